@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "Orbitersdk.h"
+
 namespace sim {
+
+// Entry points of a vessel class: what a module exports as ovcInit/ovcExit.
+typedef VESSEL* (*ClassInitFn)(OBJHANDLE hVessel, int flightModel);
+typedef void (*ClassExitFn)(VESSEL* vessel);
 
 struct Vec3 {
     double x = 0, y = 0, z = 0;
@@ -21,6 +27,7 @@ struct Options {
     double dt = 0.02;        // step length, s
     int hudHeight = 768;     // HUD height in pixels (width: 4/3 of it)
     uint64_t seed = 1;       // seed of oapiRand
+    int flightModel = 1;     // flight-model level handed to every new vessel
 };
 
 // Something the user would want to see happen.
@@ -54,6 +61,19 @@ struct VesselInfo {
     std::vector<AttachmentInfo> attachments;
 };
 
+// One animation component as the host evaluates it now, for tests.
+struct ComponentState {
+    unsigned animation = 0;
+    double state0 = 0, state1 = 0;  // the component's range of the animation state
+    int parent = -1;                // index of the parent component, -1 none
+    double progress = 0;            // 0..1: how far through its own range
+    double angle = 0;               // own turn from the modelled state, rad
+    // Effective motion of the component's mesh groups, its own after all its
+    // parents': a point x of the modelled mesh goes to rotation·x + offset.
+    double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // row-major
+    Vec3 offset;
+};
+
 // Why something could not be done, with file and line where there is one.
 struct Error {
     std::string message;  // e.g. "scn/a.scn:12: block of KV1 has no END"
@@ -70,6 +90,12 @@ public:
     ~Simulation();
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
+
+    // Makes a class known without a module file: tests that link the module
+    // code directly register its entry points here. Other classes are looked
+    // up as <modulesDir>/<CLASS>.so, then UMmu (the stand-in crew vessel),
+    // then a plain vessel.
+    void RegisterClass(const std::string& className, ClassInitFn init, ClassExitFn exit);
 
     // Receives every event as it happens.
     void SetEventSink(std::function<void(const Event&)> sink);
@@ -125,8 +151,15 @@ public:
     bool AnswerInputBox(const std::string& text, bool& accepted, Error& err);
     bool EscapeInputBox(Error& err);
 
+    // World settings: gravity along -y, m/s² (the scenario's GRAVITY).
+    void SetGravity(double g);
+    double Gravity() const;
+
     // Host bookkeeping for tests.
     int Date2IntCalls() const;
+    int InitLibCalls() const;
+    // Every animation component of a vessel, in the order added.
+    bool AnimationComponents(const std::string& vessel, std::vector<ComponentState>& out) const;
 
 private:
     struct Impl;

@@ -1,0 +1,198 @@
+// Carrying out the action commands of a script.
+#include <filesystem>
+#include <fstream>
+
+#include "Output.h"
+#include "Platform.h"
+#include "Runner.h"
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Largest module path the platform layer maps.
+constexpr size_t kMaxPathLength = 4096;
+
+sim::Vec3 VecArgs(const Command& c, size_t first) {
+    sim::Vec3 v;
+    v.x = c.args[first].number;
+    v.y = c.args[first + 1].number;
+    v.z = c.args[first + 2].number;
+    return v;
+}
+
+// Every vessel a command names must exist before the host is asked.
+bool NeedVessels(const RunContext& ctx, std::initializer_list<const std::string*> names, std::string& error) {
+    for (const std::string* name : names) {
+        if (!ctx.sim.Exists(*name)) {
+            error = "unknown vessel \"" + *name + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HostResult(bool ok, const sim::Error& err, std::string& error) {
+    if (!ok) error = err.message.empty() ? "the host refused the command" : err.message;
+    return ok;
+}
+
+bool WriteFile(const std::string& path, const std::string& text, std::string& error) {
+    std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+// Removes a file or an empty folder; one that is not there is already
+// removed. Folder trees stay: a script only sets up single files.
+bool RemovePath(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return true;
+    if (!fs::remove(path, ec) || ec) {
+        error = "cannot remove " + path + (ec ? ": " + ec.message() : std::string());
+        return false;
+    }
+    return true;
+}
+
+bool MakeFolder(const std::string& path, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec || !fs::is_directory(path)) {
+        error = "cannot make the folder " + path + (ec ? ": " + ec.message() : std::string());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A path relative to the root folder as the module would see it (backslashes,
+// letter case matched against what exists). The root is the working folder.
+std::string RootPath(const std::string& path) {
+    char mapped[kMaxPathLength];
+    if (!platform::MapPath(path.c_str(), mapped, sizeof mapped)) return path;
+    return mapped;
+}
+
+std::string FromStartDir(const std::string& startDir, const std::string& path) {
+    if (path.empty() || fs::path(path).is_absolute()) return path;
+    return (fs::path(startDir) / path).lexically_normal().string();
+}
+
+void StepFrame(RunContext& ctx) {
+    ctx.sim.Step();
+    ctx.output.Trace(ctx.sim);
+}
+
+bool ExecuteCommand(const Command& c, RunContext& ctx, std::string& error) {
+    sim::Simulation& sim = ctx.sim;
+    sim::Error err;
+    const std::vector<Arg>& a = c.args;
+    switch (c.op) {
+    case Op::Dt:
+        sim.SetDt(a[0].number);
+        return true;
+    case Op::Step: {
+        const long frames = a.empty() ? 1 : a[0].integer;
+        for (long i = 0; i < frames; ++i) StepFrame(ctx);
+        return true;
+    }
+    case Op::Run: {
+        // Frames until the time has passed; the margin keeps rounding in the
+        // summed steps from adding a frame.
+        const double end = sim.SimTime() + a[0].number;
+        while (sim.SimTime() + 1e-9 < end) StepFrame(ctx);
+        return true;
+    }
+    case Op::Focus:
+        return NeedVessels(ctx, {&a[0].text}, error) && HostResult(sim.SetFocus(a[0].text, err), err, error);
+    case Op::Key: {
+        int result = 0;
+        if (!HostResult(sim.PressKey(a[0].keyCode, a[0].modifiers, result, err), err, error)) return false;
+        ctx.keyPressed = true;
+        ctx.lastKeyResult = result;
+        return true;
+    }
+    case Op::Input: {
+        bool accepted = false;
+        return HostResult(sim.AnswerInputBox(a[0].text, accepted, err), err, error);
+    }
+    case Op::Escape:
+        return HostResult(sim.EscapeInputBox(err), err, error);
+    case Op::Thrust:
+        return NeedVessels(ctx, {&a[0].text}, error) &&
+               HostResult(sim.SetGroupLevel(a[0].text, a[1].text, a[2].number, err), err, error);
+    case Op::Thruster:
+        return NeedVessels(ctx, {&a[0].text}, error) &&
+               HostResult(sim.SetThrusterLevel(a[0].text, static_cast<int>(a[1].integer), a[2].number, err), err,
+                          error);
+    case Op::Spawn: {
+        const sim::Vec3 pos = a.size() > 2 ? VecArgs(c, 2) : sim::Vec3{};
+        return HostResult(sim.Spawn(a[0].text, a[1].text, pos, err), err, error);
+    }
+    case Op::Place:
+        return NeedVessels(ctx, {&a[0].text, &a[1].text}, error) &&
+               HostResult(sim.Place(a[0].text, a[1].text, VecArgs(c, 2), err), err, error);
+    case Op::Move:
+        return NeedVessels(ctx, {&a[0].text}, error) &&
+               HostResult(sim.Move(a[0].text, VecArgs(c, 1), err), err, error);
+    case Op::Velocity:
+        return NeedVessels(ctx, {&a[0].text}, error) &&
+               HostResult(sim.SetVelocity(a[0].text, VecArgs(c, 1), err), err, error);
+    case Op::Spin:
+        return NeedVessels(ctx, {&a[0].text}, error) &&
+               HostResult(sim.SetAngularVelocity(a[0].text, VecArgs(c, 1), err), err, error);
+    case Op::Dock:
+        return NeedVessels(ctx, {&a[0].text, &a[1].text}, error) &&
+               HostResult(sim.Dock(a[0].text, a[1].text, err), err, error);
+    case Op::Undock:
+        return NeedVessels(ctx, {&a[0].text}, error) && HostResult(sim.Undock(a[0].text, err), err, error);
+    case Op::Delete:
+        return NeedVessels(ctx, {&a[0].text}, error) && HostResult(sim.Delete(a[0].text, err), err, error);
+    case Op::Save:
+        return HostResult(sim.SaveScenarioFile(FromStartDir(ctx.startDir, a[0].text), err), err, error);
+    case Op::FileWrite:
+        return WriteFile(RootPath(a[0].text), a[1].text, error);
+    case Op::FileRemove:
+        return RemovePath(RootPath(a[0].text), error);
+    case Op::FileMkdir:
+        return MakeFolder(RootPath(a[0].text), error);
+    case Op::ExpectHud:
+    case Op::ExpectHudAt:
+    case Op::ExpectDebug:
+    case Op::ExpectDebugStarts:
+    case Op::ExpectLine:
+    case Op::ExpectNoLine:
+    case Op::ExpectLines:
+    case Op::ExpectVessel:
+    case Op::ExpectNoVessel:
+    case Op::ExpectVessels:
+    case Op::ExpectFocus:
+    case Op::ExpectAnim:
+    case Op::ExpectMesh:
+    case Op::ExpectThruster:
+    case Op::ExpectPropellant:
+    case Op::ExpectEmptyMass:
+    case Op::ExpectAttach:
+    case Op::ExpectKeyResult:
+    case Op::ExpectInputBox:
+    case Op::ExpectFile:
+    case Op::ExpectGround:
+    case Op::ExpectOffset:
+    case Op::ExpectVelocity:
+    case Op::ExpectRecord:
+        error = c.name + " is an expectation, not an action";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace app

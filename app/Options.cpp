@@ -1,0 +1,90 @@
+// The command line of korvan-sim and its help text.
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "Runner.h"
+
+namespace app {
+
+namespace {
+
+const char* const kDescription =
+    "korvan-sim: the headless host of the KORVAN3 vessel module. It loads vessel modules the way the\n"
+    "simulator does, flies them frame by frame in a flat world with uniform gravity, and drives them\n"
+    "from a script of commands and expectations.";
+
+const char* const kRunFooter = R"(
+Without SCENARIO the built-in default scenario is used (examples/default.scn): the KORVAN3
+vessel KV1 resting on the ground with a crew of three. Without --script the runner steps 10 s
+of simulation time.
+
+Paths on the command line and in the script's `save` are relative to the folder the runner was
+started in; the module's own paths, `expect file`, `expect record` and `file ...` are relative
+to the root folder.
+
+Script lines, one command each ('#' starts a comment, "double quotes" group a text, \" is a quote):
+  dt SECONDS | step [N] | run SECONDS | focus VESSEL | key [shift+|rshift+|ctrl+|rctrl+]...NAME
+  input "TEXT" | escape | thrust VESSEL GROUP LEVEL | thruster VESSEL INDEX LEVEL
+  spawn NAME CLASS [X Y Z] | place VESSEL OTHER X Y Z | move VESSEL X Y Z | velocity VESSEL X Y Z
+  spin VESSEL X Y Z | dock A B | undock A | delete VESSEL | save FILE
+  file write PATH "TEXT" | file remove PATH | file mkdir PATH
+  expect hud "TEXT" | hud-at X Y | debug "TEXT" | debug-starts "TEXT" | key-result N
+  expect input-box "TITLE" | line VESSEL KEYWORD "VALUE" | no-line VESSEL KEYWORD | lines VESSEL KEYWORD N
+  expect vessel NAME [CLASS] | no-vessel NAME | vessels N | focus NAME | ground VESSEL yes|no
+  expect anim VESSEL INDEX VALUE | mesh VESSEL INDEX shown|hidden | thruster VESSEL INDEX level|max VALUE
+  expect propellant VESSEL KG | empty-mass VESSEL KG | attach VESSEL child|parent ID PX PY PZ DX DY DZ RX RY RZ
+  expect offset VESSEL OTHER X Y Z | velocity VESSEL OTHER X Y Z | file PATH exists|absent
+  expect record PATH name|mesh|age|pulse|value|weight|reserved|ejected VALUE
+  Numbers compare with an absolute tolerance of 1e-6; a trailing tol=T sets another.
+
+Output:
+  standard output   one line per event ("t=12.34 KV1 hud: ..."), dropped by --quiet, and a summary.
+  standard error    failed expectations and errors, as FILE:LINE: message (always shown).
+  --events          JSON lines: {"t","frame","kind","vessel","text","value"}; kinds hud, debug,
+                    created, deleted, focus, key, input-box, input, escape, expect-failed, error.
+  --trace           CSV with a header row, one row per vessel per frame (frame 0: the loaded state):
+                    time,frame,vessel,x,y,z,vx,vy,vz,ground,propellant_kg,empty_mass_kg,
+                    anim_states,meshes_shown,thruster_levels,thruster_max_n
+                    The last four columns pack one value per animation, mesh or thruster,
+                    separated by ';' in index order (meshes: 1 shown, 0 hidden).
+
+Exit status: 0 every expectation held, 1 an expectation failed, 2 bad usage, an unreadable file
+or a script error.)";
+
+}  // namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, int& exitStatus) {
+    CLI::App app{kDescription, "korvan-sim"};
+    app.require_subcommand(1);
+    CLI::App* run = app.add_subcommand("run", "Run a scenario, optionally driven by a script.");
+    run->footer(kRunFooter);
+    run->add_option("SCENARIO", options.scenario, "Scenario file (default: the built-in default scenario).");
+    run->add_option("--script", options.script, "Script of commands and expectations; '-' reads standard input.");
+    run->add_option("--root", options.root,
+                    "Working folder of the simulator, used as it is (default: a fresh temporary folder with "
+                    "the crew add-on installed, removed at exit).");
+    run->add_option("--dt", options.dt, "Step length in seconds.")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    run->add_option("--hud-height", options.hudHeight, "HUD height in pixels (width: 4/3 of it).")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1 << 20));
+    run->add_option("--seed", options.seed, "Seed of the host's random generator.")->capture_default_str();
+    run->add_option("--save", options.save, "Write the scenario to FILE at the end of the run.");
+    run->add_option("--trace", options.trace, "Write a CSV row per vessel per frame to FILE.");
+    run->add_option("--events", options.events, "Write one JSON object per event to FILE.");
+    run->add_flag("--quiet", options.quiet, "Print no event lines (failures and errors still show).");
+    run->add_option("--modules", options.modulesDir, "Folder holding the vessel modules (<CLASS>.so).");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        exitStatus = e.get_exit_code() == 0 ? kExitOk : kExitError;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace app

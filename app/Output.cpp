@@ -1,0 +1,177 @@
+// Event lines, JSON lines, the CSV trace and the failure messages.
+#include "Output.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+namespace app {
+
+namespace {
+
+// Event kinds that carry a number in `value`.
+bool HasValue(const std::string& kind) { return kind == "key" || kind == "input"; }
+
+std::string Time(double t) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "t=%.2f", t);
+    return buf;
+}
+
+std::string Num(double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.6f", v);
+    return buf;
+}
+
+void WriteJson(std::ofstream& out, const nlohmann::json& object) {
+    if (!out.is_open()) return;
+    // Texts come from modules and may hold any bytes: replace what is not UTF-8.
+    out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    out.flush();
+}
+
+nlohmann::json JsonBase(double simTime, long frame, const std::string& kind) {
+    nlohmann::json object;
+    object["t"] = simTime;
+    object["frame"] = frame;
+    object["kind"] = kind;
+    return object;
+}
+
+bool OpenFile(std::ofstream& stream, const std::string& path, const char* what, std::string& error) {
+    if (path.empty()) return true;
+    stream.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!stream) {
+        error = "cannot write the " + std::string(what) + " file " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string FormatEvent(const sim::Event& e) {
+    std::string line = Time(e.simTime) + " ";
+    if (!e.vessel.empty() && e.kind != "created" && e.kind != "deleted" && e.kind != "focus") line += e.vessel + " ";
+    if (e.kind == "hud") {
+        line += e.text.empty() ? "hud cleared" : "hud: " + e.text;
+    } else if (e.kind == "debug") {
+        line += e.text.empty() ? "debug cleared" : "debug: " + e.text;
+    } else if (e.kind == "created") {
+        line += "created " + e.vessel + (e.text.empty() ? "" : " (" + e.text + ")");
+    } else if (e.kind == "deleted") {
+        line += "deleted " + e.vessel;
+    } else if (e.kind == "focus") {
+        line += "focus on " + e.vessel;
+    } else if (e.kind == "key") {
+        line += "key" + (e.text.empty() ? "" : " " + e.text) + ": result " + std::to_string(e.value);
+    } else if (e.kind == "input-box") {
+        line += "input box \"" + e.text + "\"";
+    } else if (e.kind == "input") {
+        line += "input \"" + e.text + "\" " + (e.value ? "accepted" : "refused");
+    } else if (e.kind == "escape") {
+        line += "input box closed";
+    } else {
+        line += e.kind + (e.text.empty() ? "" : ": " + e.text);
+    }
+    return line;
+}
+
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string TraceHeader() {
+    return "time,frame,vessel,x,y,z,vx,vy,vz,ground,propellant_kg,empty_mass_kg,anim_states,meshes_shown,"
+           "thruster_levels,thruster_max_n";
+}
+
+std::string TraceRow(double simTime, long frame, const sim::VesselInfo& info) {
+    auto packed = [](const auto& values) {
+        std::string field;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) field += ';';
+            field += Num(static_cast<double>(values[i]));
+        }
+        return field;
+    };
+    std::string meshes;
+    for (size_t i = 0; i < info.meshVisible.size(); ++i) {
+        if (i > 0) meshes += ';';
+        meshes += info.meshVisible[i] ? '1' : '0';
+    }
+    std::string row = Num(simTime) + "," + std::to_string(frame) + "," + CsvField(info.name);
+    for (double v : {info.pos.x, info.pos.y, info.pos.z, info.vel.x, info.vel.y, info.vel.z}) row += "," + Num(v);
+    row += std::string(",") + (info.groundContact ? "1" : "0");
+    row += "," + Num(info.propellantMass) + "," + Num(info.emptyMass);
+    row += "," + packed(info.animStates) + "," + meshes + "," + packed(info.thrusterLevel) + "," +
+           packed(info.thrusterMax);
+    return row;
+}
+
+bool Output::OpenEvents(const std::string& path, std::string& error) {
+    return OpenFile(events_, path, "events", error);
+}
+
+bool Output::OpenTrace(const std::string& path, std::string& error) {
+    if (!OpenFile(trace_, path, "trace", error)) return false;
+    if (trace_.is_open()) trace_ << TraceHeader() << '\n';
+    return true;
+}
+
+void Output::Event(const sim::Event& e) {
+    if (!quiet_) std::cout << FormatEvent(e) << '\n';
+    nlohmann::json object = JsonBase(e.simTime, e.frame, e.kind);
+    if (!e.vessel.empty()) object["vessel"] = e.vessel;
+    if (!e.text.empty() || e.kind == "hud" || e.kind == "debug" || e.kind == "input-box" || e.kind == "input") {
+        object["text"] = e.text;
+    }
+    if (HasValue(e.kind)) object["value"] = e.value;
+    WriteJson(events_, object);
+}
+
+void Output::ExpectFailed(const Command& command, const std::string& expected, const std::string& found,
+                          double simTime, long frame) {
+    const std::string where = command.file + ":" + std::to_string(command.line);
+    std::cout.flush();
+    std::cerr << where << ": " << command.name << " failed at " << Time(simTime) << ": expected " << expected
+              << ", found " << found << '\n';
+    nlohmann::json object = JsonBase(simTime, frame, "expect-failed");
+    object["file"] = command.file;
+    object["line"] = command.line;
+    object["text"] = command.name;
+    object["expected"] = expected;
+    object["found"] = found;
+    WriteJson(events_, object);
+}
+
+void Output::Error(const std::string& message, double simTime, long frame) {
+    std::cout.flush();
+    std::cerr << "korvan-sim: " << message << '\n';
+    nlohmann::json object = JsonBase(simTime, frame, "error");
+    object["text"] = message;
+    WriteJson(events_, object);
+}
+
+void Output::Trace(const sim::Simulation& sim) {
+    if (!trace_.is_open()) return;
+    sim::VesselInfo info;
+    for (const std::string& name : sim.VesselNames()) {
+        if (sim.Info(name, info)) trace_ << TraceRow(sim.SimTime(), sim.Frame(), info) << '\n';
+    }
+}
+
+void Output::Summary(int expectations, int failed) {
+    std::cout << "korvan-sim: " << expectations << " expectation" << (expectations == 1 ? "" : "s") << ", "
+              << failed << " failed" << std::endl;
+}
+
+}  // namespace app

@@ -1,0 +1,215 @@
+// One run of korvan-sim: read the script and the scenario, set up the root
+// folder, load the scenario into the host, carry out the script, report.
+#include "Runner.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "DefaultScenario.h"
+#include "Output.h"
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDefaultScenarioName = "<default scenario>";
+const char* const kStdinName = "<stdin>";
+// Attempts at finding an unused name for a temporary root folder.
+constexpr int kTempFolderAttempts = 100;
+
+bool ReadText(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    text = buf.str();
+    return !in.bad();
+}
+
+// The simulator's working folder for the run: the one given, or a fresh
+// temporary one laid out with the crew add-on installed. The runner works
+// inside it and leaves it (removing a temporary one) when the run ends.
+class RootFolder {
+public:
+    explicit RootFolder(std::string startDir) : startDir_(std::move(startDir)) {}
+    ~RootFolder() {
+        std::error_code ec;
+        if (entered_) fs::current_path(startDir_, ec);
+        if (!temporary_.empty()) fs::remove_all(temporary_, ec);
+    }
+    RootFolder(const RootFolder&) = delete;
+    RootFolder& operator=(const RootFolder&) = delete;
+
+    bool Enter(const std::string& given, std::string& error) {
+        std::string dir = given;
+        if (dir.empty()) {
+            if (!MakeTemporary(dir, error)) return false;
+            sim::Error err;
+            if (!sim::PrepareDefaultRoot(dir, err)) {
+                error = "cannot lay out the root folder " + dir + ": " + err.message;
+                return false;
+            }
+        } else if (!fs::is_directory(dir)) {
+            error = "root folder " + given + " is not a folder";
+            return false;
+        }
+        std::error_code ec;
+        fs::current_path(dir, ec);
+        if (ec) {
+            error = "cannot enter the root folder " + given + ": " + ec.message();
+            return false;
+        }
+        entered_ = true;
+        return true;
+    }
+
+private:
+    bool MakeTemporary(std::string& dir, std::string& error) {
+        std::error_code ec;
+        const fs::path base = fs::temp_directory_path(ec);
+        if (ec) {
+            error = "no folder for temporary files: " + ec.message();
+            return false;
+        }
+        std::random_device random;
+        for (int i = 0; i < kTempFolderAttempts; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "korvan-sim-%08x", static_cast<unsigned>(random()));
+            const fs::path candidate = base / name;
+            if (fs::create_directory(candidate, ec) && !ec) {
+                temporary_ = candidate.string();
+                dir = temporary_;
+                return true;
+            }
+        }
+        error = "cannot make a temporary root folder in " + base.string();
+        return false;
+    }
+
+    std::string startDir_;
+    std::string temporary_;
+    bool entered_ = false;
+};
+
+// Reads the script: a file, standard input ("-"), or none.
+bool LoadScript(const RunOptions& options, const std::string& startDir, std::vector<Command>& commands,
+                std::string& error) {
+    if (options.script.empty()) return true;
+    std::string text;
+    const bool fromStdin = options.script == "-";
+    const std::string name = fromStdin ? kStdinName : options.script;
+    if (fromStdin) {
+        std::ostringstream buf;
+        buf << std::cin.rdbuf();
+        text = buf.str();
+    } else if (!ReadText(FromStartDir(startDir, options.script), text)) {
+        error = "cannot read the script " + options.script;
+        return false;
+    }
+    ScriptError scriptError;
+    if (!ParseScript(text, name, commands, scriptError)) {
+        error = scriptError.Format();
+        return false;
+    }
+    return true;
+}
+
+bool LoadScenarioText(const RunOptions& options, const std::string& startDir, std::string& text,
+                      std::string& name, std::string& error) {
+    if (options.scenario.empty()) {
+        text = kDefaultScenario;
+        name = kDefaultScenarioName;
+        return true;
+    }
+    name = options.scenario;
+    if (!ReadText(FromStartDir(startDir, options.scenario), text)) {
+        error = "cannot read the scenario " + options.scenario;
+        return false;
+    }
+    return true;
+}
+
+int Run(const RunOptions& options) {
+    std::error_code ec;
+    const std::string startDir = fs::current_path(ec).string();
+    Output output(options.quiet);
+    std::string error;
+    auto fail = [&output](const std::string& message, double simTime, long frame) {
+        output.Error(message, simTime, frame);
+        return kExitError;
+    };
+    if (ec) return fail("cannot tell the current folder: " + ec.message(), 0, 0);
+
+    std::vector<Command> commands;
+    std::string scenarioText, scenarioName;
+    if (!LoadScript(options, startDir, commands, error) ||
+        !LoadScenarioText(options, startDir, scenarioText, scenarioName, error) ||
+        !output.OpenEvents(FromStartDir(startDir, options.events), error) ||
+        !output.OpenTrace(FromStartDir(startDir, options.trace), error)) {
+        return fail(error, 0, 0);
+    }
+
+    RootFolder root(startDir);
+    if (!root.Enter(FromStartDir(startDir, options.root), error)) return fail(error, 0, 0);
+
+    sim::Options simOptions;
+    simOptions.modulesDir = FromStartDir(startDir, options.modulesDir);
+    simOptions.dt = options.dt;
+    simOptions.hudHeight = options.hudHeight;
+    simOptions.seed = options.seed;
+    // Declared after the root folder: the host and its modules are gone
+    // before the folder is left and removed.
+    auto sim = std::make_unique<sim::Simulation>(simOptions);
+    sim->SetEventSink([&output](const sim::Event& event) { output.Event(event); });
+
+    sim::Error err;
+    if (!sim->LoadScenarioText(scenarioText, scenarioName, err)) {
+        // The host names the file and line; make sure the file is named.
+        const bool named = err.message.find(scenarioName) != std::string::npos;
+        return fail(named ? err.message : scenarioName + ": " + err.message, sim->SimTime(), sim->Frame());
+    }
+    output.Trace(*sim);
+
+    RunContext ctx{*sim, output, startDir};
+    int expectations = 0, failed = 0;
+    if (options.script.empty()) {
+        while (sim->SimTime() + 1e-9 < kDefaultRunSeconds) StepFrame(ctx);
+    }
+    for (const Command& command : commands) {
+        if (IsExpectation(command.op)) {
+            ++expectations;
+            const ExpectResult result = CheckExpectation(command, ctx);
+            if (!result.held) {
+                ++failed;
+                output.ExpectFailed(command, result.expected, result.found, sim->SimTime(), sim->Frame());
+            }
+        } else if (!ExecuteCommand(command, ctx, error)) {
+            ScriptError scriptError{command.file, command.line, command.name + ": " + error};
+            return fail(scriptError.Format(), sim->SimTime(), sim->Frame());
+        }
+    }
+
+    if (!options.save.empty() && !sim->SaveScenarioFile(FromStartDir(startDir, options.save), err)) {
+        return fail("cannot save the scenario to " + options.save + ": " + err.message, sim->SimTime(),
+                    sim->Frame());
+    }
+    output.Summary(expectations, failed);
+    return failed > 0 ? kExitExpectFailed : kExitOk;
+}
+
+}  // namespace
+
+int RunMain(int argc, const char* const* argv) {
+    RunOptions options;
+    int exitStatus = kExitOk;
+    if (!ParseCommandLine(argc, argv, options, exitStatus)) return exitStatus;
+    return Run(options);
+}
+
+}  // namespace app

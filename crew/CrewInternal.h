@@ -1,0 +1,37 @@
+// Helpers shared by the files of the crew layer; not part of the vessel's view.
+#pragma once
+
+#include "CrewManager.h"
+#include "CrewModule.h"
+
+namespace crew {
+
+const int kSetupInitDone = 1;     // bit of setupState: InitCrew succeeded
+const int kSetupAirlockDone = 2;  // bit of setupState: DefineAirlock succeeded
+const int kSetupReady = kSetupInitDone | kSetupAirlockDone;
+
+const int kNameMax = 25;          // characters of a name kept in the roster
+const int kFunctionCodeMax = 4;   // characters of a function code kept in the roster
+const int kQueryNameMax = 39;     // longer query names are refused
+
+inline bool IsReady(const CrewManager& crew) { return crew.setupState == kSetupReady; }
+
+// The manager's own port, or null while InitCrew has not bound one.
+AirlockPort* OwnPort(const CrewManager& crew);
+
+// Sets the crew's total weight and carries the change in the vessel's empty
+// mass with one host call: (empty mass - old crew mass) + new crew mass.
+void ChangeCrewMass(CrewManager& crew, double newCrewMass);
+
+// Publishes maxCrew - crewCount free seats, then the reserved value 0.
+void PublishFreeSeats(CrewManager& crew);
+
+// The first roster slot named `name` ignoring case, or -1 (also for query
+// names longer than 39 characters).
+int FindMemberSlot(const CrewManager& crew, const char* name);
+
+// A new crew vessel's state: free flight, full tank, engines off; position,
+// velocity and attitude stay as the state had them.
+void PrepareFreeFlight(VESSELSTATUS& state);
+
+}  // namespace crew

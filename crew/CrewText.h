@@ -1,0 +1,28 @@
+// Text helpers of the crew layer. Names and codes are 8-bit texts compared
+// ignoring ASCII letter case only: bytes above 127 are neither letters nor
+// digits and compare as they are.
+#pragma once
+
+#include <cstddef>
+
+namespace crew {
+
+bool IsAsciiLetterOrDigit(char c);
+// True when both texts are equal ignoring ASCII letter case; null equals nothing.
+bool EqualsIgnoringCase(const char* a, const char* b);
+// True when text begins with prefix ignoring ASCII letter case.
+bool StartsWithIgnoringCase(const char* text, const char* prefix);
+
+// Copies at most maxChars characters of src into dst (dstSize bytes) and
+// terminates it, also cutting to dstSize - 1. A null src gives "".
+void CopyText(char* dst, size_t dstSize, const char* src, size_t maxChars);
+// Copies at most count characters of src and fills the rest of those count
+// bytes with zeros, like a bounded copy that pads; nothing else of dst is
+// written, so the result is terminated only when src is shorter than count.
+void CopyPadded(char* dst, const char* src, size_t count);
+// Replaces every occurrence of from by to, in place.
+void ReplaceChar(char* text, char from, char to);
+// Length of text, but at most maxLen (for texts that may lack a terminator).
+size_t BoundedLength(const char* text, size_t maxLen);
+
+}  // namespace crew

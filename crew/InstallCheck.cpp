@@ -1,0 +1,98 @@
+// The crew add-on's version and the warnings on the host's debug line: a
+// crew layer that never became ready says so in every frame; a missing or
+// outdated add-on is announced for 20 s after the vessel's set-up.
+#include "InstallCheck.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "CrewInternal.h"
+#include "Platform.h"
+
+namespace crew {
+namespace {
+
+const char* const kVersionFile = "meshes\\UMmu\\ver.dtf";
+const int kVersionLineMax = 13;  // characters of the first line that are read
+
+// The debug line alternates over this cycle of the system clock: the
+// add-on-required message first, the other one for the rest.
+const double kMessageCycle = 15.0;         // s
+const double kRequiredPhase = 10.0;        // s
+// In the last seconds the message blinks, shown for part of each second.
+const double kBlinkStart = 5.0;            // s remaining
+const double kBlinkShownFraction = 0.75;
+
+const char* const kNotInitialisedFormat = "%s ERROR UMMU 2.0 not properly initialised in your code.";
+const char* const kAddonRequiredFormat =
+    "%s require \"Universal MMU\" ver 2.0 or higher. Download at <add-on site> (%0.0f)";
+const char* const kOutdatedFormat = "Your version of UMMU is outdated (%0.0f)";
+const char* const kPromotionFormat = "UMMU 2.0 will push this addon one step further. (%0.0f)";
+const char* const kReminderFormat = "Don't Miss Universal MMU 2.0 for Orbiter (UMMU) (%0.0f)";
+
+void ClearDebugLine() {
+    char* line = oapiDebugString();
+    if (line != nullptr && oapiDebugStringSize() > 0) line[0] = '\0';
+}
+
+// Writes one count-down message; the seconds are printed as the host's
+// single-precision figure rounds them.
+void ShowCountDown(const char* format, double remaining) {
+    char* line = oapiDebugString();
+    if (line == nullptr || oapiDebugStringSize() == 0) return;
+    snprintf(line, oapiDebugStringSize(), format, static_cast<double>(static_cast<float>(remaining)));
+}
+
+void ShowAddonRequired(const char* addonName, double remaining) {
+    char* line = oapiDebugString();
+    if (line == nullptr || oapiDebugStringSize() == 0) return;
+    snprintf(line, oapiDebugStringSize(), kAddonRequiredFormat, addonName,
+             static_cast<double>(static_cast<float>(remaining)));
+}
+
+}  // namespace
+
+float ReadAddonVersion() {
+    CrewModuleData& module = Module();
+    if (module.addonVersion != 0.0f) return module.addonVersion;
+    FILE* file = platform::OpenFile(kVersionFile, "r");
+    if (file == nullptr) return -1.0f;
+    char line[kVersionLineMax + 1] = "";
+    if (fgets(line, sizeof line, file) == nullptr) line[0] = '\0';
+    fclose(file);
+    module.addonVersion = static_cast<float>(atof(line));
+    return module.addonVersion;
+}
+
+}  // namespace crew
+
+void CrewManager::ShowInstallWarnings(const char* addonName) {
+    using namespace crew;
+    if (addonName == nullptr) addonName = "";
+    if (!IsReady(*this)) {
+        char* line = oapiDebugString();
+        if (line != nullptr && oapiDebugStringSize() > 0) {
+            snprintf(line, oapiDebugStringSize(), kNotInitialisedFormat, addonName);
+        }
+        return;
+    }
+    if (!(warningDeadline > 0.0)) return;
+    const double now = oapiGetSysTime();
+    const double remaining = warningDeadline - now;
+    if (remaining > kBlinkStart) {
+        if (fmod(now, kMessageCycle) < kRequiredPhase) {
+            ShowAddonRequired(addonName, remaining);
+        } else {
+            ShowCountDown(addonOutdated == 1 ? kOutdatedFormat : kPromotionFormat, remaining);
+        }
+    } else if (now - floor(now) < kBlinkShownFraction) {
+        ShowCountDown(addonOutdated == 1 ? kOutdatedFormat : kReminderFormat, remaining);
+    } else {
+        ClearDebugLine();
+    }
+    if (warningDeadline < now) {
+        ClearDebugLine();
+        warningDeadline = -1.0;
+    }
+}

@@ -1,0 +1,212 @@
+// The stand-in for the crew add-on's vessel class "UMmu": a spacesuited crew
+// member outside any craft. It does the least the crew layer relies on:
+//
+// - A crew vessel (name not beginning with "UMmuT") takes its member from the
+//   104-byte handover record in config\UMmutmp.cfg, written just before its
+//   creation: offset 0 name[40], 40 mesh[40], then little-endian int32 age
+//   (80), pulse (84), value (88), weight (92), reserved (96), ejected (100).
+//   Without a whole record it carries default data (its own vessel name, age
+//   30, pulse 70, weight 70).
+// - Its empty mass is the member's weight; it has no propellant and no
+//   touchdown points (it rests when its origin reaches the ground).
+// - Its parent attachment points: one of its own ("UMmuCarry") at once and,
+//   3 s of simulation time after creation, the last one, "U-Mm", carrying
+//   (age, pulse, weight) in its position: a member who has just left is not
+//   taken straight back aboard.
+// - A transfer vessel ("UMmuT..." ) gets only its own point; the sender adds
+//   "U-Mm" right after creating it.
+//
+// Scenario lines written after the host's own, so that no member is lost
+// when a scenario is saved and loaded again:
+//   UMMU_MEMBER age pulse weight value ejected
+//   UMMU_NAME text              (the record's name field)
+//   UMMU_MESH text              (the record's mesh field)
+//   UMMU_POINT seconds          until "U-Mm" appears: 0 shown now, -1 never
+//                               (a transfer vessel whose sender added none)
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "HostModel.h"
+#include "Platform.h"
+
+namespace sim {
+
+const char* const kCrewStandInClassName = "UMmu";
+
+namespace {
+
+const char* const kHandoverFile = "config\\UMmutmp.cfg";
+const char* const kTransferPrefix = "UMmuT";
+const char* const kOwnPointId = "UMmuCarry";
+const char* const kMemberPointId = "U-Mm";
+const char* const kDefaultMesh = "UMmu\\UMMu";
+
+const size_t kRecordSize = 104;
+const size_t kTextField = 40;  // name and mesh fields, with their terminator
+const size_t kNameOffset = 0, kMeshOffset = 40, kAgeOffset = 80, kPulseOffset = 84, kValueOffset = 88,
+             kWeightOffset = 92, kEjectedOffset = 100;
+
+const double kPointDelay = 3.0;      // s after creation until "U-Mm" appears
+const double kTimeSlack = 1e-9;      // s, rounding of summed steps
+const int kDefaultAge = 30, kDefaultPulse = 70, kDefaultWeight = 70, kDefaultValue = 100;
+const double kSize = 1.0;                  // m
+const VECTOR3 kPmi = {{0.4, 0.15, 0.4}};   // m², a standing person
+
+int32_t ReadInt32(const unsigned char* p) {
+    uint32_t u = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    int32_t v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+void CopyField(char* dst, const unsigned char* src) {
+    std::memcpy(dst, src, kTextField - 1);
+    dst[kTextField - 1] = '\0';
+}
+
+class CrewStandIn : public VESSEL3 {
+public:
+    CrewStandIn(OBJHANDLE h, int fmodel) : VESSEL3(h, fmodel) {}
+
+    void clbkSetClassCaps(FILEHANDLE) override {
+        transfer_ = std::strncmp(GetName(), kTransferPrefix, std::strlen(kTransferPrefix)) == 0;
+        std::snprintf(name_, sizeof name_, "%s", GetName());
+        std::snprintf(mesh_, sizeof mesh_, "%s", kDefaultMesh);
+        if (!transfer_) ReadHandoverRecord();
+        createdAt_ = oapiGetSimTime();
+        pointDue_ = !transfer_;
+
+        SetSize(kSize);
+        SetEmptyMass(weight_);
+        SetPMI(kPmi);
+        meshIndex_ = AddMesh(oapiLoadMeshGlobal(mesh_));
+        SetMeshVisibilityMode(meshIndex_, MESHVIS_EXTERNAL);
+        CreateAttachment(true, _V(0, 0, 0), _V(0, -1, 0), _V(0, 0, 1), kOwnPointId);
+    }
+
+    void clbkPostStep(double simt, double, double) override {
+        if (pointDue_ && simt - createdAt_ >= kPointDelay - kTimeSlack) ShowMemberPoint();
+    }
+
+    void clbkSaveState(FILEHANDLE scn) override {
+        SaveDefaultState(scn);
+        ATTACHMENTHANDLE point = MemberPoint();
+        if (point) {
+            VECTOR3 pos, dir, rot;
+            GetAttachmentParams(point, pos, dir, rot);
+            age_ = static_cast<int>(pos.x);
+            pulse_ = static_cast<int>(pos.y);
+            weight_ = static_cast<int>(pos.z);
+        }
+        char text[96];
+        std::snprintf(text, sizeof text, "%d %d %d %d %d", age_, pulse_, weight_, value_, ejected_);
+        oapiWriteScenario_string(scn, "UMMU_MEMBER", text);
+        if (name_[0]) oapiWriteScenario_string(scn, "UMMU_NAME", name_);
+        if (mesh_[0]) oapiWriteScenario_string(scn, "UMMU_MESH", mesh_);
+        double wait = -1;
+        if (point) {
+            wait = 0;
+        } else if (pointDue_) {
+            wait = kPointDelay - (oapiGetSimTime() - createdAt_);
+            if (wait < 0) wait = 0;
+        }
+        std::snprintf(text, sizeof text, "%.17g", wait);
+        oapiWriteScenario_string(scn, "UMMU_POINT", text);
+    }
+
+    void clbkLoadStateEx(FILEHANDLE scn, void* status) override {
+        char* line = nullptr;
+        double wait = pointDue_ ? kPointDelay : -1;
+        while (oapiReadScenario_nextline(scn, line)) {
+            const char* rest;
+            if ((rest = Keyword(line, "UMMU_MEMBER"))) {
+                int a, p, w, v, e;
+                if (std::sscanf(rest, "%d %d %d %d %d", &a, &p, &w, &v, &e) == 5) {
+                    age_ = a;
+                    pulse_ = p;
+                    weight_ = w;
+                    value_ = v;
+                    ejected_ = e;
+                }
+            } else if ((rest = Keyword(line, "UMMU_NAME"))) {
+                std::snprintf(name_, sizeof name_, "%s", rest);
+            } else if ((rest = Keyword(line, "UMMU_MESH"))) {
+                std::snprintf(mesh_, sizeof mesh_, "%s", rest);
+            } else if ((rest = Keyword(line, "UMMU_POINT"))) {
+                double w;
+                if (std::sscanf(rest, "%lf", &w) == 1) wait = w;
+            } else {
+                ParseScenarioLineEx(line, status);
+            }
+        }
+        SetEmptyMass(weight_);
+        if (VesselRec* rec = RecordOf(GetHandle()))
+            if (meshIndex_ < rec->meshes.size()) rec->meshes[meshIndex_].mesh = oapiLoadMeshGlobal(mesh_);
+        pointDue_ = wait >= 0 && !MemberPoint();
+        if (pointDue_) {
+            createdAt_ = oapiGetSimTime() - (kPointDelay - wait);
+            if (wait <= kTimeSlack) ShowMemberPoint();
+        }
+    }
+
+private:
+    // The text after the keyword and its blank, or null when the line has another keyword.
+    static const char* Keyword(const char* line, const char* key) {
+        size_t n = std::strlen(key);
+        if (std::strncmp(line, key, n) != 0) return nullptr;
+        if (line[n] == '\0') return line + n;
+        return line[n] == ' ' ? line + n + 1 : nullptr;
+    }
+
+    void ReadHandoverRecord() {
+        unsigned char rec[kRecordSize];
+        FILE* f = platform::OpenFile(kHandoverFile, "rb");
+        if (!f) return;
+        size_t got = std::fread(rec, 1, kRecordSize, f);
+        std::fclose(f);
+        if (got != kRecordSize) return;
+        CopyField(name_, rec + kNameOffset);
+        CopyField(mesh_, rec + kMeshOffset);
+        age_ = ReadInt32(rec + kAgeOffset);
+        pulse_ = ReadInt32(rec + kPulseOffset);
+        value_ = ReadInt32(rec + kValueOffset);
+        weight_ = ReadInt32(rec + kWeightOffset);
+        ejected_ = ReadInt32(rec + kEjectedOffset);
+    }
+
+    ATTACHMENTHANDLE MemberPoint() const {
+        DWORD n = AttachmentCount(true);
+        for (DWORD i = 0; i < n; ++i) {
+            ATTACHMENTHANDLE h = GetAttachmentHandle(true, i);
+            const char* id = GetAttachmentId(h);
+            if (id && std::strcmp(id, kMemberPointId) == 0) return h;
+        }
+        return nullptr;
+    }
+
+    void ShowMemberPoint() {
+        pointDue_ = false;
+        if (MemberPoint()) return;
+        CreateAttachment(true, _V(age_, pulse_, weight_), _V(0, 0, 0), _V(0, 0, 0), kMemberPointId);
+    }
+
+    bool transfer_ = false;
+    char name_[kTextField] = {0};
+    char mesh_[kTextField] = {0};
+    int age_ = kDefaultAge, pulse_ = kDefaultPulse, weight_ = kDefaultWeight, value_ = kDefaultValue;
+    int ejected_ = 0;
+    double createdAt_ = 0;  // simulation time, s
+    bool pointDue_ = false;  // "U-Mm" still to appear
+    UINT meshIndex_ = 0;
+};
+
+VESSEL* StandInInit(OBJHANDLE h, int fmodel) { return new CrewStandIn(h, fmodel); }
+void StandInExit(VESSEL* v) { delete v; }
+
+}  // namespace
+
+VesselClass CrewStandInClass() { return VesselClass{StandInInit, StandInExit}; }
+
+}  // namespace sim

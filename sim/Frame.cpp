@@ -1,0 +1,57 @@
+// One frame, in a fixed order: time and motion advance by the step, every
+// vessel's clbkPostStep runs in the order of the vessel list, then the focus
+// vessel draws its HUD, then the debug line is compared with the last one
+// seen. Vessels created during the frame get their callbacks from the next
+// frame; vessels deleted during it are skipped and destroyed at its end.
+#include "HostModel.h"
+
+namespace sim {
+
+namespace {
+const double kMjdAtStart = 51544.5;  // date of simulation time 0, days
+const double kSecondsPerDay = 86400.0;
+const int kHudMode = 1;
+}  // namespace
+
+void World::Step() {
+    CallGuard guard(*this);
+    ++frame;
+    simTime += dt;
+    sysTime += dt;
+    StepMotion(dt);
+
+    frameList.clear();
+    for (const auto& v : live) frameList.push_back(v.get());
+    double mjd = kMjdAtStart + simTime / kSecondsPerDay;
+    for (VesselRec* v : frameList)
+        if (!v->deleted && v->v3) v->v3->clbkPostStep(simTime, dt, mjd);
+
+    DrawHud();
+    CheckDebugLine();
+}
+
+void World::DrawHud() {
+    VesselRec* f = FocusVessel();
+    hud.Clear();
+    if (f && f->v3) {
+        HUDPAINTSPEC hps;
+        hps.H = options.hudHeight;
+        hps.W = options.hudHeight * 4 / 3;
+        hps.CX = hps.W / 2;
+        hps.CY = hps.H / 2;
+        hps.Scale = hps.H / 2.0;
+        hps.Markersize = hps.H / 30;
+        f->v3->clbkDrawHUD(kHudMode, &hps, &hud);
+    }
+    hudDrawn = hud.drawn;
+    hudX = hud.x;
+    hudY = hud.y;
+    static const std::string kNothing;
+    const std::string& now = hud.drawn ? hud.text : kNothing;
+    if (now != lastHudText) {
+        lastHudText = now;
+        Emit("hud", f ? f->name : std::string(), lastHudText);
+    }
+}
+
+}  // namespace sim

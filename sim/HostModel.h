@@ -1,0 +1,373 @@
+// The host's data model: the world, its vessels and everything a vessel
+// defines. The behaviour lives in one file per concern (Motion.cpp,
+// Scenario.cpp, VesselDefinition.cpp, ...); this header is what they share.
+//
+// Handles given to modules are never raw pointers into host memory:
+// - a vessel handle is the vessel's serial number (never reused), so a handle
+//   kept after its vessel was deleted finds nothing instead of another vessel;
+// - thruster, group, propellant, animation-component and dock handles are the
+//   item's index within its vessel plus one;
+// - an attachment handle is its index in its list plus one, shifted left by
+//   one bit, with the lowest bit set for parent attachment points.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Orbitersdk.h"
+#include "Simulation.h"
+
+namespace sim {
+
+// Turns an index into a handle and back (see above).
+inline void* IndexHandle(size_t index) { return reinterpret_cast<void*>(static_cast<uintptr_t>(index) + 1); }
+inline bool HandleIndex(const void* h, size_t count, size_t& index) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(h);
+    if (v == 0 || v > count) return false;
+    index = static_cast<size_t>(v - 1);
+    return true;
+}
+
+struct PropellantRec {
+    double maxMass = 0;     // kg
+    double mass = 0;        // kg
+    double efficiency = 1;  // fuel efficiency factor
+    double demand = 0;      // kg wanted by the thrusters in the current frame (scratch)
+};
+
+struct ThrusterRec {
+    VECTOR3 pos;           // vessel frame, m
+    VECTOR3 dir;           // as given
+    VECTOR3 unitDir;       // dir normalised, for the force
+    double max0 = 0;       // vacuum maximum thrust, N
+    double isp = 0;        // vacuum specific impulse, m/s (0: burns nothing)
+    double ispRef = 0;     // reference specific impulse, m/s (stored)
+    double pRef = 0;       // reference pressure, Pa (stored)
+    double level = 0;      // 0..1
+    int propellant = -1;   // index of the feeding resource, -1 none
+};
+
+struct ThrusterGroupRec {
+    THGROUP_TYPE type = THGROUP_MAIN;
+    std::vector<int> thrusters;  // indices
+};
+
+struct ExhaustRec {
+    int thruster = -1;
+    double lscale = 0, wscale = 0;
+    VECTOR3 pos, dir;
+    SURFHANDLE texture = nullptr;
+};
+
+struct MeshRec {
+    MESHHANDLE mesh = nullptr;  // names the mesh (see World::MeshName)
+    VECTOR3 offset;
+    WORD mode = MESHVIS_EXTERNAL;
+};
+
+struct AnimationRec {
+    double initial = 0;  // state in which the meshes are modelled
+    double state = 0;    // current state, stored as given
+};
+
+struct AnimComponentRec {
+    UINT animation = 0;
+    double state0 = 0, state1 = 0;              // range within the animation
+    const MGROUP_TRANSFORM* transform = nullptr; // owned by the module
+    int parent = -1;                            // index of the parent component
+};
+
+struct AttachmentRec {
+    VECTOR3 pos, dir, rot;  // exactly as written
+    std::string id;
+    bool loose = false;
+};
+
+// Docking port 0. When docked, the vessel that follows keeps its pose
+// relative to the one it follows.
+struct DockRec {
+    uintptr_t other = 0;    // vessel docked here, 0 none
+    bool follows = false;   // this vessel moves with `other`
+    VECTOR3 offset;         // own position in the other's frame, m
+    MATRIX3 relRot;         // own orientation relative to the other's
+};
+
+// Figures a vessel defines in clbkSetClassCaps. Only mass, inertia, size,
+// touchdown points and thrusters take part in the motion; the rest is kept.
+struct VesselDefinition {
+    double size = 1;                  // m
+    double emptyMass = 0;             // kg
+    double cw[4] = {0, 0, 0, 0};      // drag: +z, -z, x, y
+    double wingAspect = 0, wingEffectiveness = 0;
+    VECTOR3 crossSections = {{1, 1, 1}};
+    VECTOR3 rotDrag = {{0, 0, 0}};
+    double pitchMomentScale = 0, bankMomentScale = 0;
+    VECTOR3 pmi = {{1, 1, 1}};        // principal moments of inertia per mass, m²
+    double trimScale = 0;
+    VECTOR3 cameraOffset = {{0, 0, 0}};
+    bool hasTouchdown = false;
+    VECTOR3 touchdown[3];
+    bool transponder = false;
+};
+
+struct MotionState {
+    VECTOR3 pos = {{0, 0, 0}};     // global, m
+    VECTOR3 vel = {{0, 0, 0}};     // global, m/s
+    VECTOR3 angVel = {{0, 0, 0}};  // about the vessel's own axes, rad/s
+    MATRIX3 rot = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};  // local to global
+    bool resting = false;          // standing on the ground
+    bool groundContact = false;
+    bool justLanded = false;       // came down in the last frame: keeps its speed for one frame
+};
+
+// Destroys a vessel object through its class's exit entry point.
+struct VesselDeleter {
+    ClassExitFn exit = nullptr;
+    void operator()(VESSEL* v) const {
+        if (exit) exit(v);
+    }
+};
+
+struct VesselRec {
+    uintptr_t id = 0;
+    std::string name, className;
+    int flightModel = 1;
+    std::unique_ptr<VESSEL, VesselDeleter> iface;
+    VESSEL3* v3 = nullptr;  // the object as VESSEL3, for the callbacks
+    bool deleted = false;   // gone from every lookup; destroyed after the callbacks
+    double createdAt = 0;   // simulation time, s
+
+    VesselDefinition def;
+    MotionState motion;
+    std::vector<PropellantRec> propellants;
+    std::vector<ThrusterRec> thrusters;
+    std::vector<ThrusterGroupRec> groups;
+    std::vector<ExhaustRec> exhausts;
+    std::vector<MeshRec> meshes;
+    std::vector<AnimationRec> animations;
+    std::vector<AnimComponentRec> components;
+    std::deque<AttachmentRec> childPoints, parentPoints;  // ids stay where they are
+    DockRec dock;
+
+    double Mass() const;
+    PropellantRec* Propellant(PROPELLANT_HANDLE h);
+    ThrusterRec* Thruster(THRUSTER_HANDLE h);
+    AttachmentRec* Attachment(ATTACHMENTHANDLE h);
+    const ThrusterGroupRec* Group(THGROUP_TYPE type) const;
+};
+
+// Attachment handles (see the top of this file).
+inline ATTACHMENTHANDLE AttachmentHandle(bool toParent, size_t index) {
+    return reinterpret_cast<ATTACHMENTHANDLE>(((static_cast<uintptr_t>(index) + 1) << 1) | (toParent ? 1u : 0u));
+}
+
+// A vessel class: a module's entry points, a registered class or a built-in one.
+struct VesselClass {
+    ClassInitFn init = nullptr;
+    ClassExitFn exit = nullptr;
+};
+
+// A module opened with the dynamic loader; closed when the world ends.
+struct LoadedModule {
+    std::string path;
+    void* handle = nullptr;
+    HINSTANCE instance = nullptr;  // what the module handed to InitLib
+    ~LoadedModule();
+};
+
+// What the host's reader collects from a vessel's scenario lines; applied
+// once the vessel has read its whole block.
+struct ScenarioState {
+    std::string source;  // file name for messages
+    int line = 0;        // line number of the line being read
+    bool landed = false;
+    VECTOR3 rpos = {{0, 0, 0}}, rvel = {{0, 0, 0}}, arot = {{0, 0, 0}}, vrot = {{0, 0, 0}};
+    std::vector<std::pair<int, double>> propellantLevels;  // index, fraction
+    std::string dockName;                                  // DOCKINFO partner, "" none
+    int dockLine = 0;
+    std::string error;   // first bad host line, with file and line
+};
+
+// Records the Text calls of one HUD drawing.
+class HudSketchpad : public oapi::Sketchpad {
+public:
+    bool Text(int x, int y, const char* str, int len) override;
+    void Clear() { drawn = false; }
+    bool drawn = false;
+    int x = 0, y = 0;
+    std::string text;  // of the last Text call
+};
+
+struct InputBoxState {
+    bool open = false;
+    std::string title;
+    std::string initial;
+    int visibleLength = 0;
+    InputBoxClbk callback = nullptr;
+    void* userData = nullptr;
+    uintptr_t serial = 0;  // grows with every box opened
+};
+
+// A line outside the ships block, kept for writing back.
+struct OutsideLine {
+    enum Kind { Text, Gravity, Ships } kind = Text;
+    std::string text;
+};
+
+class World {
+public:
+    explicit World(const Options& options);
+    ~World();
+
+    // Vessel lookups; none of them finds a deleted vessel.
+    VesselRec* Find(OBJHANDLE h) const;
+    VesselRec* FindByName(const char* name) const;
+    // The record behind a VESSEL object's handle, also while it waits for
+    // destruction (its own callbacks may still run).
+    VesselRec* Record(OBJHANDLE h) const;
+    OBJHANDLE Handle(const VesselRec& v) const { return reinterpret_cast<OBJHANDLE>(v.id); }
+
+    // Creation: constructs the object, registers it and runs clbkSetClassCaps.
+    // The caller then applies a state and calls FinishVessel.
+    VesselRec* BeginVessel(const std::string& name, const std::string& className, std::string& error);
+    void FinishVessel(VesselRec& v);
+    // Removes the vessel from every lookup now; the object is destroyed when
+    // no callback runs any more (Flush).
+    bool DeleteVessel(VesselRec& v, OBJHANDLE alternativeFocus);
+    void Flush();
+
+    void SetFocus(VesselRec* v);
+    VesselRec* FocusVessel() const { return Find(reinterpret_cast<OBJHANDLE>(focus)); }
+
+    void Emit(const char* kind, const std::string& vessel, const std::string& text, int value = 0);
+    void CheckDebugLine();
+
+    // One frame (Frame.cpp): motion, clbkPostStep of every vessel in list
+    // order, the focus vessel's HUD, then the debug line.
+    void Step();
+    void DrawHud();
+
+    // Classes and modules (Classes.cpp).
+    bool ResolveClass(const std::string& className, VesselClass& out, std::string& error);
+    // Mesh names behind oapiLoadMeshGlobal handles.
+    MESHHANDLE MeshHandle(const char* name);
+    std::string MeshName(MESHHANDLE h) const;
+
+    // State application (Motion.cpp).
+    void ApplyStatus(VesselRec& v, const VESSELSTATUS& status);
+    void PlaceResting(VesselRec& v);
+    void StepMotion(double dt);
+    // After a position or orientation was set from outside the motion: keeps
+    // docked pairs together and resting vessels on the ground.
+    void AfterPoseChange(VesselRec& v);
+    void SyncFollowers(const VesselRec& leader);
+
+    Options options;
+    double gravity = 9.81;  // m/s², along -y
+    double simTime = 0, sysTime = 0, dt = 0.02;
+    long frame = 0;
+    std::mt19937_64 rng;
+
+    std::map<std::string, VesselClass> registered;
+    std::map<std::string, VesselClass> moduleClasses;
+    std::vector<std::unique_ptr<LoadedModule>> modules;
+    LoadedModule* loadingModule = nullptr;  // receives the InitLib call
+    int initLibCalls = 0;
+    int date2IntCalls = 0;
+    std::vector<std::string> meshNames;
+
+    std::vector<std::unique_ptr<VesselRec>> live;       // the vessel list, in order
+    std::vector<std::unique_ptr<VesselRec>> graveyard;  // deleted, to be destroyed
+    std::unordered_map<uintptr_t, VesselRec*> byId;     // live and deleted ones
+    uintptr_t nextId = 16;
+    uintptr_t focus = 0;
+    int callDepth = 0;                   // host entries running vessel code
+    std::vector<VesselRec*> frameList;   // vessels of the current frame (scratch)
+
+    HudSketchpad hud;
+    std::string lastHudText;
+    bool hudDrawn = false;
+    int hudX = 0, hudY = 0;
+
+    static const size_t kDebugSize = 256;
+    char debugLine[kDebugSize] = {0};
+    char lastDebugLine[kDebugSize] = {0};
+
+    InputBoxState inputBox;
+
+    std::vector<OutsideLine> outside;  // lines around the ships block
+
+    std::function<void(const Event&)> sink;
+};
+
+// The world whose vessels the host functions serve (one at a time).
+World* CurrentWorld();
+void SetCurrentWorld(World* w);
+
+// The record of a vessel object's own handle (see World::Record).
+inline VesselRec* RecordOf(OBJHANDLE h) {
+    World* w = CurrentWorld();
+    return w ? w->Record(h) : nullptr;
+}
+
+// Keeps vessel objects alive while vessel code runs; the outermost guard
+// destroys what was deleted meanwhile.
+class CallGuard {
+public:
+    explicit CallGuard(World& w) : w_(w) { ++w_.callDepth; }
+    ~CallGuard() {
+        if (--w_.callDepth == 0) w_.Flush();
+    }
+    CallGuard(const CallGuard&) = delete;
+    CallGuard& operator=(const CallGuard&) = delete;
+
+private:
+    World& w_;
+};
+
+// The reference body: one object at the origin of the global frame.
+extern const OBJHANDLE kReferenceBody;
+extern const char* const kReferenceBodyName;
+
+// Built-in classes (Classes.cpp, CrewStandIn.cpp).
+VesselClass PlainVesselClass();
+VesselClass CrewStandInClass();
+extern const char* const kCrewStandInClassName;
+
+// Below this height (m) a vessel set down from outside stands on the ground.
+const double kGroundTolerance = 1e-9;
+
+// Lowest point of the vessel (touchdown points, or its origin without them),
+// global y, m.
+double LowestPoint(const VesselRec& v);
+
+// Scenario files (Scenario.cpp). Loading adds the file's vessels to the
+// world and replaces its outside lines; on an error nothing is added.
+bool LoadScenario(World& w, const std::string& text, const std::string& source, std::string& error);
+std::string SaveScenario(World& w);
+void SaveVesselLines(World& w, VesselRec& v, std::vector<std::pair<std::string, std::string>>& lines);
+bool ReadTextFile(const std::string& path, std::string& text, std::string& error);
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
+// Docks b to a: a leads, b keeps its pose relative to a.
+bool DockPair(World& w, VesselRec& a, VesselRec& b, std::string& error);
+void UndockPair(World& w, VesselRec& a);
+
+// Keys and input boxes (UserInterface.cpp).
+bool PressKey(World& w, int keyCode, const std::vector<int>& modifiers, int& result, std::string& error);
+bool AnswerInputBox(World& w, const std::string& text, bool& accepted, std::string& error);
+bool EscapeInputBox(World& w, std::string& error);
+
+// Progress and effective motion of every animation component (VesselAnimation.cpp).
+void EvaluateComponents(const VesselRec& v, std::vector<ComponentState>& out);
+
+// Shortest number text (at most maxPrecision digits) that reads back to x.
+std::string FormatNumber(double x, int maxPrecision = 17);
+
+}  // namespace sim

@@ -1,0 +1,132 @@
+// The host's global operations: clock, random numbers, the vessel list,
+// objects and focus, masses.
+#include <cstring>
+
+#include "HostMath.h"
+#include "HostModel.h"
+
+namespace sim {
+const OBJHANDLE kReferenceBody = reinterpret_cast<OBJHANDLE>(static_cast<uintptr_t>(1));
+const char* const kReferenceBodyName = "Earth";
+}  // namespace sim
+
+using sim::CurrentWorld;
+using sim::VesselRec;
+using sim::World;
+
+double oapiGetSimTime() {
+    World* w = CurrentWorld();
+    return w ? w->simTime : 0.0;
+}
+
+double oapiGetSimStep() {
+    World* w = CurrentWorld();
+    return w ? w->dt : 0.0;
+}
+
+double oapiGetSysTime() {
+    World* w = CurrentWorld();
+    return w ? w->sysTime : 0.0;
+}
+
+// Uniform in [0, 1), from the world's seeded generator.
+double oapiRand() {
+    World* w = CurrentWorld();
+    if (!w) return 0.0;
+    return static_cast<double>(w->rng() >> 11) * (1.0 / 9007199254740992.0);
+}
+
+DWORD oapiGetVesselCount() {
+    World* w = CurrentWorld();
+    return w ? static_cast<DWORD>(w->live.size()) : 0;
+}
+
+OBJHANDLE oapiGetVesselByIndex(DWORD index) {
+    World* w = CurrentWorld();
+    if (!w || index >= w->live.size()) return nullptr;
+    return w->Handle(*w->live[index]);
+}
+
+OBJHANDLE oapiGetVesselByName(const char* name) {
+    World* w = CurrentWorld();
+    VesselRec* v = w ? w->FindByName(name) : nullptr;
+    return v ? w->Handle(*v) : nullptr;
+}
+
+VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel) {
+    World* w = CurrentWorld();
+    VesselRec* v = w ? w->Find(hVessel) : nullptr;
+    return v ? v->iface.get() : nullptr;
+}
+
+// Objects are the vessels and the reference body.
+OBJHANDLE oapiGetObjectByName(const char* name) {
+    World* w = CurrentWorld();
+    if (!w || !name) return nullptr;
+    if (std::strcmp(name, sim::kReferenceBodyName) == 0) return sim::kReferenceBody;
+    return oapiGetVesselByName(name);
+}
+
+void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {
+    if (!name || n <= 0) return;
+    World* w = CurrentWorld();
+    const char* text = "";
+    if (hObj == sim::kReferenceBody)
+        text = sim::kReferenceBodyName;
+    else if (VesselRec* v = w ? w->Find(hObj) : nullptr)
+        text = v->name.c_str();
+    std::snprintf(name, static_cast<size_t>(n), "%s", text);
+}
+
+void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3* pos) {
+    if (!pos) return;
+    World* w = CurrentWorld();
+    VesselRec* v = w ? w->Find(hObj) : nullptr;
+    *pos = v ? v->motion.pos : sim::Zero3();
+}
+
+// Constructs the vessel, runs its clbkSetClassCaps and then applies the
+// state. Refused (null) for an empty or taken name or a class that cannot be
+// loaded. The new vessel's callbacks start with the next frame.
+OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSELSTATUS& status) {
+    World* w = CurrentWorld();
+    if (!w || !name || !classname) return nullptr;
+    std::string error;
+    VesselRec* v = w->BeginVessel(name, classname, error);
+    if (!v) return nullptr;
+    w->ApplyStatus(*v, status);
+    w->FinishVessel(*v);
+    return w->Handle(*v);
+}
+
+bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hAlternativeCameraTarget) {
+    World* w = CurrentWorld();
+    VesselRec* v = w ? w->Find(hVessel) : nullptr;
+    return v && w->DeleteVessel(*v, hAlternativeCameraTarget);
+}
+
+OBJHANDLE oapiSetFocusObject(OBJHANDLE hVessel) {
+    World* w = CurrentWorld();
+    VesselRec* v = w ? w->Find(hVessel) : nullptr;
+    if (!v) return nullptr;
+    VesselRec* old = w->FocusVessel();
+    w->SetFocus(v);
+    return old ? w->Handle(*old) : nullptr;
+}
+
+OBJHANDLE oapiGetFocusObject() {
+    World* w = CurrentWorld();
+    VesselRec* v = w ? w->FocusVessel() : nullptr;
+    return v ? w->Handle(*v) : nullptr;
+}
+
+double oapiGetEmptyMass(OBJHANDLE hVessel) {
+    World* w = CurrentWorld();
+    VesselRec* v = w ? w->Find(hVessel) : nullptr;
+    return v ? v->def.emptyMass : 0.0;
+}
+
+void oapiSetEmptyMass(OBJHANDLE hVessel, double mass) {
+    World* w = CurrentWorld();
+    if (VesselRec* v = w ? w->Find(hVessel) : nullptr) v->def.emptyMass = mass;
+}

@@ -1,0 +1,391 @@
+// The host's C++ interface for the runner and the tests.
+#include "Simulation.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "HostMath.h"
+#include "HostModel.h"
+
+namespace sim {
+
+struct Simulation::Impl {
+    explicit Impl(const Options& o) : world(o) {}
+    World world;
+};
+
+namespace {
+
+VECTOR3 ToV(const Vec3& v) { return _V(v.x, v.y, v.z); }
+Vec3 FromV(const VECTOR3& v) {
+    Vec3 r;
+    r.x = v.x;
+    r.y = v.y;
+    r.z = v.z;
+    return r;
+}
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+VesselRec* Named(const World& w, const std::string& name, Error& err) {
+    VesselRec* v = w.FindByName(name.c_str());
+    if (!v) err.message = "no vessel named " + name;
+    return v;
+}
+
+// A vessel set down from outside stands on the ground when its lowest point
+// is at or below it; otherwise it flies on.
+void SetDown(World& w, VesselRec& v) {
+    MotionState& m = v.motion;
+    m.justLanded = false;
+    if (LowestPoint(v) <= kGroundTolerance) {
+        w.PlaceResting(v);
+    } else {
+        m.resting = false;
+        m.groundContact = false;
+    }
+    w.AfterPoseChange(v);
+}
+
+bool NotFollowing(const World& w, const VesselRec& v, Error& err) {
+    if (!v.dock.follows) return true;
+    VesselRec* leader = w.Find(reinterpret_cast<OBJHANDLE>(v.dock.other));
+    err.message = v.name + " is docked to " + (leader ? leader->name : std::string("another vessel")) +
+                  " and moves with it";
+    return false;
+}
+
+struct GroupName {
+    const char* name;
+    THGROUP_TYPE type;
+};
+const GroupName kGroups[] = {
+    {"main", THGROUP_MAIN},         {"retro", THGROUP_RETRO},
+    {"hover", THGROUP_HOVER},       {"pitchup", THGROUP_ATT_PITCHUP},
+    {"pitchdown", THGROUP_ATT_PITCHDOWN}, {"yawleft", THGROUP_ATT_YAWLEFT},
+    {"yawright", THGROUP_ATT_YAWRIGHT},   {"bankleft", THGROUP_ATT_BANKLEFT},
+    {"bankright", THGROUP_ATT_BANKRIGHT}, {"right", THGROUP_ATT_RIGHT},
+    {"left", THGROUP_ATT_LEFT},     {"up", THGROUP_ATT_UP},
+    {"down", THGROUP_ATT_DOWN},     {"forward", THGROUP_ATT_FORWARD},
+    {"back", THGROUP_ATT_BACK},
+};
+
+bool CheckLevel(double level, Error& err) {
+    if (std::isfinite(level)) return true;
+    err.message = "thrust level must be a number";
+    return false;
+}
+
+}  // namespace
+
+Simulation::Simulation(const Options& options) : impl_(std::make_unique<Impl>(options)) {
+    SetCurrentWorld(&impl_->world);
+}
+
+Simulation::~Simulation() {
+    World* w = &impl_->world;
+    SetCurrentWorld(w);
+    impl_.reset();
+    if (CurrentWorld() == w) SetCurrentWorld(nullptr);
+}
+
+void Simulation::RegisterClass(const std::string& className, ClassInitFn init, ClassExitFn exit) {
+    impl_->world.registered[className] = VesselClass{init, exit};
+}
+
+void Simulation::SetEventSink(std::function<void(const Event&)> sink) { impl_->world.sink = std::move(sink); }
+
+bool Simulation::LoadScenarioFile(const std::string& path, Error& err) {
+    std::string text;
+    if (!ReadTextFile(path, text, err.message)) return false;
+    return LoadScenarioText(text, path, err);
+}
+
+bool Simulation::LoadScenarioText(const std::string& text, const std::string& sourceName, Error& err) {
+    return LoadScenario(impl_->world, text, sourceName, err.message);
+}
+
+bool Simulation::SaveScenarioFile(const std::string& path, Error& err) {
+    return WriteTextFile(path, SaveScenarioText(), err.message);
+}
+
+std::string Simulation::SaveScenarioText() { return SaveScenario(impl_->world); }
+
+bool Simulation::SavedLines(const std::string& vessel, std::vector<std::pair<std::string, std::string>>& lines) {
+    lines.clear();
+    VesselRec* v = impl_->world.FindByName(vessel.c_str());
+    if (!v) return false;
+    SaveVesselLines(impl_->world, *v, lines);
+    return true;
+}
+
+void Simulation::SetDt(double dt) {
+    if (dt > 0 && std::isfinite(dt)) impl_->world.dt = dt;
+}
+double Simulation::Dt() const { return impl_->world.dt; }
+void Simulation::Step() { impl_->world.Step(); }
+double Simulation::SimTime() const { return impl_->world.simTime; }
+double Simulation::SysTime() const { return impl_->world.sysTime; }
+long Simulation::Frame() const { return impl_->world.frame; }
+
+void Simulation::SetGravity(double g) {
+    if (std::isfinite(g)) impl_->world.gravity = g;
+}
+double Simulation::Gravity() const { return impl_->world.gravity; }
+
+bool Simulation::Spawn(const std::string& name, const std::string& className, const Vec3& pos, Error& err) {
+    World& w = impl_->world;
+    if (!Finite(pos)) {
+        err.message = "position must be numbers";
+        return false;
+    }
+    CallGuard guard(w);
+    VesselRec* v = w.BeginVessel(name, className, err.message);
+    if (!v) return false;
+    v->motion.pos = ToV(pos);
+    SetDown(w, *v);
+    w.FinishVessel(*v);
+    return true;
+}
+
+bool Simulation::Delete(const std::string& name, Error& err) {
+    World& w = impl_->world;
+    VesselRec* v = Named(w, name, err);
+    if (!v) return false;
+    CallGuard guard(w);
+    return w.DeleteVessel(*v, nullptr);
+}
+
+bool Simulation::Exists(const std::string& name) const { return impl_->world.FindByName(name.c_str()) != nullptr; }
+
+std::vector<std::string> Simulation::VesselNames() const {
+    std::vector<std::string> names;
+    for (const auto& v : impl_->world.live) names.push_back(v->name);
+    return names;
+}
+
+bool Simulation::Info(const std::string& name, VesselInfo& out) const {
+    const World& w = impl_->world;
+    const VesselRec* v = w.FindByName(name.c_str());
+    if (!v) return false;
+    out = VesselInfo();
+    out.name = v->name;
+    out.className = v->className;
+    out.pos = FromV(v->motion.pos);
+    out.vel = FromV(v->motion.vel);
+    out.angVel = FromV(v->motion.angVel);
+    out.groundContact = v->motion.groundContact;
+    out.emptyMass = v->def.emptyMass;
+    out.propellantMass = v->propellants.empty() ? 0.0 : v->propellants[0].mass;
+    for (const AnimationRec& a : v->animations) out.animStates.push_back(a.state);
+    for (const MeshRec& m : v->meshes) out.meshVisible.push_back(m.mode != MESHVIS_NEVER);
+    for (const ThrusterRec& t : v->thrusters) {
+        out.thrusterLevel.push_back(t.level);
+        out.thrusterMax.push_back(t.max0);
+    }
+    for (int side = 0; side < 2; ++side) {
+        const auto& list = side == 0 ? v->childPoints : v->parentPoints;
+        for (const AttachmentRec& a : list) {
+            AttachmentInfo ai;
+            ai.toParent = side == 1;
+            ai.id = a.id;
+            ai.pos = FromV(a.pos);
+            ai.dir = FromV(a.dir);
+            ai.rot = FromV(a.rot);
+            out.attachments.push_back(ai);
+        }
+    }
+    return true;
+}
+
+bool Simulation::Place(const std::string& name, const std::string& other, const Vec3& local, Error& err) {
+    World& w = impl_->world;
+    VesselRec* v = Named(w, name, err);
+    VesselRec* o = v ? Named(w, other, err) : nullptr;
+    if (!o) return false;
+    if (v == o) {
+        err.message = "cannot place " + name + " relative to itself";
+        return false;
+    }
+    if (!Finite(local)) {
+        err.message = "position must be numbers";
+        return false;
+    }
+    v->motion.pos = Mul(o->motion.rot, ToV(local)) + o->motion.pos;
+    v->motion.vel = o->motion.vel;
+    SetDown(w, *v);
+    return true;
+}
+
+bool Simulation::Move(const std::string& name, const Vec3& pos, Error& err) {
+    World& w = impl_->world;
+    VesselRec* v = Named(w, name, err);
+    if (!v) return false;
+    if (!Finite(pos)) {
+        err.message = "position must be numbers";
+        return false;
+    }
+    v->motion.pos = ToV(pos);
+    SetDown(w, *v);
+    return true;
+}
+
+// A resting vessel given a velocity that does not lift it slides along the ground.
+bool Simulation::SetVelocity(const std::string& name, const Vec3& vel, Error& err) {
+    World& w = impl_->world;
+    VesselRec* v = Named(w, name, err);
+    if (!v || !NotFollowing(w, *v, err)) return false;
+    if (!Finite(vel)) {
+        err.message = "velocity must be numbers";
+        return false;
+    }
+    MotionState& m = v->motion;
+    m.justLanded = false;
+    m.vel = ToV(vel);
+    if (m.resting && vel.y <= 0) {
+        m.vel.y = 0;
+    } else {
+        m.resting = false;
+        m.groundContact = false;
+    }
+    w.SyncFollowers(*v);
+    return true;
+}
+
+bool Simulation::SetAngularVelocity(const std::string& name, const Vec3& avel, Error& err) {
+    World& w = impl_->world;
+    VesselRec* v = Named(w, name, err);
+    if (!v || !NotFollowing(w, *v, err)) return false;
+    if (!Finite(avel)) {
+        err.message = "angular velocity must be numbers";
+        return false;
+    }
+    v->motion.justLanded = false;
+    v->motion.angVel = ToV(avel);
+    w.SyncFollowers(*v);
+    return true;
+}
+
+bool Simulation::Offset(const std::string& name, const std::string& other, Vec3& out) const {
+    const World& w = impl_->world;
+    const VesselRec* v = w.FindByName(name.c_str());
+    const VesselRec* o = w.FindByName(other.c_str());
+    if (!v || !o) return false;
+    out = FromV(TMul(o->motion.rot, v->motion.pos - o->motion.pos));
+    return true;
+}
+
+bool Simulation::RelativeVelocity(const std::string& name, const std::string& other, Vec3& out) const {
+    const World& w = impl_->world;
+    const VesselRec* v = w.FindByName(name.c_str());
+    const VesselRec* o = w.FindByName(other.c_str());
+    if (!v || !o) return false;
+    out = FromV(TMul(o->motion.rot, v->motion.vel - o->motion.vel));
+    return true;
+}
+
+bool Simulation::Dock(const std::string& a, const std::string& b, Error& err) {
+    World& w = impl_->world;
+    VesselRec* va = Named(w, a, err);
+    VesselRec* vb = va ? Named(w, b, err) : nullptr;
+    return vb && DockPair(w, *va, *vb, err.message);
+}
+
+bool Simulation::Undock(const std::string& a, Error& err) {
+    World& w = impl_->world;
+    VesselRec* v = Named(w, a, err);
+    if (!v) return false;
+    if (!v->dock.other) {
+        err.message = a + " is not docked";
+        return false;
+    }
+    UndockPair(w, *v);
+    return true;
+}
+
+bool Simulation::SetGroupLevel(const std::string& vessel, const std::string& group, double level, Error& err) {
+    World& w = impl_->world;
+    VesselRec* v = Named(w, vessel, err);
+    if (!v || !CheckLevel(level, err)) return false;
+    for (const GroupName& g : kGroups) {
+        if (group != g.name) continue;
+        const ThrusterGroupRec* rec = v->Group(g.type);
+        if (!rec) {
+            err.message = vessel + " has no " + group + " thruster group";
+            return false;
+        }
+        for (int t : rec->thrusters) v->iface->SetThrusterLevel(IndexHandle(static_cast<size_t>(t)), level);
+        return true;
+    }
+    err.message = "unknown thruster group \"" + group + "\" (main, retro, hover, pitchup, pitchdown, yawleft, "
+                  "yawright, bankleft, bankright, right, left, up, down, forward, back)";
+    return false;
+}
+
+bool Simulation::SetThrusterLevel(const std::string& vessel, int index, double level, Error& err) {
+    World& w = impl_->world;
+    VesselRec* v = Named(w, vessel, err);
+    if (!v || !CheckLevel(level, err)) return false;
+    if (index < 0 || static_cast<size_t>(index) >= v->thrusters.size()) {
+        err.message = vessel + " has no thruster " + std::to_string(index) + " (it has " +
+                      std::to_string(v->thrusters.size()) + ")";
+        return false;
+    }
+    v->iface->SetThrusterLevel(IndexHandle(static_cast<size_t>(index)), level);
+    return true;
+}
+
+bool Simulation::SetFocus(const std::string& name, Error& err) {
+    World& w = impl_->world;
+    VesselRec* v = Named(w, name, err);
+    if (!v) return false;
+    w.SetFocus(v);
+    return true;
+}
+
+std::string Simulation::Focus() const {
+    VesselRec* v = impl_->world.FocusVessel();
+    return v ? v->name : std::string();
+}
+
+bool Simulation::PressKey(int keyCode, const std::vector<int>& modifiers, int& result, Error& err) {
+    return sim::PressKey(impl_->world, keyCode, modifiers, result, err.message);
+}
+
+std::string Simulation::LastHudText() const { return impl_->world.lastHudText; }
+
+bool Simulation::LastHudPosition(int& x, int& y) const {
+    const World& w = impl_->world;
+    if (!w.hudDrawn) return false;
+    x = w.hudX;
+    y = w.hudY;
+    return true;
+}
+
+std::string Simulation::DebugLine() const {
+    const World& w = impl_->world;
+    return std::string(w.debugLine, strnlen(w.debugLine, World::kDebugSize));
+}
+
+std::string Simulation::InputBoxTitle() const {
+    const World& w = impl_->world;
+    return w.inputBox.open ? w.inputBox.title : std::string();
+}
+
+bool Simulation::AnswerInputBox(const std::string& text, bool& accepted, Error& err) {
+    return sim::AnswerInputBox(impl_->world, text, accepted, err.message);
+}
+
+bool Simulation::EscapeInputBox(Error& err) { return sim::EscapeInputBox(impl_->world, err.message); }
+
+int Simulation::Date2IntCalls() const { return impl_->world.date2IntCalls; }
+int Simulation::InitLibCalls() const { return impl_->world.initLibCalls; }
+
+bool Simulation::AnimationComponents(const std::string& vessel, std::vector<ComponentState>& out) const {
+    const VesselRec* v = impl_->world.FindByName(vessel.c_str());
+    if (!v) return false;
+    EvaluateComponents(*v, out);
+    return true;
+}
+
+}  // namespace sim

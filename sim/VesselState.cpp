@@ -1,0 +1,78 @@
+// VESSEL operations that read or set a vessel's flight state. There is one
+// global frame and the reference body sits at its origin, so a position
+// relative to the body is the global position.
+#include <cstring>
+
+#include "HostMath.h"
+#include "HostModel.h"
+
+using sim::RecordOf;
+using sim::VesselRec;
+using sim::operator+;
+using sim::operator-;
+
+bool VESSEL::GroundContact() const {
+    VesselRec* v = RecordOf(hVessel);
+    return v && v->motion.groundContact;
+}
+
+// In the flat world the local horizon frame is the global frame: y is up.
+void VESSEL::GetHorizonAirspeedVector(VECTOR3& out) const {
+    VesselRec* v = RecordOf(hVessel);
+    out = v ? v->motion.vel : sim::Zero3();
+}
+
+void VESSEL::GetStatus(VESSELSTATUS& status) const {
+    std::memset(&status, 0, sizeof status);
+    VesselRec* v = RecordOf(hVessel);
+    if (!v) return;
+    const sim::MotionState& m = v->motion;
+    status.rpos = m.pos;
+    status.rvel = m.vel;
+    status.vrot = m.angVel;
+    status.arot = sim::MatrixToEuler(m.rot);
+    if (!v->propellants.empty() && v->propellants[0].maxMass > 0)
+        status.fuel = v->propellants[0].mass / v->propellants[0].maxMass;
+    if (const sim::ThrusterGroupRec* g = v->Group(THGROUP_MAIN))
+        if (!g->thrusters.empty()) status.eng_main = v->thrusters[static_cast<size_t>(g->thrusters[0])].level;
+    if (const sim::ThrusterGroupRec* g = v->Group(THGROUP_RETRO))
+        if (!g->thrusters.empty() && status.eng_main == 0)
+            status.eng_main = -v->thrusters[static_cast<size_t>(g->thrusters[0])].level;
+    if (const sim::ThrusterGroupRec* g = v->Group(THGROUP_HOVER))
+        if (!g->thrusters.empty()) status.eng_hovr = v->thrusters[static_cast<size_t>(g->thrusters[0])].level;
+    status.rbody = sim::kReferenceBody;
+    status.status = m.resting ? 1 : 0;
+}
+
+void VESSEL::GetRotationMatrix(MATRIX3& R) const {
+    VesselRec* v = RecordOf(hVessel);
+    R = v ? v->motion.rot : sim::Identity3();
+}
+
+void VESSEL::SetRotationMatrix(const MATRIX3& R) const {
+    sim::World* w = sim::CurrentWorld();
+    VesselRec* v = RecordOf(hVessel);
+    if (!w || !v) return;
+    v->motion.rot = R;
+    w->AfterPoseChange(*v);
+}
+
+void VESSEL::GetAngularVel(VECTOR3& avel) const {
+    VesselRec* v = RecordOf(hVessel);
+    avel = v ? v->motion.angVel : sim::Zero3();
+}
+
+void VESSEL::GlobalRot(const VECTOR3& rloc, VECTOR3& rglob) const {
+    VesselRec* v = RecordOf(hVessel);
+    rglob = v ? sim::Mul(v->motion.rot, rloc) : rloc;
+}
+
+void VESSEL::Local2Rel(const VECTOR3& local, VECTOR3& rel) const {
+    VesselRec* v = RecordOf(hVessel);
+    rel = v ? sim::Mul(v->motion.rot, local) + v->motion.pos : local;
+}
+
+void VESSEL::Global2Local(const VECTOR3& global, VECTOR3& local) const {
+    VesselRec* v = RecordOf(hVessel);
+    local = v ? sim::TMul(v->motion.rot, global - v->motion.pos) : global;
+}

@@ -1,0 +1,219 @@
+// The world's vessel list: creation, deletion, lookups, focus and events.
+#include <algorithm>
+#include <cstring>
+
+#include "HostMath.h"
+#include "HostModel.h"
+
+namespace sim {
+
+namespace {
+World* g_world = nullptr;
+}
+
+World* CurrentWorld() { return g_world; }
+void SetCurrentWorld(World* w) { g_world = w; }
+
+World::World(const Options& opts) : options(opts), dt(opts.dt), rng(opts.seed) {
+    if (options.modulesDir.empty()) options.modulesDir = KORVAN_DEFAULT_MODULES_DIR;
+}
+
+World::~World() {
+    // Vessel objects first (their modules must still be loaded), in list order.
+    ++callDepth;
+    while (!live.empty()) {
+        std::unique_ptr<VesselRec> v = std::move(live.front());
+        live.erase(live.begin());
+        v->deleted = true;
+        graveyard.push_back(std::move(v));
+    }
+    --callDepth;
+    Flush();
+    modules.clear();
+}
+
+double VesselRec::Mass() const {
+    double m = def.emptyMass;
+    for (const PropellantRec& p : propellants) m += p.mass;
+    return m;
+}
+
+PropellantRec* VesselRec::Propellant(PROPELLANT_HANDLE h) {
+    size_t i;
+    return HandleIndex(h, propellants.size(), i) ? &propellants[i] : nullptr;
+}
+
+ThrusterRec* VesselRec::Thruster(THRUSTER_HANDLE h) {
+    size_t i;
+    return HandleIndex(h, thrusters.size(), i) ? &thrusters[i] : nullptr;
+}
+
+AttachmentRec* VesselRec::Attachment(ATTACHMENTHANDLE h) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(h);
+    std::deque<AttachmentRec>& list = (v & 1u) ? parentPoints : childPoints;
+    size_t i;
+    return HandleIndex(reinterpret_cast<void*>(v >> 1), list.size(), i) ? &list[i] : nullptr;
+}
+
+const ThrusterGroupRec* VesselRec::Group(THGROUP_TYPE type) const {
+    for (const ThrusterGroupRec& g : groups)
+        if (g.type == type) return &g;
+    return nullptr;
+}
+
+VesselRec* World::Record(OBJHANDLE h) const {
+    auto it = byId.find(reinterpret_cast<uintptr_t>(h));
+    return it == byId.end() ? nullptr : it->second;
+}
+
+VesselRec* World::Find(OBJHANDLE h) const {
+    VesselRec* v = Record(h);
+    return v && !v->deleted ? v : nullptr;
+}
+
+VesselRec* World::FindByName(const char* name) const {
+    if (!name) return nullptr;
+    for (const auto& v : live)
+        if (v->name == name) return v.get();
+    return nullptr;
+}
+
+namespace {
+
+bool ValidVesselName(const std::string& name, std::string& error) {
+    if (name.empty()) {
+        error = "a vessel needs a name";
+        return false;
+    }
+    for (char c : name) {
+        if (c == ':' || c == '\n' || c == '\r') {
+            error = "vessel name \"" + name + "\" may not contain ':' or line breaks";
+            return false;
+        }
+    }
+    if (name.front() == ' ' || name.back() == ' ') {
+        error = "vessel name \"" + name + "\" may not begin or end with a blank";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+VesselRec* World::BeginVessel(const std::string& name, const std::string& className, std::string& error) {
+    if (!ValidVesselName(name, error)) return nullptr;
+    if (FindByName(name.c_str())) {
+        error = "a vessel named " + name + " already exists";
+        return nullptr;
+    }
+    if (className.empty()) {
+        error = "vessel " + name + " has no class";
+        return nullptr;
+    }
+    VesselClass cls;
+    if (!ResolveClass(className, cls, error)) return nullptr;
+
+    auto rec = std::make_unique<VesselRec>();
+    VesselRec& v = *rec;
+    v.id = nextId++;
+    v.name = name;
+    v.className = className;
+    v.flightModel = options.flightModel;
+    v.createdAt = simTime;
+    byId[v.id] = &v;
+
+    CallGuard guard(*this);
+    VESSEL* obj = cls.init(Handle(v), v.flightModel);
+    if (!obj) {
+        byId.erase(v.id);
+        error = "class " + className + " did not create vessel " + name;
+        return nullptr;
+    }
+    v.iface = std::unique_ptr<VESSEL, VesselDeleter>(obj, VesselDeleter{cls.exit});
+    v.v3 = dynamic_cast<VESSEL3*>(obj);
+    live.push_back(std::move(rec));
+    if (v.v3) v.v3->clbkSetClassCaps(nullptr);
+    return &v;
+}
+
+void World::FinishVessel(VesselRec& v) {
+    Emit("created", v.name, v.className);
+    if (focus == 0) SetFocus(&v);
+}
+
+bool World::DeleteVessel(VesselRec& v, OBJHANDLE alternativeFocus) {
+    if (v.deleted) return false;
+    auto it = std::find_if(live.begin(), live.end(), [&](const std::unique_ptr<VesselRec>& p) { return p.get() == &v; });
+    if (it == live.end()) return false;
+
+    if (v.dock.other) {
+        if (VesselRec* other = Find(reinterpret_cast<OBJHANDLE>(v.dock.other))) other->dock = DockRec();
+        v.dock = DockRec();
+    }
+    v.deleted = true;
+    graveyard.push_back(std::move(*it));
+    live.erase(it);
+    Emit("deleted", v.name, v.className);
+
+    if (focus == v.id) {
+        VesselRec* next = Find(alternativeFocus);
+        if (!next && !live.empty()) next = live.front().get();
+        focus = 0;
+        if (next) SetFocus(next);
+    }
+    if (callDepth == 0) Flush();
+    return true;
+}
+
+void World::Flush() {
+    // Destroying an object may run module code that deletes further vessels.
+    while (!graveyard.empty()) {
+        std::unique_ptr<VesselRec> v = std::move(graveyard.back());
+        graveyard.pop_back();
+        ++callDepth;
+        v->iface.reset();
+        --callDepth;
+        byId.erase(v->id);
+    }
+}
+
+void World::SetFocus(VesselRec* v) {
+    uintptr_t id = v ? v->id : 0;
+    if (id == focus) return;
+    focus = id;
+    Emit("focus", v ? v->name : std::string(), v ? v->name : std::string());
+}
+
+void World::Emit(const char* kind, const std::string& vessel, const std::string& text, int value) {
+    if (!sink) return;
+    Event e;
+    e.simTime = simTime;
+    e.frame = frame;
+    e.kind = kind;
+    e.vessel = vessel;
+    e.text = text;
+    e.value = value;
+    sink(e);
+}
+
+void World::CheckDebugLine() {
+    debugLine[kDebugSize - 1] = '\0';
+    if (std::strcmp(debugLine, lastDebugLine) == 0) return;
+    std::memcpy(lastDebugLine, debugLine, kDebugSize);
+    Emit("debug", std::string(), std::string(lastDebugLine));
+}
+
+bool HudSketchpad::Text(int px, int py, const char* str, int len) {
+    drawn = true;
+    x = px;
+    y = py;
+    if (!str || len <= 0) {
+        text.clear();
+        return true;
+    }
+    size_t n = strnlen(str, static_cast<size_t>(len));
+    text.assign(str, n);
+    return true;
+}
+
+}  // namespace sim

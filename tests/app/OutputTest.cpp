@@ -1,0 +1,173 @@
+// What the runner writes and reads outside the simulation: event lines, the
+// trace, the handover record and the command line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Output.h"
+#include "Runner.h"
+
+namespace app {
+namespace {
+
+sim::Event MakeEvent(double t, const char* kind, const char* vessel, const char* text, int value = 0) {
+    sim::Event e;
+    e.simTime = t;
+    e.frame = 7;
+    e.kind = kind;
+    e.vessel = vessel;
+    e.text = text;
+    e.value = value;
+    return e;
+}
+
+TEST(FormatEvent, OneReadableLinePerKind) {
+    const struct {
+        sim::Event event;
+        const char* line;
+    } cases[] = {
+        {MakeEvent(12.344, "hud", "KV1", "EVA OK - Ann left the ship"), "t=12.34 KV1 hud: EVA OK - Ann left the ship"},
+        {MakeEvent(1, "hud", "KV1", ""), "t=1.00 KV1 hud cleared"},
+        {MakeEvent(0, "debug", "", "UMmu not installed"), "t=0.00 debug: UMmu not installed"},
+        {MakeEvent(3, "created", "UMmu_Capt-Ann", "UMmu"), "t=3.00 created UMmu_Capt-Ann (UMmu)"},
+        {MakeEvent(3, "deleted", "UMmu_Capt-Ann", ""), "t=3.00 deleted UMmu_Capt-Ann"},
+        {MakeEvent(3, "focus", "KV1", ""), "t=3.00 focus on KV1"},
+        {MakeEvent(2, "key", "KV1", "G", 1), "t=2.00 KV1 key G: result 1"},
+        {MakeEvent(2, "input-box", "KV1", "Name of the new crew member"),
+         "t=2.00 KV1 input box \"Name of the new crew member\""},
+        {MakeEvent(2, "input", "KV1", "Ann", 1), "t=2.00 KV1 input \"Ann\" accepted"},
+        {MakeEvent(2, "input", "KV1", "", 0), "t=2.00 KV1 input \"\" refused"},
+        {MakeEvent(2, "escape", "KV1", ""), "t=2.00 KV1 input box closed"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatEvent(c.event), c.line);
+}
+
+TEST(Trace, RowsMatchTheHeaderAndPackListsInIndexOrder) {
+    sim::VesselInfo info;
+    info.name = "KV1";
+    info.pos = {1, 2.5, -3};
+    info.vel = {0, -0.25, 0};
+    info.groundContact = true;
+    info.propellantMass = 9999.5;
+    info.emptyMass = 8000;
+    info.animStates = {0.5, 1};
+    info.meshVisible = {true, false, false};
+    info.thrusterLevel = {0, 1};
+    info.thrusterMax = {1e-16, 50000};
+    const std::string row = TraceRow(0.04, 2, info);
+    EXPECT_EQ(row,
+              "0.040000,2,KV1,1.000000,2.500000,-3.000000,0.000000,-0.250000,0.000000,1,9999.500000,8000.000000,"
+              "0.500000;1.000000,1;0;0,0.000000;1.000000,0.000000;50000.000000");
+    auto columns = [](const std::string& s) { return std::count(s.begin(), s.end(), ',') + 1; };
+    EXPECT_EQ(columns(row), columns(TraceHeader()));
+
+    sim::VesselInfo bare;
+    bare.name = "Plain, \"odd\" name";
+    const std::string bareRow = TraceRow(0, 0, bare);
+    EXPECT_NE(bareRow.find(",\"Plain, \"\"odd\"\" name\","), std::string::npos) << bareRow;
+    // A vessel without animations, meshes or thrusters has empty packed fields.
+    EXPECT_EQ(bareRow.substr(bareRow.size() - 4), ",,,,");
+}
+
+TEST(Csv, QuotesOnlyWhatNeedsIt) {
+    EXPECT_EQ(CsvField("KV1"), "KV1");
+    EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(CsvField("say \"x\""), "\"say \"\"x\"\"\"");
+}
+
+TEST(HandoverRecord, DecodesEveryFieldLittleEndian) {
+    std::vector<unsigned char> data(kHandoverRecordSize, 0xEE);
+    const char name[] = "UMmu_Capt-John Smith";
+    std::memcpy(&data[0], name, sizeof name);
+    const char mesh[] = "ummu/ummup";
+    std::memcpy(&data[40], mesh, sizeof mesh);
+    const int32_t values[6] = {41, 60, 100, 75, 0, -2};
+    for (int i = 0; i < 6; ++i) {
+        const uint32_t u = static_cast<uint32_t>(values[i]);
+        for (int b = 0; b < 4; ++b) data[80 + 4 * i + b] = static_cast<unsigned char>(u >> (8 * b));
+    }
+    HandoverFields f;
+    ASSERT_TRUE(DecodeHandoverRecord(data, f));
+    EXPECT_EQ(f.name, "UMmu_Capt-John Smith");
+    EXPECT_EQ(f.mesh, "ummu/ummup");
+    EXPECT_EQ(f.age, 41);
+    EXPECT_EQ(f.pulse, 60);
+    EXPECT_EQ(f.value, 100);
+    EXPECT_EQ(f.weight, 75);
+    EXPECT_EQ(f.reserved, 0);
+    EXPECT_EQ(f.ejected, -2);
+
+    // A text field without terminator stops at the end of its 40 bytes.
+    std::memset(&data[40], 'm', 40);
+    ASSERT_TRUE(DecodeHandoverRecord(data, f));
+    EXPECT_EQ(f.mesh, std::string(40, 'm'));
+
+    data.push_back(0);
+    EXPECT_FALSE(DecodeHandoverRecord(data, f));
+    data.resize(103);
+    EXPECT_FALSE(DecodeHandoverRecord(data, f));
+}
+
+int Parse(std::vector<const char*> args, RunOptions& options) {
+    args.insert(args.begin(), "korvan-sim");
+    int status = -1;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const bool run = ParseCommandLine(static_cast<int>(args.size()), args.data(), options, status);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return run ? -1 : status;
+}
+
+TEST(CommandLine, ReadsEveryOption) {
+    RunOptions o;
+    ASSERT_EQ(Parse({"run", "a.scn", "--script", "s.ksim", "--root", "r", "--dt", "0.0625", "--hud-height", "1080",
+                     "--seed", "42", "--save", "o.scn", "--trace", "t.csv", "--events", "e.jsonl", "--quiet",
+                     "--modules", "m"},
+                    o),
+              -1);
+    EXPECT_EQ(o.scenario, "a.scn");
+    EXPECT_EQ(o.script, "s.ksim");
+    EXPECT_EQ(o.root, "r");
+    EXPECT_DOUBLE_EQ(o.dt, 0.0625);
+    EXPECT_EQ(o.hudHeight, 1080);
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.save, "o.scn");
+    EXPECT_EQ(o.trace, "t.csv");
+    EXPECT_EQ(o.events, "e.jsonl");
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.modulesDir, "m");
+
+    RunOptions d;
+    ASSERT_EQ(Parse({"run"}, d), -1);
+    EXPECT_EQ(d.scenario, "");
+    EXPECT_DOUBLE_EQ(d.dt, 0.02);
+    EXPECT_EQ(d.hudHeight, 768);
+    EXPECT_FALSE(d.quiet);
+}
+
+TEST(CommandLine, HelpEndsWellAndBadUsageWithTwo) {
+    const std::vector<std::vector<const char*>> bad = {
+        {},
+        {"fly"},
+        {"run", "--dt", "0"},
+        {"run", "--dt", "fast"},
+        {"run", "--hud-height", "-5"},
+        {"run", "--seed", "x"},
+        {"run", "--bogus"},
+        {"run", "a.scn", "b.scn"},
+        {"run", "--script"},
+    };
+    for (const auto& args : bad) {
+        RunOptions o;
+        EXPECT_EQ(Parse(args, o), kExitError) << (args.empty() ? "(none)" : args.back());
+    }
+    for (const std::vector<const char*>& help : {std::vector<const char*>{"--help"}, {"run", "--help"}}) {
+        RunOptions o;
+        EXPECT_EQ(Parse(help, o), kExitOk);
+    }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,238 @@
+// Whole runs of korvan-sim, in-process, each in its own temporary folder:
+// exit statuses and messages, saving and loading again, the event and trace
+// files, and the temporary root folder.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "Runner.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two plain vessels in free space, 10 m apart along x.
+const char* const kTwoStations =
+    "GRAVITY 0\n"
+    "BEGIN_SHIPS\n"
+    "S1:Station\n"
+    "  RPOS 0 100 0\n"
+    "END\n"
+    "S2:Station\n"
+    "  RPOS 10 100 0\n"
+    "END\n"
+    "END_SHIPS\n";
+
+class RunnerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("korvan-app-test-" + std::to_string(::getpid()) + "-" +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+    }
+
+    static void Write(const std::string& path, const std::string& text) {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream buf;
+        buf << in.rdbuf();
+        return buf.str();
+    }
+
+    // Runs korvan-sim with the arguments after "run"; keeps what it printed.
+    int Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"korvan-sim", "run"});
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = RunMain(static_cast<int>(argv.size()), argv.data());
+        out_ = testing::internal::GetCapturedStdout();
+        err_ = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fs::current_path(), dir_) << "the runner must return to the folder it started in";
+        return status;
+    }
+
+    fs::path previous_, dir_;
+    std::string out_, err_;
+};
+
+TEST_F(RunnerTest, SavedScenariosLoadBackWithTheSameState) {
+    Write("two.scn", kTwoStations);
+    fs::create_directory("root");
+    Write("fly.ksim",
+          "velocity S2 1 0 0\n"
+          "run 1\n"
+          "save mid.scn\n"
+          "velocity S2 0 0 0\n");
+    ASSERT_EQ(Run({"two.scn", "--script", "fly.ksim", "--root", "root", "--save", "end.scn", "--quiet"}), 0) << err_;
+    // Both saves are relative to the start folder, not to the root.
+    ASSERT_TRUE(fs::exists("mid.scn"));
+    ASSERT_TRUE(fs::exists("end.scn"));
+    EXPECT_FALSE(fs::exists("root/mid.scn"));
+    EXPECT_NE(Read("end.scn").find("GRAVITY"), std::string::npos);
+
+    Write("mid.ksim",
+          "expect vessels 2\n"
+          "expect offset S2 S1 11 0 0 tol=1e-9\n"
+          "expect velocity S2 S1 1 0 0 tol=1e-9\n");
+    EXPECT_EQ(Run({"mid.scn", "--script", "mid.ksim", "--root", "root"}), 0) << err_;
+    Write("end.ksim",
+          "expect offset S2 S1 11 0 0 tol=1e-9\n"
+          "expect velocity S2 S1 0 0 0 tol=1e-9\n");
+    EXPECT_EQ(Run({"end.scn", "--script", "end.ksim", "--root", "root"}), 0) << err_;
+}
+
+TEST_F(RunnerTest, ExitStatusAndMessageNameTheCause) {
+    Write("two.scn", kTwoStations);
+    Write("noend.scn", "BEGIN_SHIPS\nS1:Station\n  RPOS 0 1 0\n");
+    Write("file.txt", "not a folder");
+    const struct {
+        const char* script;  // empty: no script
+        std::vector<std::string> args;
+        int status;
+        const char* message;  // on standard error
+    } cases[] = {
+        {"expect vessels 2\nexpect focus S1\n", {"two.scn"}, 0, ""},
+        {"expect vessels 3\nstep\nexpect no-vessel S2\n", {"two.scn"}, 1, "s.ksim:1: expect vessels failed"},
+        {"expect vessels 3\nstep\nexpect no-vessel S2\n", {"two.scn"}, 1, "s.ksim:3: expect no-vessel failed"},
+        {"expect anim S1 0 1\n", {"two.scn"}, 1, "S1 has 0 animations"},
+        {"expect ground S9 no\n", {"two.scn"}, 1, "no vessel named \"S9\""},
+        {"expect record nothing.cfg age 3\n", {"two.scn"}, 1, "no readable file nothing.cfg"},
+        {"step\nfocus S9\n", {"two.scn"}, 2, "s.ksim:2: focus: unknown vessel \"S9\""},
+        {"step\nstep 1 2\n", {"two.scn"}, 2, "s.ksim:2: wrong number of arguments"},
+        {"escape\n", {"two.scn"}, 2, "s.ksim:1: escape: "},
+        {"", {"missing.scn"}, 2, "cannot read the scenario missing.scn"},
+        {"", {"noend.scn"}, 2, "noend.scn"},
+        {"", {"two.scn", "--root", "file.txt"}, 2, "root folder file.txt is not a folder"},
+        {"", {"two.scn", "--script", "missing.ksim"}, 2, "cannot read the script missing.ksim"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (*c.script) {
+            Write("s.ksim", c.script);
+            args.insert(args.end(), {"--script", "s.ksim"});
+        } else if (std::find(args.begin(), args.end(), "--script") == args.end()) {
+            // Without a script the runner steps 10 s; keep the step long.
+            args.insert(args.end(), {"--dt", "1"});
+        }
+        args.push_back("--quiet");
+        EXPECT_EQ(Run(args), c.status) << c.script << c.args[0] << "\n" << err_;
+        EXPECT_NE(err_.find(c.message), std::string::npos) << "stderr: " << err_;
+        if (c.status == 1) EXPECT_NE(out_.find(" failed"), std::string::npos) << out_;
+    }
+}
+
+TEST_F(RunnerTest, EventsAndTraceFilesRecordTheRun) {
+    Write("two.scn", kTwoStations);
+    Write("s.ksim",
+          "spawn P Probe 0 50 0\n"
+          "step 2\n"
+          "expect vessels 9\n");
+    EXPECT_EQ(Run({"two.scn", "--script", "s.ksim", "--events", "ev.jsonl", "--trace", "tr.csv"}), 1);
+    EXPECT_NE(out_.find("t=0.00 created P (Probe)"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("korvan-sim: 1 expectation, 1 failed"), std::string::npos) << out_;
+
+    std::istringstream events(Read("ev.jsonl"));
+    std::string line;
+    bool created = false, failed = false;
+    while (std::getline(events, line)) {
+        const nlohmann::json e = nlohmann::json::parse(line);
+        ASSERT_TRUE(e.contains("t") && e.contains("frame") && e.contains("kind")) << line;
+        if (e["kind"] == "created" && e.value("vessel", "") == "P") created = e.value("text", "") == "Probe";
+        if (e["kind"] == "expect-failed") {
+            failed = true;
+            EXPECT_EQ(e["line"], 3);
+            EXPECT_EQ(e["file"], "s.ksim");
+            EXPECT_EQ(e["frame"], 2);
+            EXPECT_NE(e.value("found", "").find("3"), std::string::npos) << line;
+        }
+    }
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(failed);
+
+    // Header, the two loaded vessels at frame 0, then three vessels in each of two frames.
+    std::istringstream trace(Read("tr.csv"));
+    std::vector<std::string> rows;
+    while (std::getline(trace, line)) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 1u + 2u + 6u);
+    EXPECT_EQ(rows[0].rfind("time,frame,vessel,", 0), 0u);
+    EXPECT_EQ(rows[1].rfind("0.000000,0,S1,", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[8].rfind("0.040000,2,P,", 0), 0u) << rows[8];
+}
+
+TEST_F(RunnerTest, WithoutScriptRunsTenSeconds) {
+    Write("two.scn", kTwoStations);
+    ASSERT_EQ(Run({"two.scn", "--trace", "tr.csv", "--dt", "0.5"}), 0) << err_;
+    std::istringstream trace(Read("tr.csv"));
+    std::string line, last;
+    while (std::getline(trace, line)) last = line;
+    EXPECT_EQ(last.rfind("10.000000,20,S2,", 0), 0u) << last;
+    EXPECT_NE(out_.find("korvan-sim: 0 expectations, 0 failed"), std::string::npos) << out_;
+}
+
+// Points TMPDIR elsewhere for the life of the object.
+class TmpDirGuard {
+public:
+    explicit TmpDirGuard(const std::string& dir) {
+        const char* old = std::getenv("TMPDIR");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        ::setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~TmpDirGuard() {
+        if (had_) {
+            ::setenv("TMPDIR", old_.c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST_F(RunnerTest, DefaultRootIsLaidOutAndRemovedAtExit) {
+    Write("two.scn", kTwoStations);
+    fs::create_directory("tmp");
+    const std::string tmp = (dir_ / "tmp").string();
+    Write("s.ksim",
+          "expect file modules/UMmu.dll exists\n"
+          "expect file meshes\\UMmu\\ver.dtf exists\n"
+          "file write config/UMMUIdConfig/ummuPilot-pilot-Capt.cfg \"\"\n"
+          "expect file CONFIG/ummuidconfig/ummuPilot-pilot-Capt.cfg exists\n"
+          "file remove modules/UMmu.dll\n"
+          "expect file modules/UMmu.dll absent\n"
+          "file remove modules/UMmu.dll\n"
+          "file mkdir a/b/c\n"
+          "expect file a/b/c exists\n");
+    {
+        TmpDirGuard guard(tmp);
+        EXPECT_EQ(Run({"two.scn", "--script", "s.ksim", "--quiet"}), 0) << err_;
+    }
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary root folder is left behind";
+    EXPECT_FALSE(fs::exists("a")) << "root paths must not land in the start folder";
+}
+
+}  // namespace
+}  // namespace app

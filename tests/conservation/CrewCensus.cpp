@@ -1,0 +1,248 @@
+#include "CrewCensus.h"
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace conservation {
+
+const char* const kEvaRecordPath = "config/UMmutmp.cfg";
+const char* const kTransferRecordPath = "config/UMmutmpT.cfg";
+
+namespace {
+
+// Hand-over record layout: little-endian, no padding.
+const size_t kRecordSize = 104;
+const size_t kRecordNameSize = 40;
+const size_t kRecordAgeOffset = 80;
+const size_t kRecordPulseOffset = 84;
+const size_t kRecordWeightOffset = 92;
+
+const char* const kCrewVesselPrefix = "UMmu_";
+const char* const kTransferPrefix = "UMmuT";
+const char* const kMemberPointId = "U-Mm";
+const double kMassTolerance = 1e-6;  // kg
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+bool ParseWholeNumber(const std::string& text, int& value) {
+    if (text.empty() || text.size() > 9) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+int32_t ReadInt32(const std::string& bytes, size_t offset) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    return static_cast<int32_t>(v);
+}
+
+std::string Underscored(std::string text) {
+    for (char& c : text)
+        if (c == ' ') c = '_';
+    return text;
+}
+
+// The member's data a crew or transfer vessel carries in its last parent
+// attachment point, once that point is there.
+void CheckMemberPoint(const sim::VesselInfo& info, const Member& member, std::vector<std::string>& faults) {
+    const sim::AttachmentInfo* last = nullptr;
+    for (const sim::AttachmentInfo& a : info.attachments)
+        if (a.toParent) last = &a;
+    if (!last || last->id != kMemberPointId) return;
+    if (last->pos.x != member.age || last->pos.z != member.weight) {
+        std::ostringstream out;
+        out << info.name << " was created for " << member.Describe() << " but its \"U-Mm\" point carries age "
+            << last->pos.x << ", pulse " << last->pos.y << ", weight " << last->pos.z;
+        faults.push_back(out.str());
+    }
+}
+
+void CountCrewAboard(sim::Simulation& simulation, const sim::VesselInfo& info, Census& census) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    if (!simulation.SavedLines(info.name, lines)) {
+        census.faults.push_back("cannot read the saved lines of " + info.name);
+        return;
+    }
+    double crewWeight = 0;
+    for (const auto& line : lines) {
+        if (line.first != "UMMUCREW") continue;
+        Sighting seen;
+        if (!ParseCrewLine(line.second, seen.member, seen.pulse)) {
+            census.faults.push_back(info.name + " saves an unreadable crew line \"" + line.second + "\"");
+            continue;
+        }
+        seen.place = "aboard " + info.name;
+        seen.aboard = true;
+        crewWeight += seen.member.weight;
+        census.sightings.push_back(seen);
+    }
+    if (std::fabs(info.emptyMass - (kCraftEmptyMass + crewWeight)) > kMassTolerance) {
+        std::ostringstream out;
+        out.precision(12);
+        out << info.name << " has empty mass " << info.emptyMass << " kg, but 8000 kg + its crew's "
+            << crewWeight << " kg = " << kCraftEmptyMass + crewWeight << " kg";
+        census.faults.push_back(out.str());
+    }
+}
+
+void CountTransfer(sim::Simulation& simulation, const sim::VesselInfo& info, const Origins& origins,
+                   Census& census) {
+    auto origin = origins.transfers.find(info.name);
+    if (origin == origins.transfers.end()) {
+        census.faults.push_back("transfer vessel " + info.name + " appeared without a transfer");
+        return;
+    }
+    const Member& member = origin->second;
+    Member recorded;
+    int pulse = 0;
+    if (!ReadHandoverRecord(kTransferRecordPath, recorded, pulse)) {
+        census.faults.push_back("transfer vessel " + info.name + " carries " + member.Describe() + ", but " +
+                                kTransferRecordPath + " holds no record of it");
+        return;
+    }
+    if (recorded.Key() != member.Key()) {
+        census.faults.push_back("transfer vessel " + info.name + " carries " + member.Describe() + ", but " +
+                                kTransferRecordPath + " holds " + recorded.Describe());
+        return;
+    }
+    std::string receiver = info.name.substr(std::char_traits<char>::length(kTransferPrefix));
+    bool receiverExists = false;
+    for (const std::string& name : simulation.VesselNames())
+        if (Underscored(name) == receiver && name != info.name) receiverExists = true;
+    if (!receiverExists) {
+        census.faults.push_back("transfer vessel " + info.name + " with " + member.Describe() +
+                                " is addressed to no vessel of this simulation");
+        return;
+    }
+    CheckMemberPoint(info, member, census.faults);
+    Sighting seen;
+    seen.member = member;
+    seen.pulse = pulse;
+    seen.place = "on its way in " + info.name;
+    census.sightings.push_back(seen);
+}
+
+void CountCrewVessel(const sim::VesselInfo& info, const Origins& origins, Census& census) {
+    auto origin = origins.crewVessels.find(info.name);
+    if (origin == origins.crewVessels.end()) {
+        census.faults.push_back("crew vessel " + info.name + " appeared without anyone leaving");
+        return;
+    }
+    const Member& member = origin->second;
+    std::string expected = CrewVesselName(member);
+    int suffix = 0;
+    bool named = StartsWith(info.name, expected.c_str()) &&
+                 (info.name.size() == expected.size() || ParseWholeNumber(info.name.substr(expected.size()), suffix));
+    if (!named)
+        census.faults.push_back("crew vessel " + info.name + " carries " + member.Describe() + " and should be named " +
+                                expected);
+    CheckMemberPoint(info, member, census.faults);
+    Sighting seen;
+    seen.member = member;
+    seen.place = "in space as " + info.name;
+    census.sightings.push_back(seen);
+}
+
+}  // namespace
+
+std::string Member::Key() const {
+    std::ostringstream out;
+    out << function << '-' << name << '/' << age << '/' << weight;
+    return out.str();
+}
+
+std::string Member::Describe() const {
+    std::ostringstream out;
+    out << (function.empty() ? "" : function + "-") << name << " (age " << age << ", " << weight << " kg)";
+    return out.str();
+}
+
+bool ParseCrewLine(const std::string& text, Member& member, int& pulse) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, '-')) parts.push_back(part);
+    if (!text.empty() && text.back() == '-') parts.push_back("");
+    if (parts.size() != 5) return false;
+    member.function = parts[0];
+    member.name = parts[1];
+    for (char& c : member.name)
+        if (c == '_') c = ' ';
+    return ParseWholeNumber(parts[2], member.age) && ParseWholeNumber(parts[3], pulse) &&
+           ParseWholeNumber(parts[4], member.weight);
+}
+
+bool ReadHandoverRecord(const std::string& path, Member& member, int& pulse) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() != kRecordSize) return false;
+    size_t end = bytes.find('\0');
+    if (end >= kRecordNameSize) return false;
+    std::string name = bytes.substr(0, end);
+    if (!StartsWith(name, kCrewVesselPrefix)) return false;
+    std::string text = name.substr(std::char_traits<char>::length(kCrewVesselPrefix));
+    size_t dash = text.find('-');
+    member.function = dash == std::string::npos ? "" : text.substr(0, dash);
+    member.name = dash == std::string::npos ? text : text.substr(dash + 1);
+    member.age = ReadInt32(bytes, kRecordAgeOffset);
+    member.weight = ReadInt32(bytes, kRecordWeightOffset);
+    pulse = ReadInt32(bytes, kRecordPulseOffset);
+    return true;
+}
+
+std::string CrewVesselName(const Member& member) {
+    return kCrewVesselPrefix + Underscored(member.function.empty() ? member.name : member.function + "-" + member.name);
+}
+
+Census TakeCensus(sim::Simulation& simulation, const Origins& origins) {
+    Census census;
+    for (const std::string& name : simulation.VesselNames()) {
+        sim::VesselInfo info;
+        if (!simulation.Info(name, info)) {
+            census.faults.push_back("no information on listed vessel " + name);
+            continue;
+        }
+        if (info.className == "KORVAN3")
+            CountCrewAboard(simulation, info, census);
+        else if (info.className == "UMmu" && StartsWith(name, kTransferPrefix))
+            CountTransfer(simulation, info, origins, census);
+        else if (info.className == "UMmu")
+            CountCrewVessel(info, origins, census);
+    }
+    return census;
+}
+
+std::string CheckConserved(const Census& census, const std::vector<Member>& crew) {
+    std::ostringstream problems;
+    for (const std::string& fault : census.faults) problems << "  " << fault << '\n';
+    std::map<std::string, int> seen;
+    for (const Sighting& s : census.sightings) ++seen[s.member.Key()];
+    std::map<std::string, bool> known;
+    for (const Member& m : crew) {
+        known[m.Key()] = true;
+        int count = seen[m.Key()];
+        if (count == 0) problems << "  " << m.Describe() << " is nowhere: lost\n";
+        if (count > 1) problems << "  " << m.Describe() << " is in " << count << " places\n";
+    }
+    for (const Sighting& s : census.sightings)
+        if (!known.count(s.member.Key()))
+            problems << "  " << s.member.Describe() << " " << s.place << " is not a member of the crew\n";
+    if (problems.str().empty()) return "";
+    std::ostringstream out;
+    out << problems.str() << "where everyone was seen:\n";
+    for (const Sighting& s : census.sightings)
+        out << "  " << s.member.Describe() << " pulse " << s.pulse << ", " << s.place << '\n';
+    return out.str();
+}
+
+}  // namespace conservation

@@ -1,0 +1,405 @@
+#include "CrewWorld.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace conservation {
+
+namespace {
+
+// The craft and who is aboard at the start: distinct names (some with
+// blanks, one without a function code), ages and weights, all within what a
+// hand-over carries unchanged (age up to 120, pulse up to 140).
+struct CraftSetup {
+    const char* name;
+    double x, z;  // m, apart enough that their airlocks do not overlap
+    std::vector<const char*> crewLines;
+};
+const std::vector<CraftSetup> kCraft = {
+    {"KA", 0, 0, {"Capt-Ann-30-70-70", "Doc-Jean_Luc-45-65-82", "-Zed-52-80-95"}},
+    {"KB", 40, 0, {"Eng-Boris-38-72-88", "Sci-Mira_Kay-27-60-61"}},
+    {"KC", -40, 0, {"Pil-Olga-33-75-66", "Tech-Theo_Van_Dyk-41-68-77"}},
+};
+const double kSpaceAltitude = 100.0;  // m above the ground plane, in free space
+const double kFrameStep = 0.02;       // s
+
+// Where a walked-back crew vessel is put, in the craft's frame: inside the
+// airlock box (x -1..1, y -1..3, z -2..4 m).
+const sim::Vec3 kAirlockSpot = {0, 0.5, 1.0};
+
+// Relative weights of the random actions.
+struct ActionWeight {
+    int selectNext = 7, selectPrevious = 5, eva = 14, eject = 5, door = 6, walkBack = 16, moveAway = 6,
+        dockOrUndock = 6, run = 8, reload = 3;
+};
+
+// The module-wide airlock port table holds 100 ports for as long as the
+// module is loaded, and every craft created takes one. Count them per process
+// so that a run never silently goes beyond it.
+int craftCreatedInProcess = 0;
+const int kPortTableSize = 100;
+
+std::string Number(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+}  // namespace
+
+CrewWorld::CrewWorld(const RunConfig& config) : config_(config), rng_(config.seed) {
+    for (const CraftSetup& c : kCraft) {
+        craft_.push_back(c.name);
+        for (const char* line : c.crewLines) {
+            Member m;
+            int pulse = 0;
+            ParseCrewLine(line, m, pulse);
+            crew_.push_back(m);
+        }
+    }
+}
+
+CrewWorld::~CrewWorld() {
+    if (simulation_) {
+        simulation_->SetEventSink([](const sim::Event&) {});
+        simulation_.reset();
+    }
+    if (!previousDir_.empty() && chdir(previousDir_.c_str()) != 0) {
+        // Nothing sensible is left to do; the folder below is still removed.
+    }
+    if (!rootDir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(rootDir_, ignored);
+    }
+}
+
+std::string CrewWorld::ScenarioText() const {
+    std::ostringstream out;
+    out << "GRAVITY " << (config_.onGround ? "9.81" : "0") << "\nBEGIN_SHIPS\n";
+    for (const CraftSetup& c : kCraft) {
+        out << c.name << ":KORVAN3\n";
+        if (config_.onGround)
+            out << "  STATUS Landed\n  RPOS " << c.x << " 1.2345 " << c.z << "\n  GEAR 1 1.0000\n";
+        else
+            out << "  STATUS Flying\n  RPOS " << c.x << ' ' << kSpaceAltitude << ' ' << c.z << "\n  RVEL 0 0 0\n";
+        for (const char* line : c.crewLines) out << "  UMMUCREW " << line << '\n';
+        out << "END\n";
+    }
+    out << "END_SHIPS\n";
+    return out.str();
+}
+
+void CrewWorld::OpenSimulation() {
+    sim::Options options;
+    options.modulesDir = KORVAN_MODULES_DIR;
+    options.dt = kFrameStep;
+    options.seed = config_.seed;
+    simulation_ = std::make_unique<sim::Simulation>(options);
+    simulation_->SetEventSink([this](const sim::Event& e) { OnEvent(e); });
+}
+
+bool CrewWorld::Start(std::string& error) {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) {
+        error = "cannot read the current folder";
+        return false;
+    }
+    previousDir_ = cwd;
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvan-conservation-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) {
+        error = "cannot create a temporary folder from " + pattern;
+        return false;
+    }
+    rootDir_ = buffer.data();
+    sim::Error err;
+    if (!sim::PrepareDefaultRoot(rootDir_, err)) {
+        error = "cannot lay out " + rootDir_ + ": " + err.message;
+        return false;
+    }
+    if (chdir(rootDir_.c_str()) != 0) {
+        error = "cannot enter " + rootDir_;
+        return false;
+    }
+    if (craftCreatedInProcess + static_cast<int>(craft_.size()) >= kPortTableSize) {
+        error = "this process has already created too many craft for the module's airlock port table";
+        return false;
+    }
+    history_.push_back("0: load the scenario");
+    craftCreatedInProcess += static_cast<int>(craft_.size());
+    OpenSimulation();
+    loading_ = true;
+    bool loaded = simulation_->LoadScenarioText(ScenarioText(), "conservation.scn", err);
+    loading_ = false;
+    if (!loaded) {
+        error = "the scenario was refused: " + err.message;
+        return false;
+    }
+    RunFrames(5);
+    for (const std::string& name : craft_) {
+        sim::VesselInfo info;
+        if (!simulation_->Info(name, info)) {
+            error = "craft " + name + " of the scenario does not exist";
+            return false;
+        }
+        homePositions_.push_back(info.pos);
+    }
+    return true;
+}
+
+void CrewWorld::OnEvent(const sim::Event& e) {
+    std::string& line = history_.back();
+    if (e.kind == "hud") line += " [" + e.vessel + " hud: " + e.text + "]";
+    if (e.kind != "created" && e.kind != "deleted") return;
+    line += " [" + e.kind + " " + e.vessel + "]";
+    if (e.kind == "deleted") {
+        if (origins_.crewVessels.erase(e.vessel) + origins_.transfers.erase(e.vessel) > 0)
+            ++coverage_.crewVesselsTakenAboard;
+        return;
+    }
+    if (e.text != "UMmu" || loading_) return;
+    // The hand-over file was written just before the vessel was created:
+    // it names the member the new vessel stands for.
+    bool transfer = e.vessel.compare(0, 5, "UMmuT") == 0;
+    const char* path = transfer ? kTransferRecordPath : kEvaRecordPath;
+    Member member;
+    int pulse = 0;
+    if (!ReadHandoverRecord(path, member, pulse)) {
+        Fail(e.vessel + " was created while " + path + " held no readable record");
+        return;
+    }
+    line += " (" + member.Describe() + ")";
+    if (transfer) {
+        origins_.transfers[e.vessel] = member;
+        ++coverage_.transfersCreated;
+    } else {
+        origins_.crewVessels[e.vessel] = member;
+        ++coverage_.crewVesselsCreated;
+    }
+}
+
+int CrewWorld::Uniform(int lo, int hi) {
+    return lo + static_cast<int>(rng_() % static_cast<uint32_t>(hi - lo + 1));
+}
+
+double CrewWorld::UniformReal(double lo, double hi) {
+    return lo + (hi - lo) * (rng_() / 4294967296.0);
+}
+
+CrewWorld::Action CrewWorld::PickAction() {
+    const ActionWeight w;
+    const std::vector<std::pair<Action, int>> table = {
+        {Action::SelectNext, w.selectNext}, {Action::SelectPrevious, w.selectPrevious},
+        {Action::Eva, w.eva},               {Action::Eject, w.eject},
+        {Action::Door, w.door},             {Action::WalkBack, w.walkBack},
+        {Action::MoveAway, w.moveAway},     {Action::DockOrUndock, w.dockOrUndock},
+        {Action::Run, w.run},               {Action::Reload, w.reload},
+    };
+    int total = 0;
+    for (const auto& entry : table) total += entry.second;
+    int pick = Uniform(0, total - 1);
+    for (const auto& entry : table) {
+        if (pick < entry.second) return entry.first;
+        pick -= entry.second;
+    }
+    return Action::Run;
+}
+
+std::vector<std::string> CrewWorld::CrewVesselNames() const {
+    std::vector<std::string> names;
+    for (const std::string& name : simulation_->VesselNames())
+        if (origins_.crewVessels.count(name)) names.push_back(name);
+    return names;
+}
+
+bool CrewWorld::TransferPending() const {
+    for (const std::string& name : simulation_->VesselNames())
+        if (name.compare(0, 5, "UMmuT") == 0) return true;
+    return false;
+}
+
+bool CrewWorld::IsDocked(const std::string& craft) const {
+    return !dockedA_.empty() && (craft == dockedA_ || craft == dockedB_);
+}
+
+void CrewWorld::Step(int index) {
+    history_.push_back(std::to_string(index) + ":");
+    const std::string& craft = craft_[Uniform(0, static_cast<int>(craft_.size()) - 1)];
+    switch (PickAction()) {
+    case Action::SelectNext:
+        PressKey(craft, OAPI_KEY_1, "1");
+        break;
+    case Action::SelectPrevious:
+        PressKey(craft, OAPI_KEY_2, "2");
+        break;
+    case Action::Eva:
+        // The one transfer record on disk would be overwritten by a second
+        // transfer before the first one has arrived; a pilot waits for it.
+        if (IsDocked(craft) && TransferPending())
+            history_.back() += " (no E on " + craft + ": a transfer is still on its way)";
+        else
+            PressKey(craft, OAPI_KEY_E, "E");
+        break;
+    case Action::Eject:
+        PressKey(craft, OAPI_KEY_ESCAPE, "Esc");
+        break;
+    case Action::Door:
+        PressKey(craft, OAPI_KEY_D, "D");
+        break;
+    case Action::WalkBack:
+        WalkBack();
+        return;
+    case Action::MoveAway:
+        MoveAway();
+        break;
+    case Action::DockOrUndock:
+        DockOrUndock();
+        break;
+    case Action::Run:
+        RunFrames(Uniform(10, 250));
+        return;
+    case Action::Reload:
+        Reload();
+        break;
+    }
+    RunFrames(Uniform(1, 12));
+}
+
+void CrewWorld::PressKey(const std::string& craft, int key, const char* keyName) {
+    sim::Error err;
+    history_.back() += " focus " + craft + "; key " + keyName;
+    if (!simulation_->SetFocus(craft, err)) {
+        Fail("cannot focus " + craft + ": " + err.message);
+        return;
+    }
+    int result = 0;
+    if (!simulation_->PressKey(key, {}, result, err)) Fail(std::string("cannot press ") + keyName + ": " + err.message);
+}
+
+void CrewWorld::WalkBack() {
+    std::vector<std::string> walkers = CrewVesselNames();
+    if (walkers.empty()) {
+        RunFrames(Uniform(1, 12));
+        return;
+    }
+    const std::string& walker = walkers[Uniform(0, static_cast<int>(walkers.size()) - 1)];
+    const std::string& craft = craft_[Uniform(0, static_cast<int>(craft_.size()) - 1)];
+    history_.back() += " place " + walker + " " + craft + " " + Number(kAirlockSpot.x) + " " +
+                       Number(kAirlockSpot.y) + " " + Number(kAirlockSpot.z);
+    sim::Error err;
+    if (!simulation_->Place(walker, craft, kAirlockSpot, err)) {
+        Fail("cannot place " + walker + ": " + err.message);
+        return;
+    }
+    RunFrames(Uniform(15, 200));
+}
+
+void CrewWorld::MoveAway() {
+    std::vector<std::string> walkers = CrewVesselNames();
+    if (walkers.empty()) return;
+    const std::string& walker = walkers[Uniform(0, static_cast<int>(walkers.size()) - 1)];
+    const std::string& craft = craft_[Uniform(0, static_cast<int>(craft_.size()) - 1)];
+    sim::Vec3 spot;
+    spot.x = (Uniform(0, 1) ? 1 : -1) * UniformReal(8, 30);
+    spot.y = config_.onGround ? UniformReal(0, 3) : UniformReal(-20, 20);
+    spot.z = (Uniform(0, 1) ? 1 : -1) * UniformReal(8, 30);
+    history_.back() += " place " + walker + " " + craft + " " + Number(spot.x) + " " + Number(spot.y) + " " +
+                       Number(spot.z);
+    sim::Error err;
+    if (!simulation_->Place(walker, craft, spot, err)) Fail("cannot place " + walker + ": " + err.message);
+}
+
+void CrewWorld::DockOrUndock() {
+    sim::Error err;
+    if (!dockedA_.empty()) {
+        history_.back() += " undock " + dockedA_;
+        if (!simulation_->Undock(dockedA_, err)) {
+            Fail("cannot undock " + dockedA_ + ": " + err.message);
+            return;
+        }
+        // Back to where it rested, so that the two airlocks part again.
+        size_t b = 0;
+        while (craft_[b] != dockedB_) ++b;
+        const sim::Vec3& home = homePositions_[b];
+        history_.back() += "; move " + dockedB_ + " " + Number(home.x) + " " + Number(home.y) + " " + Number(home.z);
+        if (!simulation_->Move(dockedB_, home, err)) Fail("cannot move " + dockedB_ + ": " + err.message);
+        dockedA_.clear();
+        dockedB_.clear();
+        return;
+    }
+    int a = Uniform(0, static_cast<int>(craft_.size()) - 1);
+    int b = (a + Uniform(1, static_cast<int>(craft_.size()) - 1)) % static_cast<int>(craft_.size());
+    history_.back() += " dock " + craft_[a] + " " + craft_[b];
+    if (!simulation_->Dock(craft_[a], craft_[b], err)) {
+        Fail("cannot dock " + craft_[b] + " to " + craft_[a] + ": " + err.message);
+        return;
+    }
+    dockedA_ = craft_[a];
+    dockedB_ = craft_[b];
+    ++coverage_.docks;
+}
+
+void CrewWorld::Reload() {
+    if (coverage_.reloads >= config_.maxReloads) {
+        RunFrames(Uniform(1, 12));
+        return;
+    }
+    if (craftCreatedInProcess + static_cast<int>(craft_.size()) >= kPortTableSize) {
+        Fail("a reload would create more craft in this process than the module's airlock port table holds");
+        return;
+    }
+    history_.back() += " save and reload";
+    craftCreatedInProcess += static_cast<int>(craft_.size());
+    // Members killed in a crash landing (pulse 0 aboard) are not restored.
+    Census before = TakeCensus(*simulation_, origins_);
+    for (const Sighting& s : before.sightings) {
+        if (!s.aboard || s.pulse != 0) continue;
+        for (size_t i = 0; i < crew_.size(); ++i) {
+            if (crew_[i].Key() != s.member.Key()) continue;
+            history_.back() += " (killed, not restored: " + s.member.Describe() + ")";
+            crew_.erase(crew_.begin() + static_cast<long>(i));
+            break;
+        }
+    }
+    std::string saved = simulation_->SaveScenarioText();
+    simulation_->SetEventSink([](const sim::Event&) {});
+    simulation_.reset();
+    OpenSimulation();
+    sim::Error err;
+    loading_ = true;
+    bool loaded = simulation_->LoadScenarioText(saved, "reload.scn", err);
+    loading_ = false;
+    if (!loaded) Fail("the saved scenario was refused: " + err.message + "\n" + saved);
+    ++coverage_.reloads;
+}
+
+void CrewWorld::RunFrames(int frames) {
+    for (int i = 0; i < frames; ++i) simulation_->Step();
+    history_.back() += " | step " + std::to_string(frames);
+}
+
+void CrewWorld::Fail(const std::string& what) {
+    if (harnessError_.empty()) harnessError_ = what;
+}
+
+std::string CrewWorld::CheckConservation() {
+    if (!harnessError_.empty()) return "  " + harnessError_ + "\n";
+    return CheckConserved(TakeCensus(*simulation_, origins_), crew_);
+}
+
+std::string CrewWorld::Report(int step, const std::string& fault) const {
+    std::ostringstream out;
+    out << "seed " << config_.seed << (config_.onGround ? " (landed craft)" : " (free space)") << ", after step "
+        << step << " of " << config_.steps << ":\n"
+        << fault << "actions so far (" << kFrameStep
+        << " s frames; \"place\" puts a vessel in another's frame; the same seed replays them):\n";
+    for (const std::string& line : history_) out << "  " << line << '\n';
+    return out.str();
+}
+
+}  // namespace conservation

@@ -1,0 +1,248 @@
+// Transfers between docked vessels: the transfer vessel and its record on the
+// sending side, the arrival on the receiving side, and every refusal.
+#include <filesystem>
+#include <string>
+
+#include "CrewFixture.h"
+#include "HandoverRecord.h"
+
+namespace {
+
+class TransferTest : public CrewWorld {
+protected:
+    void SetUp() override {
+        CrewWorld::SetUp();
+        Spawn("KV1");
+    }
+    CrewManager& Crew() { return Craft("KV1").crew; }
+    void Dock(const std::string& other) {
+        sim::Error err;
+        ASSERT_TRUE(sim_->Dock("KV1", other, err)) << err.message;
+    }
+    // Steps until the receiver reported an arrival, at most 2 s.
+    void StepUntilArrival(const std::string& receiver) {
+        for (int i = 0; i < 32 && Craft(receiver).arrivals.empty(); ++i) Steps(1);
+    }
+    void ExpectAnnAboardKV1(size_t vessels) {
+        EXPECT_EQ(1, Crew().GetCrewCount());
+        EXPECT_STREQ("Ann", Crew().GetNameBySlot(0));
+        EXPECT_DOUBLE_EQ(kCraftEmptyMass + 70, EmptyMass("KV1"));
+        EXPECT_EQ(vessels, sim_->VesselNames().size());
+    }
+    // A plain docking partner with child points of these ids and door states.
+    void PlainPartner(const std::string& name, const std::vector<std::pair<const char*, double>>& points) {
+        Spawn(name, "PlainThing", 0, 1000, 20);
+        VESSEL& partner = Vessel(name);
+        double offset = 0;
+        for (const auto& point : points) {
+            partner.CreateAttachment(false, _V(-1 + offset, 1 + offset, 0), _V(2, 4, 6), _V(point.second, 0, 3),
+                                     point.first);
+            offset += 10;
+        }
+        Dock(name);
+    }
+};
+
+TEST_F(TransferTest, TheMemberMovesToTheDockedCraft) {
+    Spawn("Station", "CrewCraft", 0, 1000, 20);
+    Dock("Station");
+    AddMembers(Crew(), {"Ann"});
+    const std::string focus = sim_->Focus();
+    ASSERT_EQ(2, Crew().EvaMember("ann"));
+    EXPECT_STREQ("Ann", Crew().GetLastLeftName());
+    EXPECT_EQ(0, Crew().GetCrewCount());
+    EXPECT_DOUBLE_EQ(kCraftEmptyMass, EmptyMass("KV1"));
+
+    sim::VesselInfo info;
+    ASSERT_TRUE(sim_->Info("UMmuTStation", info));
+    EXPECT_EQ("UMmu", info.className);
+    sim::Vec3 centre;
+    ASSERT_TRUE(sim_->Offset("UMmuTStation", "Station", centre));
+    EXPECT_NEAR(0.0, centre.x, 1e-9);
+    EXPECT_NEAR(1.0, centre.y, 1e-9);
+    EXPECT_NEAR(1.0, centre.z, 1e-9);
+    sim::Vec3 pos, dir, rot;
+    ASSERT_TRUE(Point("UMmuTStation", true, "U-Mm", pos, dir, rot));
+    EXPECT_EQ(30.0, pos.x);
+    EXPECT_EQ(70.0, pos.y);
+    EXPECT_EQ(70.0, pos.z);
+    crew::HandoverRecord record{};
+    ASSERT_TRUE(crew::ReadHandoverFile(crew::kTransferHandoverFile, record));
+    EXPECT_STREQ("UMmu_Capt-Ann", record.name);
+    EXPECT_STREQ("", record.mesh);
+    EXPECT_EQ(30, record.age);
+    EXPECT_EQ(0, record.ejected);
+    EXPECT_EQ(0, record.reserved);
+
+    StepUntilArrival("Station");
+    ASSERT_EQ(std::vector<int>{2}, Craft("Station").arrivals);
+    CrewManager& station = Craft("Station").crew;
+    EXPECT_STREQ("Ann", station.GetLastArrivedName());
+    EXPECT_STREQ("Capt", station.GetFunctionByName("Ann"));
+    EXPECT_EQ(30, station.GetAgeByName("Ann"));
+    EXPECT_DOUBLE_EQ(kCraftEmptyMass + 70, EmptyMass("Station"));
+    EXPECT_EQ(4, PublishedSeats("Station"));
+    EXPECT_FALSE(sim_->Exists("UMmuTStation"));
+    EXPECT_FALSE(FileExists("config/UMmutmpT.cfg"));
+    EXPECT_EQ(focus, sim_->Focus());  // a transfer does not move the focus
+    EXPECT_TRUE(Craft("KV1").arrivals.empty());
+}
+
+TEST_F(TransferTest, TheHandedOverValuesAreHeld) {
+    Spawn("Station", "CrewCraft", 0, 1000, 20);
+    Dock("Station");
+    ASSERT_EQ(1, Crew().AddCrewMember("Old", 130, 150, 80, "Sci"));
+    ASSERT_EQ(2, Crew().EvaMember("Old"));
+    sim::Vec3 pos, dir, rot;
+    ASSERT_TRUE(Point("UMmuTStation", true, "U-Mm", pos, dir, rot));
+    EXPECT_EQ(41.0, pos.x);
+    EXPECT_EQ(60.0, pos.y);
+    EXPECT_EQ(80.0, pos.z);
+}
+
+TEST_F(TransferTest, RefusalsLeaveBothRostersAndCreateNothing) {
+    Spawn("Station", "CrewCraft", 0, 1000, 20);
+    Dock("Station");
+    AddMembers(Crew(), {"Ann"});
+    CrewManager& station = Craft("Station").crew;
+
+    ASSERT_EQ(1, station.SetAirlockOpen(0));
+    EXPECT_EQ(-2, Crew().EvaMember("Ann"));
+    ExpectAnnAboardKV1(2);
+
+    AddMembers(station, {"A", "B", "C", "D", "E"});  // full, door still closed
+    EXPECT_EQ(-3, Crew().EvaMember("Ann"));
+    EXPECT_EQ(-3, Crew().EvaMember("Nobody"));  // the docked vessel is looked at before the name
+    ASSERT_EQ(1, station.SetAirlockOpen(1));
+    EXPECT_EQ(-3, Crew().EvaMember("Ann"));
+
+    ASSERT_EQ(1, Crew().SetAirlockOpen(0));
+    EXPECT_EQ(-1, Crew().EvaMember("Ann"));
+    ExpectAnnAboardKV1(2);
+    EXPECT_FALSE(FileExists("config/UMmutmpT.cfg"));
+}
+
+TEST_F(TransferTest, APartnerWithoutAnOpenUmmuPort) {
+    AddMembers(Crew(), {"Ann"});
+    PlainPartner("Bare", {});
+    EXPECT_EQ(-5, Crew().EvaMember("Ann"));
+    sim::Error err;
+    ASSERT_TRUE(sim_->Undock("KV1", err));
+    PlainPartner("Other", {{"UMmuT", 1}, {"ummu", 1}});
+    EXPECT_EQ(-5, Crew().EvaMember("Ann"));
+    ASSERT_TRUE(sim_->Undock("KV1", err));
+    PlainPartner("Closed", {{"UMmu", 0}, {"UMmu", 0}});
+    EXPECT_EQ(-2, Crew().EvaMember("Ann"));
+    ExpectAnnAboardKV1(4);
+}
+
+TEST_F(TransferTest, TheFirstOpenPortReceives) {
+    AddMembers(Crew(), {"Ann"});
+    PlainPartner("Depot", {{"UMmuT", 1}, {"UMmu", 0}, {"UMmu", 1}});
+    ASSERT_EQ(2, Crew().EvaMember("Ann"));
+    sim::Vec3 centre;
+    ASSERT_TRUE(sim_->Offset("UMmuTDepot", "Depot", centre));
+    // Third point: box x from 19 to 21, y from 0 to 2, z from 4 to 6.
+    EXPECT_NEAR(20.0, centre.x, 1e-9);
+    EXPECT_NEAR(1.0, centre.y, 1e-9);
+    EXPECT_NEAR(5.0, centre.z, 1e-9);
+}
+
+TEST_F(TransferTest, AReceiverWithABlankInItsNameRecognisesItsTransfer) {
+    Spawn("My Station", "CrewCraft", 0, 1000, 20);
+    Dock("My Station");
+    AddMembers(Crew(), {"Ann"});
+    ASSERT_EQ(2, Crew().EvaMember("Ann"));
+    EXPECT_TRUE(sim_->Exists("UMmuTMy_Station"));
+    StepUntilArrival("My Station");
+    EXPECT_EQ(std::vector<int>{2}, Craft("My Station").arrivals);
+    EXPECT_STREQ("Ann", Craft("My Station").crew.GetNameBySlot(0));
+    EXPECT_FALSE(sim_->Exists("UMmuTMy_Station"));
+}
+
+TEST_F(TransferTest, AReceiverNameThatDoesNotFitIsRefused) {
+    const std::string fits(33, 's');
+    const std::string tooLong(34, 'l');
+    Spawn(tooLong, "CrewCraft", 0, 1000, 20);
+    Spawn(fits, "CrewCraft", 0, 1000, 40);
+    AddMembers(Crew(), {"Ann"});
+    Dock(tooLong);
+    EXPECT_EQ(-6, Crew().EvaMember("Ann"));
+    ExpectAnnAboardKV1(3);
+    EXPECT_FALSE(FileExists("config/UMmutmpT.cfg"));
+    sim::Error err;
+    ASSERT_TRUE(sim_->Undock("KV1", err));
+    Dock(fits);
+    ASSERT_EQ(2, Crew().EvaMember("Ann"));
+    StepUntilArrival(fits);
+    EXPECT_EQ(1, Craft(fits).crew.GetCrewCount());
+}
+
+TEST_F(TransferTest, AnUnwritableHandoverFileKeepsTheMemberAboard) {
+    Spawn("Station", "CrewCraft", 0, 1000, 20);
+    Dock("Station");
+    AddMembers(Crew(), {"Ann"});
+    std::filesystem::remove_all("config");
+    EXPECT_EQ(-6, Crew().EvaMember("Ann"));
+    ExpectAnnAboardKV1(2);
+}
+
+TEST_F(TransferTest, ASecondTransferWaitsForTheFirstToBeTakenIn) {
+    Spawn("Station", "CrewCraft", 0, 1000, 20);
+    Dock("Station");
+    AddMembers(Crew(), {"Ann", "Bob"});
+    ASSERT_EQ(1, Craft("Station").crew.SetAirlockOpen(1));
+    ASSERT_EQ(2, Crew().EvaMember("Ann"));
+    EXPECT_EQ(-6, Crew().EvaMember("Bob"));  // the first record is still in the file
+    EXPECT_STREQ("Bob", Crew().GetNameBySlot(0));
+    StepUntilArrival("Station");
+    ASSERT_EQ(2, Crew().EvaMember("Bob"));
+    Craft("Station").arrivals.clear();
+    StepUntilArrival("Station");
+    CrewManager& station = Craft("Station").crew;
+    ASSERT_EQ(2, station.GetCrewCount());
+    EXPECT_STREQ("Ann", station.GetNameBySlot(0));
+    EXPECT_STREQ("Bob", station.GetNameBySlot(1));
+}
+
+TEST_F(TransferTest, ATransferVesselWithoutItsRecordBringsNobody) {
+    Spawn("Station", "CrewCraft", 0, 1000, 20);
+    Dock("Station");
+    AddMembers(Crew(), {"Ann", "Bob"});
+    ASSERT_EQ(2, Crew().EvaMember("Ann"));
+    std::filesystem::remove("config/UMmutmpT.cfg");
+    Steps(32);
+    EXPECT_FALSE(sim_->Exists("UMmuTStation"));
+    EXPECT_EQ(0, Craft("Station").crew.GetCrewCount());
+    EXPECT_TRUE(Craft("Station").arrivals.empty());
+
+    ASSERT_EQ(2, Crew().EvaMember("Bob"));
+    WriteFile("config/UMmutmpT.cfg", std::string(60, 'x'));  // cut short
+    Steps(32);
+    EXPECT_FALSE(sim_->Exists("UMmuTStation"));
+    EXPECT_EQ(0, Craft("Station").crew.GetCrewCount());
+    EXPECT_FALSE(FileExists("config/UMmutmpT.cfg"));
+}
+
+TEST_F(TransferTest, AFullReceiverLeavesTheTransferWaiting) {
+    Spawn("Station", "CrewCraft", 0, 1000, 20);
+    Dock("Station");
+    AddMembers(Crew(), {"Ann"});
+    CrewManager& station = Craft("Station").crew;
+    AddMembers(station, {"A", "B", "C", "D"});
+    ASSERT_EQ(2, Crew().EvaMember("Ann"));
+    AddMembers(station, {"E"});  // the last seat goes before the scan
+    Steps(32);
+    EXPECT_TRUE(sim_->Exists("UMmuTStation"));
+    EXPECT_TRUE(FileExists("config/UMmutmpT.cfg"));
+    EXPECT_TRUE(Craft("Station").arrivals.empty());
+    EXPECT_EQ(5, station.GetCrewCount());
+
+    ASSERT_EQ(1, station.RemoveCrewMember("E"));
+    StepUntilArrival("Station");
+    EXPECT_EQ(std::vector<int>{2}, Craft("Station").arrivals);
+    EXPECT_STREQ("Ann", station.GetNameBySlot(4));
+    EXPECT_FALSE(sim_->Exists("UMmuTStation"));
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// The vessel's six scenario lines: reading (a table of lines) and writing.
+#include <cmath>
+#include <set>
+
+#include "VesselFixture.h"
+
+namespace {
+
+struct Members {
+    int gearState;
+    double gearPosition;
+    int engineState;
+    double enginePosition;
+    int seatState;
+    double seatPosition;
+    int bubbleState;
+    int ffdsState;
+    double ffdsLevel;
+    int hyperMode;
+};
+
+// A vessel that read no line of its own.
+const Members kInitial = {0, 0.0, 0, 0.0, 0, 0.0, 1, 0, 0.0, 0};
+
+Members Read(const KORVAN3& v) {
+    return {v.gearState, v.gearPosition,  v.engineState, v.enginePosition, v.seatState,
+            v.seatPosition, v.bubbleState, v.ffdsState,  v.ffdsLevel,      v.hyperMode};
+}
+
+void ExpectMembers(const Members& got, const Members& want, const std::string& lines) {
+    EXPECT_EQ(got.gearState, want.gearState) << lines;
+    EXPECT_DOUBLE_EQ(got.gearPosition, want.gearPosition) << lines;
+    EXPECT_EQ(got.engineState, want.engineState) << lines;
+    EXPECT_DOUBLE_EQ(got.enginePosition, want.enginePosition) << lines;
+    EXPECT_EQ(got.seatState, want.seatState) << lines;
+    EXPECT_DOUBLE_EQ(got.seatPosition, want.seatPosition) << lines;
+    EXPECT_EQ(got.bubbleState, want.bubbleState) << lines;
+    EXPECT_EQ(got.ffdsState, want.ffdsState) << lines;
+    EXPECT_DOUBLE_EQ(got.ffdsLevel, want.ffdsLevel) << lines;
+    EXPECT_EQ(got.hyperMode, want.hyperMode) << lines;
+}
+
+struct LineCase {
+    const char* lines;  // the vessel's own lines, '\n'-separated
+    Members expected;
+};
+
+TEST_F(VesselTest, ScenarioLinesAreReadIntoTheMembers) {
+    const LineCase cases[] = {
+        {"gear 3 0.2500", {3, 0.25, 0, 0.0, 0, 0.0, 1, 0, 0.0, 0}},  // keywords ignore case
+        {"GEAR 1 0.5000\nGEARS 1", {1, 0.5, 0, 0.0, 0, 0.0, 1, 0, 0.0, 0}},  // "S 1" is no integer
+        {"GEAR 1", {1, 0.0, 0, 0.0, 0, 0.0, 1, 0, 0.0, 0}},          // position not supplied
+        {"GEAR 0 2.5", {0, 2.5, 0, 0.0, 0, 0.0, 1, 0, 0.0, 0}},      // stored without limits
+        {"GEAR x 0.5", kInitial},
+        {"ENGINE 7 0.3", {0, 0.0, 7, 0.3, 0, 0.0, 1, 0, 0.0, 0}},
+        {"ENGINEERING 5", kInitial},
+        {"SEAT 3 0.123456", {0, 0.0, 0, 0.0, 3, 0.123456, 1, 0, 0.0, 0}},
+        {"Bubble 0", {0, 0.0, 0, 0.0, 0, 0.0, 0, 0, 0.0, 0}},
+        {"FFDS 2 0.5", {0, 0.0, 0, 0.0, 0, 0.0, 1, 2, 0.5, 0}},
+        {"HYPER 1", {0, 0.0, 0, 0.0, 0, 0.0, 1, 0, 0.0, 1}},
+        {"GEAR 99999999999 1", {2147483647, 1.0, 0, 0.0, 0, 0.0, 1, 0, 0.0, 0}},  // held to the int range
+        {"  STATUS Flying", kInitial},
+    };
+    std::string ships;
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        ships += "KV" + std::to_string(i) + ":KORVAN3\n  RPOS " + std::to_string(i * 50.0) + " 100 0\n";
+        std::string lines = cases[i].lines;
+        for (size_t at = 0; (at = lines.find('\n', at)) != std::string::npos; at += 3) lines.replace(at, 1, "\n  ");
+        ships += "  " + lines + "\nEND\n";
+    }
+    Start(ships);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const std::string name = "KV" + std::to_string(i);
+        ExpectMembers(Read(Vessel(name.c_str())), cases[i].expected, cases[i].lines);
+    }
+}
+
+TEST_F(VesselTest, LoadingSetsOnlyTheGearAndSeatAnimations) {
+    StartOne("  GEAR 1 2.5\n  SEAT 1 0.75\n  ENGINE 0 0.9\n  HYPER 1\n");
+    const sim::VesselRec& rec = Record();
+    EXPECT_DOUBLE_EQ(rec.animations[Vessel().gearAnim].state, 2.5);  // passed on unchanged
+    EXPECT_DOUBLE_EQ(rec.animations[Vessel().seatAnim].state, 0.75);
+    EXPECT_DOUBLE_EQ(rec.animations[Vessel().engineAnim].state, 0.5);
+    // Hyper mode is on from the first frame; the shape starts retracted.
+    EXPECT_EQ(Vessel().hyperAnimState, 0);
+    EXPECT_EQ(Vessel().hyperAnimPosition, 0.0);
+    sim->Step();
+    EXPECT_EQ(rec.thrusters[2].max0, 0.0);
+    EXPECT_EQ(rec.animations[Vessel().hyperAnim].state, 0.0);
+}
+
+std::vector<std::pair<std::string, std::string>> OwnLines(sim::Simulation& s, const std::string& vessel) {
+    static const std::set<std::string> keywords = {"GEAR", "ENGINE", "SEAT", "BUBBLE", "FFDS", "HYPER"};
+    std::vector<std::pair<std::string, std::string>> all, own;
+    EXPECT_TRUE(s.SavedLines(vessel, all));
+    for (const auto& line : all) {
+        if (keywords.count(line.first)) own.push_back(line);
+    }
+    return own;
+}
+
+TEST_F(VesselTest, SavingWritesTheSixLinesInOrderWithFourDecimals) {
+    StartOne();
+    KORVAN3& v = Vessel();
+    v.gearState = 1;
+    v.gearPosition = 1.0;
+    v.engineState = 7;
+    v.enginePosition = 0.123456;
+    v.seatState = 2;
+    v.seatPosition = 0.33331;
+    v.bubbleState = 0;
+    v.ffdsState = 3;
+    v.ffdsLevel = 0.5;
+    v.hyperMode = 1;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"GEAR", "1 1.0000"}, {"ENGINE", "7 0.1235"}, {"SEAT", "2 0.3333"},
+        {"BUBBLE", "0 "},     {"FFDS", "3 0.5000"},   {"HYPER", "1 "},
+    };
+    EXPECT_EQ(OwnLines(*sim, "KV1"), expected);
+
+    // The six lines come after the host's own lines and read back as written.
+    std::vector<std::pair<std::string, std::string>> all;
+    ASSERT_TRUE(sim->SavedLines("KV1", all));
+    ASSERT_FALSE(all.empty());
+    EXPECT_NE(all.front().first, "GEAR");
+    const std::string text = sim->SaveScenarioText();
+    LoadText(text);
+    EXPECT_DOUBLE_EQ(Vessel().enginePosition, 0.1235);
+    EXPECT_EQ(OwnLines(*sim, "KV1"), expected);
+}
+
+}  // namespace

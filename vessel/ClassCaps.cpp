@@ -1,0 +1,184 @@
+// Class set-up: the craft's physical parameters, propellant, thrusters with
+// their groups and exhaust flames, the crew set-up and the meshes.
+#include "Korvan3.h"
+
+namespace {
+
+// Physical parameters. Lengths in m, masses in kg, areas in m^2.
+const double kSize = 3.0;                         // m
+const double kEmptyMass = 8000.0;                 // kg, the craft without crew
+const double kDragCw[4] = {0.9, 0.9, 2.0, 1.4};   // +z, -z, x, y
+const double kWingAspect = 0.7;
+const double kWingEffectiveness = 2.5;
+const VECTOR3 kCrossSections = {{5.56, 7.71, 4.81}};  // m^2
+const VECTOR3 kRotDrag = {{1.5, 1.5, 1.5}};
+const VECTOR3 kPmi = {{3.41, 4.3, 1.56}};               // m^2
+const double kTrimScale = 0.05;
+const VECTOR3 kCameraOffset = {{0.0, 0.87, 1.79}};     // m
+const VECTOR3 kTouchdown[3] = {{{0.0, -1.2345, 10.0}}, {{-5.0, -1.2345, -10.0}}, {{5.0, -1.2345, -10.0}}};
+
+// Propellant.
+const double kTankMax = 10000.0;   // kg
+const double kTankInitial = -1.0;  // the host fills the tank
+const double kTankEfficiency = 1.0;
+
+// Every thruster burns the one tank.
+const double kIsp = 200000.0;       // m/s
+const double kIspRef = 0.0;         // m/s
+const double kPressureRef = 101400.0;  // Pa
+
+struct ThrusterSpec {
+    VECTOR3 pos;     // m, vessel frame
+    VECTOR3 dir;
+    double maxThrust;  // N
+};
+
+// Index = creation order = the host's thruster index.
+const ThrusterSpec kThrusters[22] = {
+    {{{0, 0, 0}}, {{0, 0, 1}}, 1e-16},            //  0 FFDS, follows the level
+    {{{0, 0, 0}}, {{0, 0, 1}}, 50000},            //  1 FFDS, pushes while ramping up
+    {{{-2, 0, -2.5}}, {{0, 0, 1}}, 200000},       //  2 main
+    {{{2, 0, -2.5}}, {{0, 0, 1}}, 200000},        //  3 main
+    {{{-1.6, 0, -1.705683}}, {{0, 0, -1}}, 200000},  // 4 retro
+    {{{1.6, 0, -1.705683}}, {{0, 0, -1}}, 200000},   // 5 retro
+    {{{0, 0, 20}}, {{0, 1, 0}}, 400000},          //  6 hover
+    {{{0, 0, -20}}, {{0, 1, 0}}, 400000},         //  7 hover
+    {{{0, 0, 8}}, {{0, 1, 0}}, 5000},             //  8 attitude
+    {{{0, 0, -8}}, {{0, -1, 0}}, 5000},           //  9
+    {{{0, 0, 8}}, {{0, -1, 0}}, 5000},            // 10
+    {{{0, 0, -8}}, {{0, 1, 0}}, 5000},            // 11
+    {{{0, 0, 6}}, {{-1, 0, 0}}, 5000},            // 12
+    {{{0, 0, -6}}, {{1, 0, 0}}, 5000},            // 13
+    {{{0, 0, 6}}, {{1, 0, 0}}, 5000},             // 14
+    {{{0, 0, -6}}, {{-1, 0, 0}}, 5000},           // 15
+    {{{6, 0, 0}}, {{0, 1, 0}}, 5000},             // 16
+    {{{-6, 0, 0}}, {{0, -1, 0}}, 5000},           // 17
+    {{{-6, 0, 0}}, {{0, 1, 0}}, 5000},            // 18
+    {{{6, 0, 0}}, {{0, -1, 0}}, 5000},            // 19
+    {{{0, 0, -7}}, {{0, 0, 1}}, 10000},           // 20
+    {{{0, 0, 7}}, {{0, 0, -1}}, 10000},           // 21
+};
+
+// Attitude groups: members are thruster indices.
+struct GroupSpec {
+    THGROUP_TYPE type;
+    int members[2];
+    int count;
+};
+
+const GroupSpec kAttitudeGroups[12] = {
+    {THGROUP_ATT_PITCHUP, {8, 9}, 2},     {THGROUP_ATT_PITCHDOWN, {10, 11}, 2},
+    {THGROUP_ATT_UP, {8, 11}, 2},         {THGROUP_ATT_DOWN, {10, 9}, 2},
+    {THGROUP_ATT_YAWLEFT, {12, 13}, 2},   {THGROUP_ATT_YAWRIGHT, {14, 15}, 2},
+    {THGROUP_ATT_LEFT, {12, 15}, 2},      {THGROUP_ATT_RIGHT, {14, 13}, 2},
+    {THGROUP_ATT_BANKLEFT, {16, 17}, 2},  {THGROUP_ATT_BANKRIGHT, {18, 19}, 2},
+    {THGROUP_ATT_FORWARD, {20, 0}, 1},    {THGROUP_ATT_BACK, {21, 0}, 1},
+};
+
+// The attitude thrusters are made in stages, each followed by its groups.
+struct AttitudeStage {
+    int firstThruster, lastThruster;  // inclusive
+    int firstGroup, groupCount;       // in kAttitudeGroups
+};
+
+const AttitudeStage kAttitudeStages[4] = {
+    {8, 11, 0, 4},   // pitch, up/down
+    {12, 15, 4, 4},  // yaw, left/right
+    {16, 19, 8, 2},  // bank
+    {20, 21, 10, 2}, // forward/back
+};
+
+// Exhaust flames. The retro flames stand where the main flames are.
+const double kExhaustLengthScale = 0.05;
+const double kExhaustWidthScale = 1.0;
+
+struct ExhaustSpec {
+    VECTOR3 pos;  // m
+    VECTOR3 dir;
+};
+
+const ExhaustSpec kMainExhausts[2] = {{{{-2, -0.275, -2.5}}, {{0, 0, -1}}}, {{{2, -0.275, -2.5}}, {{0, 0, -1}}}};
+const ExhaustSpec kRetroExhausts[2] = {{{{-2, -0.275, -2.5}}, {{0, 0, -1}}}, {{{2, -0.275, -2.5}}, {{0, 0, -1}}}};
+
+// Meshes in the order they are added; the hull must be mesh 0, the
+// animations act on it.
+const char* const kMeshNames[10] = {
+    "KORVAN3b",       "KORVANPILOT",     "KORVANPASS1",    "KORVANPASS2",   "KORVANPASS3",
+    "KORVANPASS4",    "KORVANBUBBLENEW", "KORVANHEXHAUST", "KORVANEXHAUST", "KORVANREXHAUST",
+};
+
+}  // namespace
+
+void KORVAN3::clbkSetClassCaps(FILEHANDLE) {
+    SetSize(kSize);
+    SetEmptyMass(kEmptyMass);
+    SetCW(kDragCw[0], kDragCw[1], kDragCw[2], kDragCw[3]);
+    SetWingAspect(kWingAspect);
+    SetWingEffectiveness(kWingEffectiveness);
+    SetCrossSections(kCrossSections);
+    SetRotDrag(kRotDrag);
+    if (GetFlightModel() >= 1) {
+        SetPitchMomentScale(0.0);
+        SetBankMomentScale(0.0);
+    }
+    SetPMI(kPmi);
+    SetTrimScale(kTrimScale);
+    SetCameraOffset(kCameraOffset);
+    SetTouchdownPoints(kTouchdown[0], kTouchdown[1], kTouchdown[2]);
+    EnableTransponder(true);
+    mainTank = CreatePropellantResource(kTankMax, kTankInitial, kTankEfficiency);
+
+    THRUSTER_HANDLE th[22];
+    auto createThrusters = [&](int first, int last) {
+        for (int i = first; i <= last; ++i) {
+            th[i] = CreateThruster(kThrusters[i].pos, kThrusters[i].dir, kThrusters[i].maxThrust, mainTank, kIsp,
+                                   kIspRef, kPressureRef);
+        }
+    };
+    auto addExhausts = [&](THRUSTER_HANDLE* pair, const ExhaustSpec* spec) {
+        for (int i = 0; i < 2; ++i) {
+            AddExhaust(pair[i], kExhaustLengthScale, kExhaustWidthScale, spec[i].pos, spec[i].dir);
+        }
+    };
+
+    createThrusters(0, 1);
+    ffdsNullThruster = th[0];
+    ffdsThruster = th[1];
+
+    createThrusters(2, 3);
+    mainThrusters[0] = th[2];
+    mainThrusters[1] = th[3];
+    CreateThrusterGroup(mainThrusters, 2, THGROUP_MAIN);
+    addExhausts(mainThrusters, kMainExhausts);
+
+    createThrusters(4, 5);
+    retroThrusters[0] = th[4];
+    retroThrusters[1] = th[5];
+    CreateThrusterGroup(retroThrusters, 2, THGROUP_RETRO);
+    addExhausts(retroThrusters, kRetroExhausts);
+
+    createThrusters(6, 7);
+    hoverThrusters[0] = th[6];
+    hoverThrusters[1] = th[7];
+    CreateThrusterGroup(hoverThrusters, 2, THGROUP_HOVER);
+
+    for (const AttitudeStage& stage : kAttitudeStages) {
+        createThrusters(stage.firstThruster, stage.lastThruster);
+        for (int g = stage.firstGroup; g < stage.firstGroup + stage.groupCount; ++g) {
+            const GroupSpec& group = kAttitudeGroups[g];
+            THRUSTER_HANDLE members[2] = {th[group.members[0]], th[group.members[1]]};
+            CreateThrusterGroup(members, group.count, group.type);
+        }
+    }
+
+    selectedCrewSlot = 0;
+    SetUpCrew();
+
+    UINT* const meshTargets[10] = {&mainMesh,    &crewMesh[0],       &crewMesh[1],     &crewMesh[2],
+                                   &crewMesh[3], &crewMesh[4],       &bubbleMesh,      &hoverExhaustMesh,
+                                   &mainExhaustMesh, &retroExhaustMesh};
+    for (int i = 0; i < 10; ++i) {
+        *meshTargets[i] = AddMesh(oapiLoadMeshGlobal(kMeshNames[i]));
+        SetMeshVisibilityMode(*meshTargets[i], meshTargets[i] == &mainMesh ? MESHVIS_ALWAYS : MESHVIS_NEVER);
+    }
+}

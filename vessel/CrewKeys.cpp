@@ -1,0 +1,104 @@
+// Crew keys: EVA or transfer, selection, airlock, information, ejection,
+// EVA mesh and the add-crew sequence. Every outcome goes to the message line.
+#include "Korvan3.h"
+
+namespace {
+
+const int kConsumed = 1;
+const int kNotConsumed = 0;
+
+// The vessel's seats, as given to the crew layer at set-up.
+const int kSeats = 5;
+
+// Messages for the results of an EVA or transfer that name nobody.
+struct EvaOutcome {
+    int result;
+    const char* text;
+};
+const EvaOutcome kEvaRefusals[] = {
+    {0, "Error, no one on board, unable to EVA"},
+    {-1, "Error, airlock is closed, unable to EVA"},
+    {-2, "Error, docked ship's airlock is closed, unable to transfer"},
+    {-3, "Error, docked ship is already full transfer failed"},
+    {-4, "Error, no crew by this name in ship"},
+    {-5, "Error, docked ship do not use UMmu 3.0, ask author to add it"},
+    {-6, "Misc error with UMMU install it again"},
+};
+
+const char kNoOneToSelect[] = "Sorry no one aboard unable to select";
+
+const char* Text(const char* s) { return s ? s : ""; }
+
+}  // namespace
+
+int KORVAN3::CrewKeyEva() {
+    const int result = crew.EvaMember(crew.GetNameBySlot(selectedCrewSlot));
+    if (result == 1 || result == 2) {
+        ShowMessage(result == 1 ? "EVA OK - %s left the ship" : "Transfer to docked ship Ok - %s transfered",
+                    Text(crew.GetLastLeftName()));
+        selectedCrewSlot = 0;
+        return kConsumed;
+    }
+    for (const EvaOutcome& refusal : kEvaRefusals) {
+        if (refusal.result == result) ShowMessage("%s", refusal.text);
+    }
+    return kConsumed;
+}
+
+int KORVAN3::CrewKeyNext() {
+    const int count = crew.GetCrewCount();
+    if (count == 0) {
+        ShowMessage(kNoOneToSelect);
+        return kConsumed;
+    }
+    if (selectedCrewSlot < count - 1) ++selectedCrewSlot;
+    ShowMessage("Slot %i  %s \"%s\" aged %i Selected for EVA or Transfer, please press \"E\" to EVA", selectedCrewSlot,
+                Text(crew.GetFunctionBySlot(selectedCrewSlot)), Text(crew.GetNameBySlot(selectedCrewSlot)),
+                crew.GetAgeBySlot(selectedCrewSlot));
+    return kConsumed;
+}
+
+int KORVAN3::CrewKeyPrevious() {
+    if (crew.GetCrewCount() == 0) {
+        ShowMessage(kNoOneToSelect);
+        return kConsumed;
+    }
+    if (selectedCrewSlot > 0) --selectedCrewSlot;
+    ShowMessage("Slot %i %s \"%s\" aged %i Selected for EVA or Transfer, please press \"E\" to EVA", selectedCrewSlot,
+                Text(crew.GetFunctionBySlot(selectedCrewSlot)), Text(crew.GetNameBySlot(selectedCrewSlot)),
+                crew.GetAgeBySlot(selectedCrewSlot));
+    return kConsumed;
+}
+
+int KORVAN3::CrewKeyAirlock() {
+    // Door and bubble toggle each by itself.
+    crew.SetAirlockOpen(crew.IsAirlockOpen() == 0 ? 1 : 0);
+    bubbleState = bubbleState == 0 ? 1 : 0;
+    ShowMessage(crew.IsAirlockOpen() == 1 ? "Airlock is now open" : "Airlock is now closed");
+    return kConsumed;
+}
+
+int KORVAN3::CrewKeyInfo() {
+    const int count = crew.GetCrewCount();
+    ShowMessage("%i souls aboard ship %s, %i seats available", count, Text(GetName()), kSeats - count);
+    return kConsumed;
+}
+
+int KORVAN3::CrewKeyEject() {
+    if (crew.EjectMember(crew.GetNameBySlot(selectedCrewSlot)) == 1) {
+        ShowMessage("%s EJECTED", Text(crew.GetLastLeftName()));
+    }
+    selectedCrewSlot = 0;
+    return kConsumed;
+}
+
+int KORVAN3::CrewKeyEvaMesh() {
+    crew.SetEvaMesh("mmu");
+    ShowMessage("Mesh changed");
+    return kConsumed;
+}
+
+int KORVAN3::CrewKeyAddCrew() {
+    AdvanceAddCrewInput(true);
+    return kNotConsumed;
+}
