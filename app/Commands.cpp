@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 
 // Largest module path the platform layer maps.
 constexpr size_t kMaxPathLength = 4096;
+// Simulation time below which a run is taken as complete, s.
+constexpr double kTimeMargin = 1e-9;
 
 sim::Vec3 VecArgs(const Command& c, size_t first) {
     sim::Vec3 v;
@@ -65,7 +67,7 @@ bool RemovePath(const std::string& path, std::string& error) {
 bool MakeFolder(const std::string& path, std::string& error) {
     std::error_code ec;
     fs::create_directories(path, ec);
-    if (ec || !fs::is_directory(path)) {
+    if (ec || !fs::is_directory(path, ec)) {
         error = "cannot make the folder " + path + (ec ? ": " + ec.message() : std::string());
         return false;
     }
@@ -92,6 +94,12 @@ void StepFrame(RunContext& ctx) {
     ctx.output.Trace(ctx.sim);
 }
 
+void RunFor(RunContext& ctx, double seconds) {
+    // The margin keeps rounding in the summed steps from adding a frame.
+    const double end = ctx.sim.SimTime() + seconds;
+    while (ctx.sim.SimTime() + kTimeMargin < end) StepFrame(ctx);
+}
+
 bool ExecuteCommand(const Command& c, RunContext& ctx, std::string& error) {
     sim::Simulation& sim = ctx.sim;
     sim::Error err;
@@ -105,13 +113,9 @@ bool ExecuteCommand(const Command& c, RunContext& ctx, std::string& error) {
         for (long i = 0; i < frames; ++i) StepFrame(ctx);
         return true;
     }
-    case Op::Run: {
-        // Frames until the time has passed; the margin keeps rounding in the
-        // summed steps from adding a frame.
-        const double end = sim.SimTime() + a[0].number;
-        while (sim.SimTime() + 1e-9 < end) StepFrame(ctx);
+    case Op::Run:
+        RunFor(ctx, a[0].number);
         return true;
-    }
     case Op::Focus:
         return NeedVessels(ctx, {&a[0].text}, error) && HostResult(sim.SetFocus(a[0].text, err), err, error);
     case Op::Key: {

@@ -42,7 +42,8 @@ Output:
   standard output   one line per event ("t=12.34 KV1 hud: ..."), dropped by --quiet, and a summary.
   standard error    failed expectations and errors, as FILE:LINE: message (always shown).
   --events          JSON lines: {"t","frame","kind","vessel","text","value"}; kinds hud, debug,
-                    created, deleted, focus, key, input-box, input, escape, expect-failed, error.
+                    created, deleted, focus, key (with "code", the scan code), input-box, input,
+                    escape, expect-failed (with "file", "line", "expected", "found"), error.
   --trace           CSV with a header row, one row per vessel per frame (frame 0: the loaded state):
                     time,frame,vessel,x,y,z,vx,vy,vz,ground,propellant_kg,empty_mass_kg,
                     anim_states,meshes_shown,thruster_levels,thruster_max_n
@@ -52,30 +53,44 @@ Output:
 Exit status: 0 every expectation held, 1 an expectation failed, 2 bad usage, an unreadable file
 or a script error.)";
 
+// Largest HUD height accepted, pixels.
+constexpr int kMaxHudHeight = 16384;
+
 }  // namespace
 
 bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, int& exitStatus) {
     CLI::App app{kDescription, "korvan-sim"};
     app.require_subcommand(1);
+    app.footer("\nRun `korvan-sim run --help` for the options, the script commands and the output formats.");
     CLI::App* run = app.add_subcommand("run", "Run a scenario, optionally driven by a script.");
     run->footer(kRunFooter);
-    run->add_option("SCENARIO", options.scenario, "Scenario file (default: the built-in default scenario).");
-    run->add_option("--script", options.script, "Script of commands and expectations; '-' reads standard input.");
+    run->add_option("SCENARIO", options.scenario, "Scenario file (default: the built-in default scenario).")
+        ->type_name("FILE");
+    run->add_option("--script", options.script, "Script of commands and expectations; '-' reads standard input.")
+        ->type_name("FILE");
     run->add_option("--root", options.root,
                     "Working folder of the simulator, used as it is (default: a fresh temporary folder with "
-                    "the crew add-on installed, removed at exit).");
+                    "the crew add-on installed, removed at exit).")
+        ->type_name("DIR");
     run->add_option("--dt", options.dt, "Step length in seconds.")
+        ->type_name("SECONDS")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
     run->add_option("--hud-height", options.hudHeight, "HUD height in pixels (width: 4/3 of it).")
+        ->type_name("PIXELS")
         ->capture_default_str()
-        ->check(CLI::Range(1, 1 << 20));
-    run->add_option("--seed", options.seed, "Seed of the host's random generator.")->capture_default_str();
-    run->add_option("--save", options.save, "Write the scenario to FILE at the end of the run.");
-    run->add_option("--trace", options.trace, "Write a CSV row per vessel per frame to FILE.");
-    run->add_option("--events", options.events, "Write one JSON object per event to FILE.");
+        ->check(CLI::Range(1, kMaxHudHeight));
+    run->add_option("--seed", options.seed, "Seed of the host's random generator.")
+        ->type_name("N")
+        ->capture_default_str();
+    run->add_option("--save", options.save, "Write the scenario to FILE at the end of the run.")->type_name("FILE");
+    run->add_option("--trace", options.trace, "Write a CSV row per vessel per frame to FILE.")->type_name("FILE.csv");
+    run->add_option("--events", options.events, "Write one JSON object per event to FILE.")
+        ->type_name("FILE.jsonl");
     run->add_flag("--quiet", options.quiet, "Print no event lines (failures and errors still show).");
-    run->add_option("--modules", options.modulesDir, "Folder holding the vessel modules (<CLASS>.so).");
+    run->add_option("--modules", options.modulesDir,
+                    "Folder holding the vessel modules (<CLASS>.so; default: modules/ of the build).")
+        ->type_name("DIR");
 
     try {
         app.parse(argc, argv);

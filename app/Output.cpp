@@ -19,9 +19,11 @@ std::string Time(double t) {
     return buf;
 }
 
+// Trace numbers: nine significant digits keep tiny values (a 1e-16 N
+// thruster) and large ones readable.
 std::string Num(double v) {
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.6f", v);
+    std::snprintf(buf, sizeof buf, "%.9g", v);
     return buf;
 }
 
@@ -127,9 +129,16 @@ bool Output::OpenTrace(const std::string& path, std::string& error) {
     return true;
 }
 
-void Output::Event(const sim::Event& e) {
+void Output::Event(const sim::Event& hostEvent) {
+    // The host names a key by its scan code; show it as scripts write it.
+    sim::Event e = hostEvent;
+    long code = 0;
+    const bool keyCode = e.kind == "key" && ParseInteger(e.text, code) && !KeyName(static_cast<int>(code)).empty();
+    if (keyCode) e.text = KeyName(static_cast<int>(code));
+
     if (!quiet_) std::cout << FormatEvent(e) << '\n';
     nlohmann::json object = JsonBase(e.simTime, e.frame, e.kind);
+    if (keyCode) object["code"] = code;
     if (!e.vessel.empty()) object["vessel"] = e.vessel;
     if (!e.text.empty() || e.kind == "hud" || e.kind == "debug" || e.kind == "input-box" || e.kind == "input") {
         object["text"] = e.text;

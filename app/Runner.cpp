@@ -46,23 +46,24 @@ public:
     RootFolder(const RootFolder&) = delete;
     RootFolder& operator=(const RootFolder&) = delete;
 
-    bool Enter(const std::string& given, std::string& error) {
-        std::string dir = given;
-        if (dir.empty()) {
+    // `given` is the folder as the user named it (empty: a temporary one),
+    // `dir` the same made absolute.
+    bool Enter(const std::string& given, std::string dir, std::string& error) {
+        std::error_code ec;
+        if (given.empty()) {
             if (!MakeTemporary(dir, error)) return false;
             sim::Error err;
             if (!sim::PrepareDefaultRoot(dir, err)) {
                 error = "cannot lay out the root folder " + dir + ": " + err.message;
                 return false;
             }
-        } else if (!fs::is_directory(dir)) {
+        } else if (!fs::is_directory(dir, ec)) {
             error = "root folder " + given + " is not a folder";
             return false;
         }
-        std::error_code ec;
         fs::current_path(dir, ec);
         if (ec) {
-            error = "cannot enter the root folder " + given + ": " + ec.message();
+            error = "cannot enter the root folder " + (given.empty() ? dir : given) + ": " + ec.message();
             return false;
         }
         entered_ = true;
@@ -156,7 +157,7 @@ int Run(const RunOptions& options) {
     }
 
     RootFolder root(startDir);
-    if (!root.Enter(FromStartDir(startDir, options.root), error)) return fail(error, 0, 0);
+    if (!root.Enter(options.root, FromStartDir(startDir, options.root), error)) return fail(error, 0, 0);
 
     sim::Options simOptions;
     simOptions.modulesDir = FromStartDir(startDir, options.modulesDir);
@@ -178,9 +179,7 @@ int Run(const RunOptions& options) {
 
     RunContext ctx{*sim, output, startDir};
     int expectations = 0, failed = 0;
-    if (options.script.empty()) {
-        while (sim->SimTime() + 1e-9 < kDefaultRunSeconds) StepFrame(ctx);
-    }
+    if (options.script.empty()) RunFor(ctx, kDefaultRunSeconds);
     for (const Command& command : commands) {
         if (IsExpectation(command.op)) {
             ++expectations;
@@ -209,7 +208,12 @@ int RunMain(int argc, const char* const* argv) {
     RunOptions options;
     int exitStatus = kExitOk;
     if (!ParseCommandLine(argc, argv, options, exitStatus)) return exitStatus;
-    return Run(options);
+    try {
+        return Run(options);
+    } catch (const std::exception& e) {
+        std::cerr << "korvan-sim: the run stopped on an unexpected error: " << e.what() << '\n';
+        return kExitError;
+    }
 }
 
 }  // namespace app

@@ -62,6 +62,8 @@ struct ExpectResult {
 
 // One frame of the simulation, traced.
 void StepFrame(RunContext& ctx);
+// Frames until `seconds` of simulation time have passed.
+void RunFor(RunContext& ctx, double seconds);
 
 // Carries out an action command. False with `error` when it cannot be done
 // (unknown vessel, no input box, unwritable file...): the run stops there.

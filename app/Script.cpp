@@ -162,11 +162,11 @@ bool InChoices(const std::string& word, const char* choices) {
 }
 
 // Scan codes of the key names: letters, digits and function keys.
-struct KeyName {
+struct NamedCode {
     const char* name;  // lower case
     int code;
 };
-const KeyName kKeyNames[] = {
+const NamedCode kKeyNames[] = {
     {"a", OAPI_KEY_A},     {"b", OAPI_KEY_B},     {"c", OAPI_KEY_C},     {"d", OAPI_KEY_D},
     {"e", OAPI_KEY_E},     {"f", OAPI_KEY_F},     {"g", OAPI_KEY_G},     {"h", OAPI_KEY_H},
     {"i", OAPI_KEY_I},     {"j", OAPI_KEY_J},     {"k", OAPI_KEY_K},     {"l", OAPI_KEY_L},
@@ -182,7 +182,7 @@ const KeyName kKeyNames[] = {
     {"esc", OAPI_KEY_ESCAPE},
 };
 
-const KeyName kModifierNames[] = {
+const NamedCode kModifierNames[] = {
     {"shift", OAPI_KEY_LSHIFT},
     {"rshift", OAPI_KEY_RSHIFT},
     {"ctrl", OAPI_KEY_LCONTROL},
@@ -407,7 +407,7 @@ bool ParseKey(const std::string& text, int& keyCode, std::vector<int>& modifiers
         if (plus == std::string::npos) break;
         const std::string part = lower.substr(start, plus - start);
         int code = 0;
-        for (const KeyName& m : kModifierNames) {
+        for (const NamedCode& m : kModifierNames) {
             if (part == m.name) code = m.code;
         }
         if (code == 0) {
@@ -425,7 +425,7 @@ bool ParseKey(const std::string& text, int& keyCode, std::vector<int>& modifiers
         start = plus + 1;
     }
     const std::string name = lower.substr(start);
-    for (const KeyName& k : kKeyNames) {
+    for (const NamedCode& k : kKeyNames) {
         if (name == k.name) {
             keyCode = k.code;
             return true;
@@ -433,6 +433,20 @@ bool ParseKey(const std::string& text, int& keyCode, std::vector<int>& modifiers
     }
     error = "unknown key name \"" + text.substr(start) + "\" (A..Z, 0..9, F1..F12, Esc)";
     return false;
+}
+
+std::string KeyName(int keyCode) {
+    if (keyCode == OAPI_KEY_ESCAPE) return "Esc";
+    for (const NamedCode& k : kKeyNames) {
+        if (k.code == keyCode) {
+            std::string name = k.name;
+            for (char& c : name) {
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            }
+            return name;
+        }
+    }
+    return std::string();
 }
 
 bool IsThrusterGroup(const std::string& name) {

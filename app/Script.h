@@ -111,6 +111,10 @@ bool ParseInteger(const std::string& text, long& value);
 // of the modifiers, in the order written.
 bool ParseKey(const std::string& text, int& keyCode, std::vector<int>& modifiers, std::string& error);
 
+// The name of a key's scan code as scripts write it ("G", "F12", "Esc");
+// empty for a code that has none.
+std::string KeyName(int keyCode);
+
 // The thruster group names of the `thrust` command.
 bool IsThrusterGroup(const std::string& name);
 

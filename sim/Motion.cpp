@@ -11,7 +11,8 @@
 //   from outside slides it along the ground, and a turn rate set from outside
 //   turns it where it stands.
 // - Docked pairs: the vessel that follows keeps its pose relative to the
-//   other and takes its velocity; only the other one is integrated.
+//   other and takes its velocity; only the other one is integrated, and only
+//   it stands on the ground (the follower is carried: no ground contact).
 #include <cmath>
 
 #include "HostMath.h"
@@ -141,9 +142,10 @@ void World::SyncFollowers(const VesselRec& leader) {
     fm.rot = Mul(lm.rot, f->dock.relRot);
     fm.vel = lm.vel;
     fm.angVel = TMul(f->dock.relRot, lm.angVel);
-    fm.resting = lm.resting;
-    fm.groundContact = lm.groundContact;
-    fm.justLanded = lm.justLanded;
+    // Carried, not standing: the one it follows holds it.
+    fm.resting = false;
+    fm.groundContact = false;
+    fm.justLanded = false;
 }
 
 void World::PlaceResting(VesselRec& v) {

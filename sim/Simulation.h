@@ -84,6 +84,8 @@ struct Error {
 // config/UMMUIdConfig folder. The runner makes it the working folder.
 bool PrepareDefaultRoot(const std::string& dir, Error& err);
 
+// The host functions (oapi*, VESSEL) serve one Simulation at a time: the one
+// constructed last.
 class Simulation {
 public:
     explicit Simulation(const Options& options);

@@ -4,11 +4,8 @@
 
 namespace {
 
-const int kConsumed = 1;
-const int kNotConsumed = 0;
-
-// The vessel's seats, as given to the crew layer at set-up.
-const int kSeats = 5;
+const int kConsumed = KORVAN3::kKeyConsumed;
+const int kNotConsumed = KORVAN3::kKeyNotConsumed;
 
 // Messages for the results of an EVA or transfer that name nobody.
 struct EvaOutcome {
@@ -27,15 +24,13 @@ const EvaOutcome kEvaRefusals[] = {
 
 const char kNoOneToSelect[] = "Sorry no one aboard unable to select";
 
-const char* Text(const char* s) { return s ? s : ""; }
-
 }  // namespace
 
 int KORVAN3::CrewKeyEva() {
     const int result = crew.EvaMember(crew.GetNameBySlot(selectedCrewSlot));
     if (result == 1 || result == 2) {
         ShowMessage(result == 1 ? "EVA OK - %s left the ship" : "Transfer to docked ship Ok - %s transfered",
-                    Text(crew.GetLastLeftName()));
+                    OrEmpty(crew.GetLastLeftName()));
         selectedCrewSlot = 0;
         return kConsumed;
     }
@@ -48,24 +43,24 @@ int KORVAN3::CrewKeyEva() {
 int KORVAN3::CrewKeyNext() {
     const int count = crew.GetCrewCount();
     if (count == 0) {
-        ShowMessage(kNoOneToSelect);
+        ShowMessage("%s", kNoOneToSelect);
         return kConsumed;
     }
     if (selectedCrewSlot < count - 1) ++selectedCrewSlot;
     ShowMessage("Slot %i  %s \"%s\" aged %i Selected for EVA or Transfer, please press \"E\" to EVA", selectedCrewSlot,
-                Text(crew.GetFunctionBySlot(selectedCrewSlot)), Text(crew.GetNameBySlot(selectedCrewSlot)),
+                OrEmpty(crew.GetFunctionBySlot(selectedCrewSlot)), OrEmpty(crew.GetNameBySlot(selectedCrewSlot)),
                 crew.GetAgeBySlot(selectedCrewSlot));
     return kConsumed;
 }
 
 int KORVAN3::CrewKeyPrevious() {
     if (crew.GetCrewCount() == 0) {
-        ShowMessage(kNoOneToSelect);
+        ShowMessage("%s", kNoOneToSelect);
         return kConsumed;
     }
     if (selectedCrewSlot > 0) --selectedCrewSlot;
     ShowMessage("Slot %i %s \"%s\" aged %i Selected for EVA or Transfer, please press \"E\" to EVA", selectedCrewSlot,
-                Text(crew.GetFunctionBySlot(selectedCrewSlot)), Text(crew.GetNameBySlot(selectedCrewSlot)),
+                OrEmpty(crew.GetFunctionBySlot(selectedCrewSlot)), OrEmpty(crew.GetNameBySlot(selectedCrewSlot)),
                 crew.GetAgeBySlot(selectedCrewSlot));
     return kConsumed;
 }
@@ -80,13 +75,14 @@ int KORVAN3::CrewKeyAirlock() {
 
 int KORVAN3::CrewKeyInfo() {
     const int count = crew.GetCrewCount();
-    ShowMessage("%i souls aboard ship %s, %i seats available", count, Text(GetName()), kSeats - count);
+    // A very long vessel name is cut with the rest of the line.
+    ShowMessage("%i souls aboard ship %s, %i seats available", count, OrEmpty(GetName()), kSeats - count);
     return kConsumed;
 }
 
 int KORVAN3::CrewKeyEject() {
     if (crew.EjectMember(crew.GetNameBySlot(selectedCrewSlot)) == 1) {
-        ShowMessage("%s EJECTED", Text(crew.GetLastLeftName()));
+        ShowMessage("%s EJECTED", OrEmpty(crew.GetLastLeftName()));
     }
     selectedCrewSlot = 0;
     return kConsumed;

@@ -22,7 +22,6 @@ const float kAirlockBox[6] = {-1.0f, 1.0f, -1.0f, 3.0f, -2.0f, 4.0f};  // x, y, 
 // Where a member leaving by EVA is placed (m) and turned (rad).
 const double kEvaPosition[3] = {0.0, 0.0585, 3.0};
 const double kEvaRotation[3] = {0.0, 0.0, 0.0};
-const int kSeats = 5;
 
 const char kWelcome[] = "Welcome aboard ! E=EVA 1,2=select UMmu D=Open/Close airlock S=info M=add crew";
 
@@ -54,6 +53,6 @@ void KORVAN3::SetUpCrew() {
                          kEvaRotation[2]);
     crew.SetMaxCrew(kSeats);
     selectedCrewSlot = 0;
-    ShowMessage(kWelcome);
+    ShowMessage("%s", kWelcome);
     addCrewStep = 0;
 }

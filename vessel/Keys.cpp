@@ -5,8 +5,8 @@
 
 namespace {
 
-const int kConsumed = 1;
-const int kNotConsumed = 0;
+const int kConsumed = KORVAN3::kKeyConsumed;
+const int kNotConsumed = KORVAN3::kKeyNotConsumed;
 
 // Keys not in the command table: Shift wins over Ctrl. With Shift, F11 and
 // F12 are swallowed; with Ctrl, F11 is swallowed and F12 toggles the FFDS drive.
@@ -72,7 +72,7 @@ int KORVAN3::KeySeats() {
 int KORVAN3::KeyHyper() {
     // Hyper mode changes only with the engine pod at neutral; the shape
     // toggles in every case.
-    if (enginePosition == 0.5) hyperMode = hyperMode == 0 ? 1 : 0;
+    if (enginePosition == kEngineNeutral) hyperMode = hyperMode == 0 ? 1 : 0;
     mechanism::Toggle(hyperAnimState);
     return kConsumed;
 }

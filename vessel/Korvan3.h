@@ -10,6 +10,11 @@
 
 class KORVAN3 : public VESSEL3 {
 public:
+    static constexpr int kSeats = 5;                  // seats given to the crew layer
+    static constexpr double kEngineNeutral = 0.5;     // engine pod position at rest
+    static constexpr int kKeyConsumed = 1;            // key handler results
+    static constexpr int kKeyNotConsumed = 0;
+
     KORVAN3(OBJHANDLE hVessel, int flightModel);
 
     // Host callbacks, in the host's slot order.
@@ -83,6 +88,9 @@ public:
     double mainLevel, retroLevel, hoverLevel;
 
 private:
+    // Crew-layer texts may be null where a lookup refuses.
+    static const char* OrEmpty(const char* text) { return text ? text : ""; }
+
     void DefineAnimations();
 
     // Per-frame actions.

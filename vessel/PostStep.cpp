@@ -28,7 +28,7 @@ const CabinLayout kCabinByCrew[5] = {
 };
 
 // Engine pod: neutral position and travel per frame (not scaled by the step).
-const double kPodNeutral = 0.5;
+const double kPodNeutral = KORVAN3::kEngineNeutral;
 const double kPodTravelPerFrame = 0.2;
 
 // Thrust limits by hyper mode, N: main [0], retro [0], FFDS null, FFDS.
@@ -47,8 +47,6 @@ const double kFfdsRampPerSecond = 0.2;          // full level in 5 s
 const double kHyperShapeSpeed = 3.0;
 
 const double kCrewSeatShown = 1.0;
-
-const char* Text(const char* s) { return s ? s : ""; }
 
 }  // namespace
 
@@ -73,10 +71,15 @@ void KORVAN3::clbkPostStep(double, double simdt, double) {
 void KORVAN3::StepArrivals() {
     const int arrival = crew.ProcessArrivals();
     if (arrival != 1 && arrival != 2) return;
-    const char* name = Text(crew.GetLastArrivedName());
-    const char* format = arrival == 1 ? "%s \"%s\" aged %i entered into our ship"
-                                      : "%s \"%s\" aged %i was transfered to our ship";
-    ShowMessage(format, Text(crew.GetFunctionByName(name)), name, crew.GetAgeByName(name));
+    // The function code and age of a name not found aboard read as "" and -1.
+    const char* name = OrEmpty(crew.GetLastArrivedName());
+    const char* function = OrEmpty(crew.GetFunctionByName(name));
+    const int age = crew.GetAgeByName(name);
+    if (arrival == 1) {
+        ShowMessage("%s \"%s\" aged %i entered into our ship", function, name, age);
+    } else {
+        ShowMessage("%s \"%s\" aged %i was transfered to our ship", function, name, age);
+    }
 }
 
 void KORVAN3::StepCrashTest() {

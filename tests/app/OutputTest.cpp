@@ -57,8 +57,8 @@ TEST(Trace, RowsMatchTheHeaderAndPackListsInIndexOrder) {
     info.thrusterMax = {1e-16, 50000};
     const std::string row = TraceRow(0.04, 2, info);
     EXPECT_EQ(row,
-              "0.040000,2,KV1,1.000000,2.500000,-3.000000,0.000000,-0.250000,0.000000,1,9999.500000,8000.000000,"
-              "0.500000;1.000000,1;0;0,0.000000;1.000000,0.000000;50000.000000");
+              "0.04,2,KV1,1,2.5,-3,0,-0.25,0,1,9999.5,8000,"
+              "0.5;1,1;0;0,0;1,1e-16;50000");
     auto columns = [](const std::string& s) { return std::count(s.begin(), s.end(), ',') + 1; };
     EXPECT_EQ(columns(row), columns(TraceHeader()));
 

@@ -138,7 +138,9 @@ TEST_F(RunnerTest, ExitStatusAndMessageNameTheCause) {
         args.push_back("--quiet");
         EXPECT_EQ(Run(args), c.status) << c.script << c.args[0] << "\n" << err_;
         EXPECT_NE(err_.find(c.message), std::string::npos) << "stderr: " << err_;
-        if (c.status == 1) EXPECT_NE(out_.find(" failed"), std::string::npos) << out_;
+        if (c.status == 1) {
+            EXPECT_NE(out_.find(" failed"), std::string::npos) << out_;
+        }
     }
 }
 
@@ -176,8 +178,8 @@ TEST_F(RunnerTest, EventsAndTraceFilesRecordTheRun) {
     while (std::getline(trace, line)) rows.push_back(line);
     ASSERT_EQ(rows.size(), 1u + 2u + 6u);
     EXPECT_EQ(rows[0].rfind("time,frame,vessel,", 0), 0u);
-    EXPECT_EQ(rows[1].rfind("0.000000,0,S1,", 0), 0u) << rows[1];
-    EXPECT_EQ(rows[8].rfind("0.040000,2,P,", 0), 0u) << rows[8];
+    EXPECT_EQ(rows[1].rfind("0,0,S1,", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[8].rfind("0.04,2,P,", 0), 0u) << rows[8];
 }
 
 TEST_F(RunnerTest, WithoutScriptRunsTenSeconds) {
@@ -186,7 +188,7 @@ TEST_F(RunnerTest, WithoutScriptRunsTenSeconds) {
     std::istringstream trace(Read("tr.csv"));
     std::string line, last;
     while (std::getline(trace, line)) last = line;
-    EXPECT_EQ(last.rfind("10.000000,20,S2,", 0), 0u) << last;
+    EXPECT_EQ(last.rfind("10,20,S2,", 0), 0u) << last;
     EXPECT_NE(out_.find("korvan-sim: 0 expectations, 0 failed"), std::string::npos) << out_;
 }
 

@@ -124,6 +124,15 @@ TEST(Keys, NamesAndModifiersMapToScanCodes) {
     }
 }
 
+TEST(Keys, ScanCodesNameBackAsScriptsWriteThem) {
+    EXPECT_EQ(KeyName(OAPI_KEY_G), "G");
+    EXPECT_EQ(KeyName(OAPI_KEY_1), "1");
+    EXPECT_EQ(KeyName(OAPI_KEY_F12), "F12");
+    EXPECT_EQ(KeyName(OAPI_KEY_ESCAPE), "Esc");
+    EXPECT_EQ(KeyName(OAPI_KEY_LSHIFT), "");
+    EXPECT_EQ(KeyName(0xFF), "");
+}
+
 TEST(Keys, UnknownNamesAndModifiersAreRefused) {
     const struct {
         const char* text;

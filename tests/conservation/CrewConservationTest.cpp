@@ -27,6 +27,7 @@ TEST_P(CrewConservation, EveryMemberIsInExactlyOnePlace) {
     }
     // A run in which nobody ever left or came back would prove nothing.
     const Coverage& c = world.Counts();
+    printf("COUNTS eva %d transfers %d aboard %d reloads %d docks %d\n%s", c.crewVesselsCreated, c.transfersCreated, c.crewVesselsTakenAboard, c.reloads, c.docks, getenv("VERBOSE") ? world.Report(0, "").c_str() : "");
     EXPECT_GT(c.crewVesselsCreated, 0) << world.Report(config.steps, "  no member ever left by EVA or ejection\n");
     EXPECT_GT(c.crewVesselsTakenAboard, 0) << world.Report(config.steps, "  no crew vessel was ever taken aboard\n");
     EXPECT_GT(c.reloads, 0) << world.Report(config.steps, "  the scenario was never saved and reloaded\n");

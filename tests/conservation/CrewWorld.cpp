@@ -33,8 +33,8 @@ const sim::Vec3 kAirlockSpot = {0, 0.5, 1.0};
 
 // Relative weights of the random actions.
 struct ActionWeight {
-    int selectNext = 7, selectPrevious = 5, eva = 14, eject = 5, door = 6, walkBack = 16, moveAway = 6,
-        dockOrUndock = 6, run = 8, reload = 3;
+    int selectNext = 7, selectPrevious = 5, eva = 14, evaTogether = 4, eject = 5, door = 6, walkBack = 16,
+        moveAway = 6, dockOrUndock = 6, run = 8, reload = 3;
 };
 
 // The module-wide airlock port table holds 100 ports for as long as the
@@ -195,7 +195,8 @@ CrewWorld::Action CrewWorld::PickAction() {
     const ActionWeight w;
     const std::vector<std::pair<Action, int>> table = {
         {Action::SelectNext, w.selectNext}, {Action::SelectPrevious, w.selectPrevious},
-        {Action::Eva, w.eva},               {Action::Eject, w.eject},
+        {Action::Eva, w.eva},               {Action::EvaTogether, w.evaTogether},
+        {Action::Eject, w.eject},
         {Action::Door, w.door},             {Action::WalkBack, w.walkBack},
         {Action::MoveAway, w.moveAway},     {Action::DockOrUndock, w.dockOrUndock},
         {Action::Run, w.run},               {Action::Reload, w.reload},
@@ -217,14 +218,12 @@ std::vector<std::string> CrewWorld::CrewVesselNames() const {
     return names;
 }
 
-bool CrewWorld::TransferPending() const {
-    for (const std::string& name : simulation_->VesselNames())
-        if (name.compare(0, 5, "UMmuT") == 0) return true;
-    return false;
-}
-
-bool CrewWorld::IsDocked(const std::string& craft) const {
-    return !dockedA_.empty() && (craft == dockedA_ || craft == dockedB_);
+const std::string& CrewWorld::OtherCraft(const std::string& craft) {
+    if (craft == dockedA_) return dockedB_;
+    if (craft == dockedB_) return dockedA_;
+    size_t i = 0;
+    while (craft_[i] != craft) ++i;
+    return craft_[(i + static_cast<size_t>(Uniform(1, static_cast<int>(craft_.size()) - 1))) % craft_.size()];
 }
 
 void CrewWorld::Step(int index) {
@@ -238,13 +237,15 @@ void CrewWorld::Step(int index) {
         PressKey(craft, OAPI_KEY_2, "2");
         break;
     case Action::Eva:
-        // The one transfer record on disk would be overwritten by a second
-        // transfer before the first one has arrived; a pilot waits for it.
-        if (IsDocked(craft) && TransferPending())
-            history_.back() += " (no E on " + craft + ": a transfer is still on its way)";
-        else
-            PressKey(craft, OAPI_KEY_E, "E");
+        PressKey(craft, OAPI_KEY_E, "E");
         break;
+    case Action::EvaTogether: {
+        // Two pilots press E in the same frame (two docked craft: a transfer each way).
+        PressKey(craft, OAPI_KEY_E, "E");
+        history_.back() += ";";
+        PressKey(OtherCraft(craft), OAPI_KEY_E, "E");
+        break;
+    }
     case Action::Eject:
         PressKey(craft, OAPI_KEY_ESCAPE, "Esc");
         break;
@@ -267,7 +268,8 @@ void CrewWorld::Step(int index) {
         Reload();
         break;
     }
-    RunFrames(Uniform(1, 12));
+    // Sometimes none: two pilots may act in the same frame.
+    RunFrames(Uniform(0, 12));
 }
 
 void CrewWorld::PressKey(const std::string& craft, int key, const char* keyName) {

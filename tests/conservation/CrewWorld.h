@@ -48,7 +48,7 @@ public:
     const Coverage& Counts() const { return coverage_; }
 
 private:
-    enum class Action { SelectNext, SelectPrevious, Eva, Eject, Door, WalkBack, MoveAway, DockOrUndock, Run, Reload };
+    enum class Action { SelectNext, SelectPrevious, Eva, EvaTogether, Eject, Door, WalkBack, MoveAway, DockOrUndock, Run, Reload };
 
     std::string ScenarioText() const;
     void OpenSimulation();
@@ -57,8 +57,8 @@ private:
     int Uniform(int lo, int hi);
     double UniformReal(double lo, double hi);
     std::vector<std::string> CrewVesselNames() const;
-    bool TransferPending() const;
-    bool IsDocked(const std::string& craft) const;
+    // The craft docked to this one, else another one at random.
+    const std::string& OtherCraft(const std::string& craft);
 
     void PressKey(const std::string& craft, int key, const char* keyName);
     void WalkBack();

@@ -157,6 +157,17 @@ TEST_F(EvaTest, AnUnwritableHandoverFileKeepsTheMemberAboard) {
     EXPECT_EQ(0, crew::Module().airlockPortTable[Crew().portIndex].ejectFlag);
 }
 
+TEST_F(EvaTest, WhenTheHostCreatesNoVesselTheMemberStaysAboard) {
+    // Every name up to the last suffix is taken: the last one tried clashes
+    // and the host refuses to create a second vessel of that name.
+    Spawn("UMmu_Capt-Ann", "PlainThing", 1000);
+    for (int i = 1; i <= 399; ++i) Spawn("UMmu_Capt-Ann" + std::to_string(i), "PlainThing", 1000 + 10 * i);
+    AddMembers(Crew(), {"Ann"});
+    EXPECT_EQ(-6, Crew().EvaMember("Ann"));
+    EXPECT_EQ(-6, Crew().EjectMember("Ann"));
+    ExpectMemberStays("Ann", 401);
+}
+
 TEST_F(EvaTest, TheMeshFollowsTheFunctionUntilOneIsSet) {
     AddMembers(Crew(), {"Doc1"}, 70, "Doc");
     ASSERT_EQ(1, Crew().EvaMember("Doc1"));

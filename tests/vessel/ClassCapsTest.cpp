@@ -197,4 +197,64 @@ TEST_F(VesselTest, AnimationsHaveTheirComponentsWithParentsAndSharedTransforms) 
     ExpectVector(h3.axis, 0.5, -1, 1, "H3 axis");
 }
 
+bool SameMotion(const sim::ComponentState& a, const sim::ComponentState& b) {
+    for (int k = 0; k < 9; ++k) {
+        if (std::fabs(a.rotation[k] - b.rotation[k]) > 1e-12) return false;
+    }
+    return std::fabs(a.offset.x - b.offset.x) < 1e-12 && std::fabs(a.offset.y - b.offset.y) < 1e-12 &&
+           std::fabs(a.offset.z - b.offset.z) < 1e-12;
+}
+
+bool Unmoved(const sim::ComponentState& c) {
+    sim::ComponentState rest;
+    return SameMotion(c, rest);
+}
+
+TEST_F(VesselTest, GearAtFortyFivePercentHasItsFirstStageDoneAndTheSecondHalfway) {
+    StartOne("  GEAR 0 0.45\n");
+    std::vector<sim::ComponentState> c;
+    ASSERT_TRUE(sim->AnimationComponents("KV1", c));
+    ASSERT_EQ(c.size(), 22u);
+    const double stageProgress[5] = {1.0, 0.5, 0.0, 0.0, 0.0};
+    const double stageAngle[5] = {63, 30, -60, 90, 120};  // left leg; the right one mirrors it
+    for (int leg = 0; leg < 2; ++leg) {
+        const double mirror = leg == 0 ? 1.0 : -1.0;
+        for (int stage = 0; stage < 5; ++stage) {
+            const sim::ComponentState& s = c[11 + leg * 5 + stage];
+            EXPECT_DOUBLE_EQ(s.progress, stageProgress[stage]) << "leg " << leg << " stage " << stage;
+            EXPECT_NEAR(s.angle, mirror * stageAngle[stage] * RAD * stageProgress[stage], 1e-6)
+                << "leg " << leg << " stage " << stage;
+        }
+        // Each stage is carried by the ones before: a stage not begun moves
+        // exactly with its parent, which itself has moved.
+        const sim::ComponentState& second = c[12 + leg * 5];
+        EXPECT_FALSE(Unmoved(second));
+        EXPECT_TRUE(SameMotion(c[13 + leg * 5], second)) << "leg " << leg;
+        EXPECT_TRUE(SameMotion(c[15 + leg * 5], second)) << "leg " << leg;
+    }
+    EXPECT_DOUBLE_EQ(c[21].progress, 0.45);
+    EXPECT_NEAR(c[21].angle, -135 * RAD * 0.45, 1e-6);
+}
+
+TEST_F(VesselTest, TheEnginePodCarriesTheRearHyperPartsWhateverTheHyperShape) {
+    StartOne();
+    KORVAN3& v = Vessel();
+    std::vector<sim::ComponentState> c;
+    ASSERT_TRUE(sim->AnimationComponents("KV1", c));
+    EXPECT_TRUE(Unmoved(c[1]));  // at the modelled states nothing has moved
+
+    v.SetAnimation(v.engineAnim, 1.0);
+    ASSERT_TRUE(sim->AnimationComponents("KV1", c));
+    EXPECT_DOUBLE_EQ(c[1].progress, 0.0);
+    EXPECT_FALSE(Unmoved(c[1]));
+    EXPECT_TRUE(SameMotion(c[1], c[0]));
+    EXPECT_TRUE(SameMotion(c[2], c[0]));
+    EXPECT_TRUE(Unmoved(c[3]));  // the front parts do not ride on the pod
+
+    v.SetAnimation(v.hyperAnim, 1.0);
+    ASSERT_TRUE(sim->AnimationComponents("KV1", c));
+    EXPECT_FALSE(SameMotion(c[1], c[0]));
+    EXPECT_FALSE(Unmoved(c[3]));
+}
+
 }  // namespace

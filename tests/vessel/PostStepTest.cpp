@@ -186,6 +186,7 @@ TEST_F(PostStepTest, FfdsRampsUpInFiveSecondsBurningFiveThenOneThenTwoKgPerFrame
     Steps(2);
     EXPECT_EQ(v.ffdsState, 1);
     EXPECT_EQ(v.ffdsLevel, 1.0);
+    sim->Step();  // the frame that came to rest still set the thruster from the ramp
     before = Propellant();
     sim->Step();
     EXPECT_NEAR(before - Propellant(), 1.0, 1e-9);  // at rest only the null thruster runs

@@ -1,0 +1,199 @@
+// Motion in the host: gravity, thrust and propellant, torque, the ground, and
+// the frame conversions that vessels use.
+#include <cmath>
+
+#include "SimTestSupport.h"
+
+namespace {
+
+const double kEmpty = 1000;      // kg
+const double kTank = 500;        // kg
+const double kLift = 20000;      // N
+const double kIsp = 1000;        // m/s
+const double kSideThrust = 100;  // N
+const double kPmiY = 2;          // m²
+
+// A test craft: a lift thruster through the centre, a pair that turns it
+// about y, and a thruster that is not connected to any tank.
+class Rocket : public VESSEL3 {
+public:
+    Rocket(OBJHANDLE h, int fm) : VESSEL3(h, fm) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        SetEmptyMass(kEmpty);
+        SetPMI(_V(1, kPmiY, 1));
+        SetTouchdownPoints(_V(0, -1, 1), _V(-1, -1, -1), _V(1, -1, -1));
+        tank = CreatePropellantResource(kTank);
+        CreateThruster(_V(0, 0, 0), _V(0, 1, 0), kLift, tank, kIsp);
+        CreateThruster(_V(0, 0, 2), _V(1, 0, 0), kSideThrust, tank, 0);
+        CreateThruster(_V(0, 0, -2), _V(-1, 0, 0), kSideThrust, tank, 0);
+        CreateThruster(_V(0, 0, 0), _V(0, 1, 0), kLift, nullptr, kIsp);
+    }
+    PROPELLANT_HANDLE tank = nullptr;
+};
+
+class MotionTest : public SimTest {
+protected:
+    void SetUp() override { Register<Rocket>(S(), "Rocket"); }
+    void Thruster(int index, double level) {
+        sim::Error err;
+        ASSERT_TRUE(S().SetThrusterLevel("R", index, level, err)) << err.message;
+    }
+    Rocket* R() { return static_cast<Rocket*>(Iface("R")); }
+};
+
+TEST_F(MotionTest, FallsFreelyUnderGravity) {
+    S().SetGravity(9.81);
+    Spawn("R", "Rocket", 0, 100, 0);
+    Steps(10);  // 1 s
+    sim::VesselInfo i = Info("R");
+    EXPECT_NEAR(i.pos.y, 100 - 0.5 * 9.81, 1e-9);
+    EXPECT_NEAR(i.vel.y, -9.81, 1e-9);
+    EXPECT_FALSE(i.groundContact);
+}
+
+TEST_F(MotionTest, ThrustAcceleratesAndBurnsPropellantAtThrustOverIsp) {
+    Spawn("R", "Rocket");
+    Thruster(0, 1);
+    double v = 0, mass = kEmpty + kTank;
+    for (int k = 0; k < 10; ++k) {
+        v += kLift / mass * 0.1;
+        mass -= kLift / kIsp * 0.1;
+        S().Step();
+    }
+    sim::VesselInfo i = Info("R");
+    EXPECT_NEAR(i.propellantMass, kTank - kLift / kIsp * 1.0, 1e-9);
+    EXPECT_NEAR(i.vel.y, v, 1e-9);
+}
+
+TEST_F(MotionTest, ThrustNeedsPropellant) {
+    Spawn("R", "Rocket");
+    Thruster(3, 1);  // not connected to a tank
+    S().Step();
+    EXPECT_EQ(Info("R").vel.y, 0);
+
+    // A tank that cannot feed a whole frame gives the share it can.
+    R()->SetPropellantMass(R()->tank, 1.0);
+    Thruster(0, 1);  // wants 2 kg in 0.1 s
+    S().Step();
+    EXPECT_NEAR(Info("R").vel.y, kLift * 0.5 / (kEmpty + 1.0) * 0.1, 1e-12);
+    EXPECT_EQ(Info("R").propellantMass, 0);
+
+    double v = Info("R").vel.y;
+    S().Step();
+    EXPECT_EQ(Info("R").vel.y, v);  // empty tank: no thrust
+}
+
+TEST_F(MotionTest, TorqueTurnsWithInertiaPmiTimesMass) {
+    Spawn("R", "Rocket");
+    Thruster(1, 1);
+    Thruster(2, 1);
+    Steps(10);
+    double alpha = 2 * kSideThrust * 2 / (kPmiY * (kEmpty + kTank));
+    sim::VesselInfo i = Info("R");
+    EXPECT_NEAR(i.angVel.y, alpha * 1.0, 1e-12);
+    EXPECT_NEAR(i.angVel.x, 0, 1e-15);
+    EXPECT_NEAR(i.vel.x, 0, 1e-12);  // a pure couple does not push
+
+    // The turn is about the vessel's y axis: its y axis stays put, its z axis
+    // turns by the angle accumulated frame by frame.
+    MATRIX3 rot;
+    R()->GetRotationMatrix(rot);
+    double angle = alpha * 0.1 * 0.1 * 55;  // sum of k·alpha·dt·dt, k = 1..10
+    EXPECT_NEAR(rot.m22, 1, 1e-12);
+    EXPECT_NEAR(rot.m13, std::sin(angle), 1e-12);
+    EXPECT_NEAR(rot.m33, std::cos(angle), 1e-12);
+}
+
+TEST_F(MotionTest, LandingFrameReportsDescentSpeedThenRests) {
+    S().SetGravity(9.81);
+    Spawn("R", "Rocket", 0, 50, 0);
+    sim::Error err;
+    ASSERT_TRUE(S().Move("R", {0, 1.45, 0}, err));
+    S().SetGravity(0);
+    ASSERT_TRUE(S().SetVelocity("R", {0, -5, 0}, err));
+
+    S().Step();  // touchdown points 0.45 m up, 0.5 m travel: down in this frame
+    VECTOR3 v;
+    R()->GetHorizonAirspeedVector(v);
+    EXPECT_TRUE(R()->GroundContact());
+    EXPECT_EQ(v.y, -5);
+    EXPECT_NEAR(Info("R").pos.y, 1.0, 1e-12);  // touchdown points on the ground
+
+    S().SetGravity(9.81);
+    for (int k = 0; k < 50; ++k) {
+        S().Step();
+        R()->GetHorizonAirspeedVector(v);
+        ASSERT_TRUE(R()->GroundContact()) << "frame " << k;
+        ASSERT_EQ(v.y, 0) << "frame " << k;
+        ASSERT_NEAR(Info("R").pos.y, 1.0, 1e-12) << "frame " << k;
+    }
+    VESSELSTATUS st;
+    R()->GetStatus(st);
+    EXPECT_EQ(st.status, 1);
+}
+
+TEST_F(MotionTest, ThrustAboveWeightLiftsOff) {
+    S().SetGravity(9.81);
+    Spawn("R", "Rocket", 0, 0, 0);  // below ground: set down on it
+    EXPECT_TRUE(Info("R").groundContact);
+    EXPECT_NEAR(Info("R").pos.y, 1.0, 1e-12);
+
+    Thruster(0, 0.5);  // 10 kN < 14.7 kN weight
+    Steps(5);
+    EXPECT_TRUE(Info("R").groundContact);
+    EXPECT_NEAR(Info("R").pos.y, 1.0, 1e-12);
+
+    Thruster(0, 1);  // 20 kN
+    S().Step();
+    EXPECT_FALSE(Info("R").groundContact);
+    EXPECT_GT(Info("R").pos.y, 1.0);
+}
+
+TEST_F(MotionTest, FrameConversionsAgree) {
+    VESSELSTATUS st = {};
+    st.rpos = _V(1, 2, 3);
+    st.arot = _V(0.3, -0.5, 1.2);
+    st.vrot = _V(0.01, 0.02, 0.03);
+    OBJHANDLE h = oapiCreateVessel("V", "Plain", st);
+    ASSERT_NE(h, nullptr);
+    VESSEL* v = oapiGetVesselInterface(h);
+
+    VESSELSTATUS back;
+    v->GetStatus(back);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(back.arot.data[k], st.arot.data[k], 1e-12);
+        EXPECT_EQ(back.rpos.data[k], st.rpos.data[k]);
+        EXPECT_EQ(back.vrot.data[k], st.vrot.data[k]);
+    }
+
+    MATRIX3 r;
+    v->GetRotationMatrix(r);
+    const VECTOR3 local = _V(0.7, -1.1, 2.5);
+    VECTOR3 rel, rot, again, pos;
+    v->Local2Rel(local, rel);
+    v->GlobalRot(local, rot);
+    v->Global2Local(rel, again);
+    oapiGetGlobalPos(h, &pos);
+    for (int k = 0; k < 3; ++k) {
+        double rk = r.data[3 * k] * local.x + r.data[3 * k + 1] * local.y + r.data[3 * k + 2] * local.z;
+        EXPECT_NEAR(rot.data[k], rk, 1e-12);  // R maps local to global
+        EXPECT_NEAR(rel.data[k], rk + st.rpos.data[k], 1e-12);
+        EXPECT_NEAR(again.data[k], local.data[k], 1e-12);
+        EXPECT_EQ(pos.data[k], st.rpos.data[k]);
+    }
+
+    // The runner's offset is the same conversion seen from the other side.
+    Spawn("W", "Plain", rel.x, rel.y, rel.z);
+    sim::Vec3 off;
+    ASSERT_TRUE(S().Offset("W", "V", off));
+    EXPECT_NEAR(off.x, local.x, 1e-12);
+    EXPECT_NEAR(off.y, local.y, 1e-12);
+    EXPECT_NEAR(off.z, local.z, 1e-12);
+
+    MATRIX3 turned = _M(0, -1, 0, 1, 0, 0, 0, 0, 1);
+    v->SetRotationMatrix(turned);
+    v->GetRotationMatrix(r);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(r.data[k], turned.data[k]);
+}
+
+}  // namespace
