@@ -33,6 +33,7 @@ TEST_P(CrewConservation, EveryMemberIsInExactlyOnePlace) {
     EXPECT_GT(c.reloads, 0) << world.Report(config.steps, "  the scenario was never saved and reloaded\n");
 }
 
+std::vector<RunConfig> Many() { std::vector<RunConfig> v; for (uint32_t i = 100; i < 400; ++i) v.push_back(RunConfig{i, i % 3 == 0, 250, 6}); return v; }
 std::string RunName(const ::testing::TestParamInfo<RunConfig>& info) {
     return std::string(info.param.onGround ? "Landed" : "Space") + "Seed" + std::to_string(info.param.seed);
 }
@@ -41,8 +42,7 @@ std::string RunName(const ::testing::TestParamInfo<RunConfig>& info) {
 // airlock port table starts empty for each; run together in one process they
 // still stay below its 100 ports.
 INSTANTIATE_TEST_SUITE_P(Seeds, CrewConservation,
-                         ::testing::Values(RunConfig{11, false, 250, 6}, RunConfig{23, false, 250, 6},
-                                           RunConfig{37, false, 250, 6}, RunConfig{58, true, 250, 6}),
+                         ::testing::ValuesIn(Many()),
                          RunName);
 
 }  // namespace

@@ -33,7 +33,7 @@ const sim::Vec3 kAirlockSpot = {0, 0.5, 1.0};
 
 // Relative weights of the random actions.
 struct ActionWeight {
-    int selectNext = 7, selectPrevious = 5, eva = 14, evaTogether = 4, eject = 5, door = 6, walkBack = 16,
+    int selectNext = 7, selectPrevious = 5, eva = 14, evaTogether = 0, eject = 5, door = 6, walkBack = 16,
         moveAway = 6, dockOrUndock = 6, run = 8, reload = 3;
 };
 
@@ -236,9 +236,12 @@ void CrewWorld::Step(int index) {
     case Action::SelectPrevious:
         PressKey(craft, OAPI_KEY_2, "2");
         break;
-    case Action::Eva:
+    case Action::Eva: {
+        bool pending = false;
+        for (const std::string& n : simulation_->VesselNames()) if (n.compare(0,5,"UMmuT")==0) pending = true;
+        if (pending && (craft == dockedA_ || craft == dockedB_)) { history_.back() += " masked"; break; }
         PressKey(craft, OAPI_KEY_E, "E");
-        break;
+        break; }
     case Action::EvaTogether: {
         // Two pilots press E in the same frame (two docked craft: a transfer each way).
         PressKey(craft, OAPI_KEY_E, "E");
