@@ -31,10 +31,15 @@ const double kFrameStep = 0.02;       // s
 // airlock box (x -1..1, y -1..3, z -2..4 m).
 const sim::Vec3 kAirlockSpot = {0, 0.5, 1.0};
 
-// Relative weights of the random actions.
+// A landed craft lifted this high hits the ground at about 7.7 m/s, far
+// beyond the 3 m/s that kills the crew aboard; it lands within the frames.
+const double kDropHeight = 3.0;  // m
+const int kDropFrames = 60;
+
+// Relative weights of the random actions (dropping a craft: landed runs only).
 struct ActionWeight {
-    int selectNext = 7, selectPrevious = 5, eva = 14, evaTogether = 0, eject = 5, door = 6, walkBack = 16,
-        moveAway = 6, dockOrUndock = 6, run = 8, reload = 3;
+    int selectNext = 7, selectPrevious = 5, eva = 14, evaTogether = 4, eject = 5, door = 6, walkBack = 16,
+        moveAway = 6, dockOrUndock = 6, run = 8, reload = 3, drop = 1;
 };
 
 // The module-wide airlock port table holds 100 ports for as long as the
@@ -200,6 +205,7 @@ CrewWorld::Action CrewWorld::PickAction() {
         {Action::Door, w.door},             {Action::WalkBack, w.walkBack},
         {Action::MoveAway, w.moveAway},     {Action::DockOrUndock, w.dockOrUndock},
         {Action::Run, w.run},               {Action::Reload, w.reload},
+        {Action::Drop, config_.onGround ? w.drop : 0},
     };
     int total = 0;
     for (const auto& entry : table) total += entry.second;
@@ -236,12 +242,9 @@ void CrewWorld::Step(int index) {
     case Action::SelectPrevious:
         PressKey(craft, OAPI_KEY_2, "2");
         break;
-    case Action::Eva: {
-        bool pending = false;
-        for (const std::string& n : simulation_->VesselNames()) if (n.compare(0,5,"UMmuT")==0) pending = true;
-        if (pending && (craft == dockedA_ || craft == dockedB_)) { history_.back() += " masked"; break; }
+    case Action::Eva:
         PressKey(craft, OAPI_KEY_E, "E");
-        break; }
+        break;
     case Action::EvaTogether: {
         // Two pilots press E in the same frame (two docked craft: a transfer each way).
         PressKey(craft, OAPI_KEY_E, "E");
@@ -270,6 +273,9 @@ void CrewWorld::Step(int index) {
     case Action::Reload:
         Reload();
         break;
+    case Action::Drop:
+        Drop(craft);
+        return;
     }
     // Sometimes none: two pilots may act in the same frame.
     RunFrames(Uniform(0, 12));
@@ -347,6 +353,24 @@ void CrewWorld::DockOrUndock() {
     dockedA_ = craft_[a];
     dockedB_ = craft_[b];
     ++coverage_.docks;
+}
+
+void CrewWorld::Drop(const std::string& craft) {
+    if (craft == dockedA_ || craft == dockedB_) {
+        RunFrames(Uniform(1, 12));
+        return;
+    }
+    size_t i = 0;
+    while (craft_[i] != craft) ++i;
+    sim::Vec3 lifted = homePositions_[i];
+    lifted.y += kDropHeight;
+    history_.back() += " move " + craft + " " + Number(lifted.x) + " " + Number(lifted.y) + " " + Number(lifted.z);
+    sim::Error err;
+    if (!simulation_->Move(craft, lifted, err) || !simulation_->SetVelocity(craft, {0, 0, 0}, err)) {
+        Fail("cannot lift " + craft + ": " + err.message);
+        return;
+    }
+    RunFrames(kDropFrames);
 }
 
 void CrewWorld::Reload() {

@@ -48,7 +48,7 @@ public:
     const Coverage& Counts() const { return coverage_; }
 
 private:
-    enum class Action { SelectNext, SelectPrevious, Eva, EvaTogether, Eject, Door, WalkBack, MoveAway, DockOrUndock, Run, Reload };
+    enum class Action { SelectNext, SelectPrevious, Eva, EvaTogether, Eject, Door, WalkBack, MoveAway, DockOrUndock, Run, Reload, Drop };
 
     std::string ScenarioText() const;
     void OpenSimulation();
@@ -65,6 +65,7 @@ private:
     void MoveAway();
     void DockOrUndock();
     void Reload();
+    void Drop(const std::string& craft);
     void RunFrames(int frames);
     void Fail(const std::string& what);
 
