@@ -11,10 +11,6 @@ namespace crew {
 namespace {
 
 const char* const kAddonModuleFile = "modules\\UMmu.dll";
-const char kUmmuPointId[] = "UMmu";
-const char kCrewPointId[] = "U-Mm";
-// The five-character prefix of a crew vessel's name ("UMmu_").
-const int kCrewVesselPrefixLength = 5;
 const int kArrivalNameCopyMax = 32;
 
 // Port values at reset.
@@ -145,7 +141,7 @@ void AirlockPort::CopyArrivalName(char* dst, int maxLen) const {
     const int count = maxLen < kArrivalNameCopyMax ? maxLen : kArrivalNameCopyMax;
     // arrivalName is always written zero-padded, so the bytes after a short
     // name are zeros and the copy stays inside the 40 bytes.
-    CopyPadded(dst, arrivalName + kCrewVesselPrefixLength, static_cast<size_t>(count));
+    CopyPadded(dst, arrivalName + kVesselPrefixLength, static_cast<size_t>(count));
 }
 
 }  // namespace crew

@@ -13,6 +13,14 @@
 namespace crew {
 
 const int kAirlockPortCount = 100;
+
+// Names of the crew vessel protocol, shared with other modules and the add-on.
+const char kUmmuPointId[] = "UMmu";      // a craft's airlock point (child side)
+const char kCrewPointId[] = "U-Mm";      // a crew vessel's (age, pulse, weight) point (parent side)
+const char kCrewVesselClass[] = "UMmu";  // class of crew and transfer vessels; others may extend it
+const char kCrewVesselPrefix[] = "UMmu_";  // start of a crew vessel's name
+const char kTransferPrefix[] = "UMmuT";    // start of a transfer vessel's name, then the receiver's
+const int kVesselPrefixLength = 5;
 const int kArrivalNameSize = 40;
 // A crew vessel's or transfer vessel's name: at most 38 characters.
 const int kCrewVesselNameSize = 39;
@@ -32,7 +40,7 @@ const int kSpawnNotBound = -3;             // port not bound, or no interface fo
 const int kSpawnHandoverNotWritten = -4;   // handover file could not be written; nothing created
 const int kSpawnHostRefused = -5;          // the host created no vessel
 const int kSpawnReceiverNameTooLong = -6;  // docked vessel's name does not fit a transfer vessel's
-const int kSpawnTransferPending = -7;      // a transfer to the docked vessel still waits to be taken in
+const int kSpawnTransferPending = -7;      // another transfer still waits, or the transfer vessel's name is taken
 
 // Results of ScanForArrivals.
 const int kScanNothing = 0;

@@ -12,14 +12,9 @@ namespace crew {
 namespace {
 
 const double kScanInterval = 0.25;  // s
-const char kCrewClassPrefix[] = "UMmu";
-const char kTransferPrefix[] = "UMmuT";
-const int kPrefixLength = 5;        // "UMmu_" or "UMmuT"
 const int kObjectNameMax = 94;
 const size_t kArrivalNameMax = 39;
 const size_t kOwnNameSize = 256;
-
-bool StartsWith(const char* text, const char* prefix) { return strncmp(text, prefix, strlen(prefix)) == 0; }
 
 // Keeps a name in arrivalName, zero-padded, with "_" turned back into blanks.
 void SetArrivalName(char (&arrivalName)[kArrivalNameSize], const char* name, bool underscoresToBlanks) {
@@ -50,7 +45,7 @@ int AirlockPort::ScanForArrivals() {
         VESSEL* vessel = oapiGetVesselInterface(handle);
         if (vessel == nullptr) continue;
         const char* className = vessel->GetClassNameA();
-        if (className == nullptr || !StartsWith(className, kCrewClassPrefix)) continue;
+        if (className == nullptr || !StartsWith(className, kCrewVesselClass)) continue;
         const DWORD parents = vessel->AttachmentCount(true);
         if (parents < 2) continue;
         char name[kObjectNameMax + 1] = "";
@@ -61,7 +56,7 @@ int AirlockPort::ScanForArrivals() {
             char ownName[kOwnNameSize];
             CopyText(ownName, sizeof ownName, ownVessel->GetName(), sizeof ownName - 1);
             ReplaceChar(ownName, ' ', '_');
-            if (strcmp(name + kPrefixLength, ownName) != 0) return kScanNothing;
+            if (strcmp(name + kVesselPrefixLength, ownName) != 0) return kScanNothing;
             HandoverRecord& record = Module().handover;
             const bool whole = ReadHandoverFile(kTransferHandoverFile, record);
             platform::RemoveFile(kTransferHandoverFile);

@@ -24,7 +24,6 @@ namespace {
 // Values a manager takes at InitCrew.
 const int kDefaultMaxCrew = 8;
 const int kDefaultEvaValue = 100;
-const char* const kDefaultEvaMesh = "UMmu\\UMMu";
 const double kDefaultEvaPosition[3] = {0.0, 0.0, 3.0};        // m, vessel frame
 const double kDefaultEjectVelocity[3] = {0.0, 2.0, 0.0};      // m/s, vessel frame
 const int kMaxCrewLimit = 100;
@@ -66,7 +65,7 @@ int CrewManager::InitCrew(OBJHANDLE vessel) {
     loadMarker = -1;
     cachedDoorState = 1;
     evaValue = kDefaultEvaValue;
-    CopyText(evaMesh, sizeof evaMesh, kDefaultEvaMesh, sizeof evaMesh);
+    CopyText(evaMesh, sizeof evaMesh, kDefaultEvaMesh, sizeof evaMesh - 1);
     memcpy(evaPosition, kDefaultEvaPosition, sizeof evaPosition);
     memcpy(ejectVelocity, kDefaultEjectVelocity, sizeof ejectVelocity);
     vesselHandle = vessel;

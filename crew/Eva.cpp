@@ -14,7 +14,6 @@
 namespace crew {
 namespace {
 
-const char* const kCrewVesselClass = "UMmu";
 // Values handed to a crew vessel are held to these; outside, the default.
 const int kHandoverAgeMax = 120, kHandoverAgeDefault = 41;        // years
 const int kHandoverValueMax = 4000, kHandoverValueDefault = 100;
@@ -142,7 +141,7 @@ int AirlockPort::PrepareEvaLaunch(const char* memberText, int age, int value, in
     state.rvel = Add(state.rvel, globalOffset);
     ownVessel->Local2Rel(position != nullptr ? *position : _V(0, 0, 0), state.rpos);
 
-    snprintf(name, sizeof name, "UMmu_%s", memberText);
+    snprintf(name, sizeof name, "%s%s", kCrewVesselPrefix, memberText);
     HandoverRecord& record = Module().handover;
     CopyPadded(record.name, name, kHandoverTextSize);
     CopyPadded(record.mesh, "", kHandoverTextSize);

@@ -13,8 +13,6 @@ namespace {
 
 const char* const kIdentityFolder = "config\\UMMUIdConfig";
 const char* const kIdentitySuffix = ".cfg";
-const char* const kDefaultEvaMesh = "UMmu\\UMMu";
-const char* const kPassengerMesh = "ummu/ummu";
 
 // Files are read while fewer entries than this are in use.
 const int kFileEntryLimit = 253;
@@ -104,7 +102,7 @@ const char* FindIdentityMesh(const char* functionCode) {
 
 void CrewManager::SelectEvaMesh(const char* functionCode) {
     char* evaMeshName = crew::Module().evaMeshName;
-    snprintf(evaMeshName, crew::kEvaMeshNameSize, "%s", crew::kPassengerMesh);
+    snprintf(evaMeshName, crew::kEvaMeshNameSize, "%s", crew::kPassenger.meshName);
     if (!crew::EqualsIgnoringCase(evaMesh, crew::kDefaultEvaMesh)) {
         // A mesh chosen with SetEvaMesh dresses every member alike.
         crew::CopyText(evaMeshName, crew::kEvaMeshNameSize, evaMesh, sizeof evaMesh);

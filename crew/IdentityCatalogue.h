@@ -12,6 +12,9 @@ const int kFunctionNameSize = 25;  // 24 characters + terminator
 const int kMeshNameSize = 25;      // 24 characters + terminator
 const int kEvaMeshNameSize = 200;  // 199 characters + terminator
 
+// evaMesh's value at set-up: while it is set, the function code chooses the mesh.
+const char kDefaultEvaMesh[] = "UMmu\\UMMu";
+
 struct CrewIdentity {
     char functionCode[kFunctionCodeSize];  // compared ignoring ASCII case
     char functionName[kFunctionNameSize];  // long name, e.g. "pilot"

@@ -12,9 +12,23 @@
 namespace crew {
 namespace {
 
-const char kCrewPointId[] = "U-Mm";
 // "UMmuT" and the receiver's name must fit a vessel name of 38 characters.
-const size_t kReceiverNameMax = kCrewVesselNameSize - 1 - 5;
+const size_t kReceiverNameMax = kCrewVesselNameSize - 1 - kVesselPrefixLength;
+
+// True while a transfer vessel of any sender, to any receiver, waits to be
+// taken in: the one handover file holds its member's record until then.
+bool TransferOnItsWay() {
+    const DWORD count = oapiGetVesselCount();
+    for (DWORD i = 0; i < count; ++i) {
+        const OBJHANDLE handle = oapiGetVesselByIndex(i);
+        const VESSEL* vessel = handle != nullptr ? oapiGetVesselInterface(handle) : nullptr;
+        if (vessel == nullptr) continue;
+        if (StartsWith(vessel->GetClassNameA(), kCrewVesselClass) && StartsWith(vessel->GetName(), kTransferPrefix)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -39,13 +53,14 @@ int AirlockPort::PrepareTransferLaunch(OBJHANDLE docked, const char* memberText,
 
     const char* receiverName = receiver->GetName();
     if (receiverName == nullptr || strlen(receiverName) > kReceiverNameMax) return kSpawnReceiverNameTooLong;
-    snprintf(name, sizeof name, "UMmuT%s", receiverName);
-    // One handover file serves all transfers: while an earlier transfer vessel
-    // still waits for the receiver, a second one would overwrite its record.
+    snprintf(name, sizeof name, "%s%s", kTransferPrefix, receiverName);
+    // One handover file serves every transfer: a second one while another
+    // waits would overwrite that member's record. And a transfer vessel whose
+    // name is taken would get a number suffix and never be recognised.
     char published[kCrewVesselNameSize];
     memcpy(published, name, sizeof published);
     ReplaceChar(published, ' ', '_');
-    if (oapiGetObjectByName(published) != nullptr) return kSpawnTransferPending;
+    if (TransferOnItsWay() || oapiGetObjectByName(published) != nullptr) return kSpawnTransferPending;
 
     receiver->GetStatus(state);
     PrepareFreeFlight(state);
@@ -54,7 +69,7 @@ int AirlockPort::PrepareTransferLaunch(OBJHANDLE docked, const char* memberText,
 
     HandoverRecord& record = Module().handover;
     char recordName[kCrewVesselNameSize];
-    snprintf(recordName, sizeof recordName, "UMmu_%s", memberText);
+    snprintf(recordName, sizeof recordName, "%s%s", kCrewVesselPrefix, memberText);
     CopyPadded(record.name, recordName, kHandoverTextSize);
     CopyPadded(record.mesh, "", kHandoverTextSize);
     record.age = age;

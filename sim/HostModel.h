@@ -142,6 +142,7 @@ struct VesselRec {
     std::unique_ptr<VESSEL, VesselDeleter> iface;
     VESSEL3* v3 = nullptr;  // the object as VESSEL3, for the callbacks
     bool deleted = false;   // gone from every lookup; destroyed after the callbacks
+    bool announced = false; // fully created and reported
     double createdAt = 0;   // simulation time, s
 
     VesselDefinition def;

@@ -19,16 +19,15 @@ World::World(const Options& opts) : options(opts), dt(opts.dt), rng(opts.seed) {
 }
 
 World::~World() {
-    // Vessel objects first (their modules must still be loaded), in list order.
-    ++callDepth;
+    // Vessel objects first, in list order, while their modules are loaded.
     while (!live.empty()) {
-        std::unique_ptr<VesselRec> v = std::move(live.front());
-        live.erase(live.begin());
-        v->deleted = true;
-        graveyard.push_back(std::move(v));
+        for (auto& v : live) {
+            v->deleted = true;
+            graveyard.push_back(std::move(v));
+        }
+        live.clear();
+        Flush();
     }
-    --callDepth;
-    Flush();
     modules.clear();
 }
 
@@ -133,10 +132,15 @@ VesselRec* World::BeginVessel(const std::string& name, const std::string& classN
     v.v3 = dynamic_cast<VESSEL3*>(obj);
     live.push_back(std::move(rec));
     if (v.v3) v.v3->clbkSetClassCaps(nullptr);
+    if (v.deleted) {
+        error = "vessel " + name + " was deleted while it was set up";
+        return nullptr;
+    }
     return &v;
 }
 
 void World::FinishVessel(VesselRec& v) {
+    v.announced = true;
     Emit("created", v.name, v.className);
     if (focus == 0) SetFocus(&v);
 }
@@ -153,7 +157,7 @@ bool World::DeleteVessel(VesselRec& v, OBJHANDLE alternativeFocus) {
     v.deleted = true;
     graveyard.push_back(std::move(*it));
     live.erase(it);
-    Emit("deleted", v.name, v.className);
+    if (v.announced) Emit("deleted", v.name, v.className);
 
     if (focus == v.id) {
         VesselRec* next = Find(alternativeFocus);
@@ -166,14 +170,15 @@ bool World::DeleteVessel(VesselRec& v, OBJHANDLE alternativeFocus) {
 }
 
 void World::Flush() {
-    // Destroying an object may run module code that deletes further vessels.
+    // Destroying an object may run module code that deletes further vessels;
+    // those are destroyed in the next round.
     while (!graveyard.empty()) {
-        std::unique_ptr<VesselRec> v = std::move(graveyard.back());
-        graveyard.pop_back();
+        std::vector<std::unique_ptr<VesselRec>> dying;
+        dying.swap(graveyard);
         ++callDepth;
-        v->iface.reset();
+        for (auto& v : dying) v->iface.reset();
         --callDepth;
-        byId.erase(v->id);
+        for (auto& v : dying) byId.erase(v->id);
     }
 }
 

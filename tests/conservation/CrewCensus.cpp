@@ -52,12 +52,13 @@ std::string Underscored(std::string text) {
 }
 
 // The member's data a crew or transfer vessel carries in its last parent
-// attachment point, once that point is there.
-void CheckMemberPoint(const sim::VesselInfo& info, const Member& member, std::vector<std::string>& faults) {
+// attachment point, once that point is there; pulse is left alone without it.
+void CheckMemberPoint(const sim::VesselInfo& info, const Member& member, int& pulse, std::vector<std::string>& faults) {
     const sim::AttachmentInfo* last = nullptr;
     for (const sim::AttachmentInfo& a : info.attachments)
         if (a.toParent) last = &a;
     if (!last || last->id != kMemberPointId) return;
+    pulse = static_cast<int>(last->pos.y);
     if (last->pos.x != member.age || last->pos.z != member.weight) {
         std::ostringstream out;
         out << info.name << " was created for " << member.Describe() << " but its \"U-Mm\" point carries age "
@@ -123,10 +124,10 @@ void CountTransfer(sim::Simulation& simulation, const sim::VesselInfo& info, con
                                 " is addressed to no vessel of this simulation");
         return;
     }
-    CheckMemberPoint(info, member, census.faults);
     Sighting seen;
     seen.member = member;
     seen.pulse = pulse;
+    CheckMemberPoint(info, member, seen.pulse, census.faults);
     seen.place = "on its way in " + info.name;
     census.sightings.push_back(seen);
 }
@@ -145,9 +146,9 @@ void CountCrewVessel(const sim::VesselInfo& info, const Origins& origins, Census
     if (!named)
         census.faults.push_back("crew vessel " + info.name + " carries " + member.Describe() + " and should be named " +
                                 expected);
-    CheckMemberPoint(info, member, census.faults);
     Sighting seen;
     seen.member = member;
+    CheckMemberPoint(info, member, seen.pulse, census.faults);
     seen.place = "in space as " + info.name;
     census.sightings.push_back(seen);
 }
@@ -241,7 +242,8 @@ std::string CheckConserved(const Census& census, const std::vector<Member>& crew
     std::ostringstream out;
     out << problems.str() << "where everyone was seen:\n";
     for (const Sighting& s : census.sightings)
-        out << "  " << s.member.Describe() << " pulse " << s.pulse << ", " << s.place << '\n';
+        out << "  " << s.member.Describe() << (s.pulse < 0 ? "" : " pulse " + std::to_string(s.pulse)) << ", "
+            << s.place << '\n';
     return out.str();
 }
 

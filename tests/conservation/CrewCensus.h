@@ -25,7 +25,7 @@ struct Member {
 // Where a member was seen: "aboard KA", "crew vessel UMmu_Capt-Ann", ...
 struct Sighting {
     Member member;
-    int pulse = 0;
+    int pulse = -1;  // -1: not shown yet (a crew vessel's "U-Mm" point appears later)
     std::string place;
     bool aboard = false;  // in a roster (pulse 0 there: killed, not restored at reload)
 };

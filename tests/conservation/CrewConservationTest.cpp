@@ -1,14 +1,23 @@
 // Crew is conserved: whatever the pilots do with EVAs, ejections, walks back
-// into an airlock, transfers between docked craft, door toggles, docking and
-// saving and reloading, every member is always in exactly one place with the
-// same name, age and weight, and every craft carries exactly its crew's weight.
+// into an airlock, transfers between docked craft, door toggles, docking,
+// hard landings and saving and reloading, every member is always in exactly
+// one place with the same name, age and weight, and every craft carries
+// exactly its crew's weight. Members killed in a crash landing are the one
+// exception: their crew lines are not read back.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "CrewWorld.h"
 
 namespace conservation {
+
+void PrintTo(const RunConfig& config, std::ostream* out) {
+    *out << "seed " << config.seed << (config.onGround ? ", landed craft, " : ", free space, ") << config.steps
+         << " steps";
+}
+
 namespace {
 
 class CrewConservation : public ::testing::TestWithParam<RunConfig> {};
@@ -19,21 +28,20 @@ TEST_P(CrewConservation, EveryMemberIsInExactlyOnePlace) {
     std::string error;
     ASSERT_TRUE(world.Start(error)) << error;
     std::string fault = world.CheckConservation();
-    ASSERT_EQ(fault, "") << world.Report(0, fault);
+    ASSERT_TRUE(fault.empty()) << world.Report(0, fault);
     for (int step = 1; step <= config.steps; ++step) {
         world.Step(step);
         fault = world.CheckConservation();
-        ASSERT_EQ(fault, "") << world.Report(step, fault);
+        ASSERT_TRUE(fault.empty()) << world.Report(step, fault);
     }
-    // A run in which nobody ever left or came back would prove nothing.
+    // A run in which nobody ever left, came back or was transferred would prove nothing.
     const Coverage& c = world.Counts();
-    printf("COUNTS eva %d transfers %d aboard %d reloads %d docks %d\n%s", c.crewVesselsCreated, c.transfersCreated, c.crewVesselsTakenAboard, c.reloads, c.docks, getenv("VERBOSE") ? world.Report(0, "").c_str() : "");
     EXPECT_GT(c.crewVesselsCreated, 0) << world.Report(config.steps, "  no member ever left by EVA or ejection\n");
+    EXPECT_GT(c.transfersCreated, 0) << world.Report(config.steps, "  no member was ever transferred\n");
     EXPECT_GT(c.crewVesselsTakenAboard, 0) << world.Report(config.steps, "  no crew vessel was ever taken aboard\n");
     EXPECT_GT(c.reloads, 0) << world.Report(config.steps, "  the scenario was never saved and reloaded\n");
 }
 
-std::vector<RunConfig> Many() { std::vector<RunConfig> v; for (uint32_t i = 100; i < 400; ++i) v.push_back(RunConfig{i, i % 3 == 0, 250, 6}); return v; }
 std::string RunName(const ::testing::TestParamInfo<RunConfig>& info) {
     return std::string(info.param.onGround ? "Landed" : "Space") + "Seed" + std::to_string(info.param.seed);
 }
@@ -42,7 +50,8 @@ std::string RunName(const ::testing::TestParamInfo<RunConfig>& info) {
 // airlock port table starts empty for each; run together in one process they
 // still stay below its 100 ports.
 INSTANTIATE_TEST_SUITE_P(Seeds, CrewConservation,
-                         ::testing::ValuesIn(Many()),
+                         ::testing::Values(RunConfig{11, false, 250, 6}, RunConfig{23, false, 250, 6},
+                                           RunConfig{37, false, 250, 6}, RunConfig{58, true, 250, 6}),
                          RunName);
 
 }  // namespace

@@ -199,12 +199,17 @@ double CrewWorld::UniformReal(double lo, double hi) {
 CrewWorld::Action CrewWorld::PickAction() {
     const ActionWeight w;
     const std::vector<std::pair<Action, int>> table = {
-        {Action::SelectNext, w.selectNext}, {Action::SelectPrevious, w.selectPrevious},
-        {Action::Eva, w.eva},               {Action::EvaTogether, w.evaTogether},
+        {Action::SelectNext, w.selectNext},
+        {Action::SelectPrevious, w.selectPrevious},
+        {Action::Eva, w.eva},
+        {Action::EvaTogether, w.evaTogether},
         {Action::Eject, w.eject},
-        {Action::Door, w.door},             {Action::WalkBack, w.walkBack},
-        {Action::MoveAway, w.moveAway},     {Action::DockOrUndock, w.dockOrUndock},
-        {Action::Run, w.run},               {Action::Reload, w.reload},
+        {Action::Door, w.door},
+        {Action::WalkBack, w.walkBack},
+        {Action::MoveAway, w.moveAway},
+        {Action::DockOrUndock, w.dockOrUndock},
+        {Action::Run, w.run},
+        {Action::Reload, w.reload},
         {Action::Drop, config_.onGround ? w.drop : 0},
     };
     int total = 0;

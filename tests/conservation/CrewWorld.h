@@ -48,7 +48,9 @@ public:
     const Coverage& Counts() const { return coverage_; }
 
 private:
-    enum class Action { SelectNext, SelectPrevious, Eva, EvaTogether, Eject, Door, WalkBack, MoveAway, DockOrUndock, Run, Reload, Drop };
+    enum class Action {
+        SelectNext, SelectPrevious, Eva, EvaTogether, Eject, Door, WalkBack, MoveAway, DockOrUndock, Run, Reload, Drop
+    };
 
     std::string ScenarioText() const;
     void OpenSimulation();

@@ -189,20 +189,43 @@ TEST_F(TransferTest, AnUnwritableHandoverFileKeepsTheMemberAboard) {
 
 TEST_F(TransferTest, ASecondTransferWaitsForTheFirstToBeTakenIn) {
     Spawn("Station", "CrewCraft", 0, 1000, 20);
+    Spawn("Depot", "CrewCraft", 0, 1000, 40);
+    Spawn("Yard", "CrewCraft", 0, 1000, 60);
     Dock("Station");
+    sim::Error err;
+    ASSERT_TRUE(sim_->Dock("Depot", "Yard", err)) << err.message;
     AddMembers(Crew(), {"Ann", "Bob"});
-    ASSERT_EQ(1, Craft("Station").crew.SetAirlockOpen(1));
+    AddMembers(Craft("Depot").crew, {"Dan"});
+    AddMembers(Craft("Station").crew, {"Sid"});
     ASSERT_EQ(2, Crew().EvaMember("Ann"));
-    EXPECT_EQ(-6, Crew().EvaMember("Bob"));  // the first record is still in the file
+    // The one handover file still holds Ann's record: no other transfer,
+    // to the same receiver or between any other pair, may overwrite it.
+    EXPECT_EQ(-6, Crew().EvaMember("Bob"));
+    EXPECT_EQ(-6, Craft("Station").crew.EvaMember("Sid"));
+    EXPECT_EQ(-6, Craft("Depot").crew.EvaMember("Dan"));
     EXPECT_STREQ("Bob", Crew().GetNameBySlot(0));
+    EXPECT_STREQ("Dan", Craft("Depot").crew.GetNameBySlot(0));
     StepUntilArrival("Station");
+
+    ASSERT_EQ(2, Craft("Depot").crew.EvaMember("Dan"));
+    StepUntilArrival("Yard");
     ASSERT_EQ(2, Crew().EvaMember("Bob"));
     Craft("Station").arrivals.clear();
     StepUntilArrival("Station");
     CrewManager& station = Craft("Station").crew;
-    ASSERT_EQ(2, station.GetCrewCount());
-    EXPECT_STREQ("Ann", station.GetNameBySlot(0));
-    EXPECT_STREQ("Bob", station.GetNameBySlot(1));
+    ASSERT_EQ(3, station.GetCrewCount());
+    EXPECT_STREQ("Ann", station.GetNameBySlot(1));
+    EXPECT_STREQ("Bob", station.GetNameBySlot(2));
+    EXPECT_STREQ("Dan", Craft("Yard").crew.GetNameBySlot(0));
+}
+
+TEST_F(TransferTest, ATakenTransferVesselNameRefusesTheTransfer) {
+    Spawn("Station", "CrewCraft", 0, 1000, 20);
+    Spawn("UMmuTStation", "PlainThing", 0, 1000, 200);  // a suffixed name would never be recognised
+    Dock("Station");
+    AddMembers(Crew(), {"Ann"});
+    EXPECT_EQ(-6, Crew().EvaMember("Ann"));
+    ExpectAnnAboardKV1(3);
 }
 
 TEST_F(TransferTest, ATransferVesselWithoutItsRecordBringsNobody) {
