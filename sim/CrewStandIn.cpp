@@ -7,8 +7,9 @@
 //   (80), pulse (84), value (88), weight (92), reserved (96), ejected (100).
 //   Without a whole record it carries default data (its own vessel name, age
 //   30, pulse 70, weight 70).
-// - Its empty mass is the member's weight; it has no propellant and no
-//   touchdown points (it rests when its origin reaches the ground).
+// - Its empty mass is the member's weight; it has no propellant. It stands
+//   on its feet, 1 m below its origin, so that a member standing beside a
+//   landed craft is at the height of the craft's airlock.
 // - Its parent attachment points: one of its own ("UMmuCarry") at once and,
 //   3 s of simulation time after creation, the last one, "U-Mm", carrying
 //   (age, pulse, weight) in its position: a member who has just left is not
@@ -52,6 +53,8 @@ const double kTimeSlack = 1e-9;      // s, rounding of summed steps
 const int kDefaultAge = 30, kDefaultPulse = 70, kDefaultWeight = 70, kDefaultValue = 100;
 const double kSize = 1.0;                  // m
 const VECTOR3 kPmi = {{0.4, 0.15, 0.4}};   // m², a standing person
+// Feet of a standing person, m in its own frame: a triangle 1 m below the origin.
+const VECTOR3 kFeet[3] = {{{0.0, -1.0, 0.3}}, {{-0.3, -1.0, -0.3}}, {{0.3, -1.0, -0.3}}};
 
 int32_t ReadInt32(const unsigned char* p) {
     uint32_t u = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -81,6 +84,7 @@ public:
         SetSize(kSize);
         SetEmptyMass(weight_);
         SetPMI(kPmi);
+        SetTouchdownPoints(kFeet[0], kFeet[1], kFeet[2]);
         meshIndex_ = AddMesh(oapiLoadMeshGlobal(mesh_));
         SetMeshVisibilityMode(meshIndex_, MESHVIS_EXTERNAL);
         CreateAttachment(true, _V(0, 0, 0), _V(0, -1, 0), _V(0, 0, 1), kOwnPointId);

@@ -67,9 +67,9 @@ TEST_F(CrewStandInTest, TakesTheMemberFromTheRecordAndShowsUMmThreeSecondsLater)
     EXPECT_EQ(ParentPoints("UMmu_Capt-Ann_Lee").size(), 1u);
     RunFor(0.1);
     EXPECT_EQ(ParentPoints("UMmu_Capt-Ann_Lee"), (std::vector<std::string>{"UMmuCarry(0,0,0)", "U-Mm(35,65,72)"}));
-    // It fell 10 m and stands on the ground.
+    // It fell and stands on its feet, 1 m below its origin.
     EXPECT_TRUE(Info("UMmu_Capt-Ann_Lee").groundContact);
-    EXPECT_EQ(Info("UMmu_Capt-Ann_Lee").pos.y, 0);
+    EXPECT_EQ(Info("UMmu_Capt-Ann_Lee").pos.y, 1);
 }
 
 TEST_F(CrewStandInTest, WithoutAWholeRecordTheMemberHasDefaultData) {
