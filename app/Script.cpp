@@ -28,33 +28,33 @@ enum class ArgKind {
     RecordValue,  // a text for the record's text fields, else a number
 };
 
-struct ArgSpec {
+struct ArgForm {
     ArgKind kind;
     const char* label;
     const char* choices;
 };
 
-struct CommandSpec {
+struct CommandForm {
     const char* name;
     Op op;
-    std::vector<ArgSpec> args;
+    std::vector<ArgForm> args;
     size_t required;  // the rest is optional, all or none
     bool tolerance;   // accepts a trailing tol=T
 };
 
-const ArgSpec kVessel{ArgKind::Word, "VESSEL", nullptr};
-const ArgSpec kOther{ArgKind::Word, "OTHER", nullptr};
-const ArgSpec kX{ArgKind::Number, "X", nullptr};
-const ArgSpec kY{ArgKind::Number, "Y", nullptr};
-const ArgSpec kZ{ArgKind::Number, "Z", nullptr};
-const ArgSpec kPath{ArgKind::Word, "PATH", nullptr};
-const ArgSpec kIndex{ArgKind::Count, "INDEX", nullptr};
-const ArgSpec kKeyword{ArgKind::Word, "KEYWORD", nullptr};
+const ArgForm kVessel{ArgKind::Word, "VESSEL", nullptr};
+const ArgForm kOther{ArgKind::Word, "OTHER", nullptr};
+const ArgForm kX{ArgKind::Number, "X", nullptr};
+const ArgForm kY{ArgKind::Number, "Y", nullptr};
+const ArgForm kZ{ArgKind::Number, "Z", nullptr};
+const ArgForm kPath{ArgKind::Word, "PATH", nullptr};
+const ArgForm kIndex{ArgKind::Count, "INDEX", nullptr};
+const ArgForm kKeyword{ArgKind::Word, "KEYWORD", nullptr};
 
 // Every command of the language. Two-word commands ("expect anim") are
 // looked up by both words.
-const std::vector<CommandSpec>& Commands() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandForm>& Commands() {
+    static const std::vector<CommandForm> table = {
         {"dt", Op::Dt, {{ArgKind::Positive, "SECONDS", nullptr}}, 1, false},
         {"step", Op::Step, {{ArgKind::Count, "N", nullptr}}, 0, false},
         {"run", Op::Run, {{ArgKind::NonNegative, "SECONDS", nullptr}}, 1, false},
@@ -137,15 +137,15 @@ std::string Lower(const std::string& s) {
     return out;
 }
 
-std::string Usage(const CommandSpec& spec) {
-    std::string usage = spec.name;
-    for (size_t i = 0; i < spec.args.size(); ++i) {
+std::string Usage(const CommandForm& form) {
+    std::string usage = form.name;
+    for (size_t i = 0; i < form.args.size(); ++i) {
         usage += ' ';
-        if (i == spec.required) usage += '[';
-        usage += spec.args[i].label;
+        if (i == form.required) usage += '[';
+        usage += form.args[i].label;
     }
-    if (spec.args.size() > spec.required) usage += ']';
-    if (spec.tolerance) usage += " [tol=T]";
+    if (form.args.size() > form.required) usage += ']';
+    if (form.tolerance) usage += " [tol=T]";
     return usage;
 }
 
@@ -203,14 +203,14 @@ bool IsRecordTextField(const std::string& field) {
 }
 
 // Checks one argument against its position's kind and fills its value.
-bool CheckArg(const ArgSpec& spec, const Token& token, const std::string& previous, Arg& arg,
+bool CheckArg(const ArgForm& form, const Token& token, const std::string& previous, Arg& arg,
               std::string& error) {
     arg.text = token.text;
     const std::string quoted = "\"" + token.text + "\"";
-    switch (spec.kind) {
+    switch (form.kind) {
     case ArgKind::Word:
         if (token.text.empty()) {
-            error = std::string(spec.label) + " must not be empty";
+            error = std::string(form.label) + " must not be empty";
             return false;
         }
         return true;
@@ -220,26 +220,26 @@ bool CheckArg(const ArgSpec& spec, const Token& token, const std::string& previo
     case ArgKind::Positive:
     case ArgKind::NonNegative:
         if (!ParseNumber(token.text, arg.number)) {
-            error = std::string(spec.label) + ": " + quoted + " is not a number";
+            error = std::string(form.label) + ": " + quoted + " is not a number";
             return false;
         }
-        if (spec.kind == ArgKind::Positive && !(arg.number > 0)) {
-            error = std::string(spec.label) + " must be above 0, not " + token.text;
+        if (form.kind == ArgKind::Positive && !(arg.number > 0)) {
+            error = std::string(form.label) + " must be above 0, not " + token.text;
             return false;
         }
-        if (spec.kind == ArgKind::NonNegative && arg.number < 0) {
-            error = std::string(spec.label) + " must not be negative, not " + token.text;
+        if (form.kind == ArgKind::NonNegative && arg.number < 0) {
+            error = std::string(form.label) + " must not be negative, not " + token.text;
             return false;
         }
         return true;
     case ArgKind::Integer:
     case ArgKind::Count:
         if (!ParseInteger(token.text, arg.integer)) {
-            error = std::string(spec.label) + ": " + quoted + " is not a whole number";
+            error = std::string(form.label) + ": " + quoted + " is not a whole number";
             return false;
         }
-        if (spec.kind == ArgKind::Count && arg.integer < 0) {
-            error = std::string(spec.label) + " must not be negative, not " + token.text;
+        if (form.kind == ArgKind::Count && arg.integer < 0) {
+            error = std::string(form.label) + " must not be negative, not " + token.text;
             return false;
         }
         arg.number = static_cast<double>(arg.integer);
@@ -255,8 +255,8 @@ bool CheckArg(const ArgSpec& spec, const Token& token, const std::string& previo
         }
         return true;
     case ArgKind::Choice:
-        if (!InChoices(token.text, spec.choices)) {
-            error = quoted + " is not one of " + spec.choices;
+        if (!InChoices(token.text, form.choices)) {
+            error = quoted + " is not one of " + form.choices;
             return false;
         }
         return true;
@@ -271,7 +271,7 @@ bool CheckArg(const ArgSpec& spec, const Token& token, const std::string& previo
     return true;
 }
 
-const CommandSpec* FindCommand(const std::vector<Token>& tokens, size_t& used, std::string& error) {
+const CommandForm* FindCommand(const std::vector<Token>& tokens, size_t& used, std::string& error) {
     const std::string& first = tokens[0].text;
     const bool grouped = first == "expect" || first == "file";
     if (grouped && tokens.size() < 2) {
@@ -279,10 +279,10 @@ const CommandSpec* FindCommand(const std::vector<Token>& tokens, size_t& used, s
         return nullptr;
     }
     const std::string name = grouped ? first + " " + tokens[1].text : first;
-    for (const CommandSpec& spec : Commands()) {
-        if (name == spec.name) {
+    for (const CommandForm& form : Commands()) {
+        if (name == form.name) {
             used = grouped ? 2 : 1;
-            return &spec;
+            return &form;
         }
     }
     error = grouped ? "unknown " + std::string(first == "expect" ? "expectation" : "file command") + " \"" +
@@ -293,13 +293,13 @@ const CommandSpec* FindCommand(const std::vector<Token>& tokens, size_t& used, s
 
 bool ParseLine(const std::vector<Token>& tokens, Command& command, std::string& error) {
     size_t used = 0;
-    const CommandSpec* spec = FindCommand(tokens, used, error);
-    if (!spec) return false;
-    command.op = spec->op;
-    command.name = spec->name;
+    const CommandForm* form = FindCommand(tokens, used, error);
+    if (!form) return false;
+    command.op = form->op;
+    command.name = form->name;
 
     std::vector<Token> args(tokens.begin() + static_cast<long>(used), tokens.end());
-    if (spec->tolerance && !args.empty() && !args.back().quoted && args.back().text.compare(0, 4, "tol=") == 0) {
+    if (form->tolerance && !args.empty() && !args.back().quoted && args.back().text.compare(0, 4, "tol=") == 0) {
         const std::string value = args.back().text.substr(4);
         if (!ParseNumber(value, command.tolerance) || command.tolerance < 0) {
             error = "tolerance \"" + value + "\" is not a number of at least 0";
@@ -307,14 +307,14 @@ bool ParseLine(const std::vector<Token>& tokens, Command& command, std::string& 
         }
         args.pop_back();
     }
-    if (args.size() != spec->required && args.size() != spec->args.size()) {
-        error = "wrong number of arguments: " + std::to_string(args.size()) + " given; usage: " + Usage(*spec);
+    if (args.size() != form->required && args.size() != form->args.size()) {
+        error = "wrong number of arguments: " + std::to_string(args.size()) + " given; usage: " + Usage(*form);
         return false;
     }
     command.args.resize(args.size());
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string previous = i > 0 ? args[i - 1].text : std::string();
-        if (!CheckArg(spec->args[i], args[i], previous, command.args[i], error)) return false;
+        if (!CheckArg(form->args[i], args[i], previous, command.args[i], error)) return false;
     }
     return true;
 }

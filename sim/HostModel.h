@@ -108,7 +108,7 @@ struct VesselDefinition {
     double wingAspect = 0, wingEffectiveness = 0;
     VECTOR3 crossSections = {{1, 1, 1}};
     VECTOR3 rotDrag = {{0, 0, 0}};
-    double pitchMomentScale = 0, bankMomentScale = 0;
+    double pitchMomentScale = 1, bankMomentScale = 1;  // host defaults; a vessel may zero them
     VECTOR3 pmi = {{1, 1, 1}};        // principal moments of inertia per mass, m²
     double trimScale = 0;
     VECTOR3 cameraOffset = {{0, 0, 0}};

@@ -83,10 +83,13 @@ Simulation::Simulation(const Options& options) : impl_(std::make_unique<Impl>(op
 }
 
 Simulation::~Simulation() {
+    // The vessels' destructors may call the host: they must see their own
+    // world while it goes, and another simulation stays the current one.
     World* w = &impl_->world;
+    World* previous = CurrentWorld();
     SetCurrentWorld(w);
     impl_.reset();
-    if (CurrentWorld() == w) SetCurrentWorld(nullptr);
+    SetCurrentWorld(previous == w ? nullptr : previous);
 }
 
 void Simulation::RegisterClass(const std::string& className, ClassInitFn init, ClassExitFn exit) {

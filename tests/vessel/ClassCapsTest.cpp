@@ -122,6 +122,8 @@ TEST_F(VesselTest, MomentScalesAreZeroedOnlyFromFlightModelOne) {
     // Level 0 keeps the host's defaults, those of a vessel that sets nothing.
     EXPECT_EQ(Record("KV1").def.pitchMomentScale, Record("PLAIN").def.pitchMomentScale);
     EXPECT_EQ(Record("KV1").def.bankMomentScale, Record("PLAIN").def.bankMomentScale);
+    EXPECT_NE(Record("KV1").def.pitchMomentScale, 0.0);
+    EXPECT_NE(Record("KV1").def.bankMomentScale, 0.0);
 }
 
 TEST_F(VesselTest, ANewVesselStartsAtRestWithThePodAnimationAtNeutral) {
