@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "CrewHandover.h"
 #include "Output.h"
 #include "Runner.h"
 
@@ -13,17 +14,6 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Byte offsets of the handover record's fields.
-constexpr size_t kRecordNameOffset = 0;
-constexpr size_t kRecordMeshOffset = 40;
-constexpr size_t kRecordTextSize = 40;
-constexpr size_t kRecordAgeOffset = 80;
-constexpr size_t kRecordPulseOffset = 84;
-constexpr size_t kRecordValueOffset = 88;
-constexpr size_t kRecordWeightOffset = 92;
-constexpr size_t kRecordReservedOffset = 96;
-constexpr size_t kRecordEjectedOffset = 100;
 
 std::string Num(double v) {
     char buf[48];
@@ -68,18 +58,6 @@ bool InRange(const List& list, long index, const std::string& vessel, const char
     if (index >= 0 && static_cast<size_t>(index) < list.size()) return true;
     found = vessel + " has " + std::to_string(list.size()) + " " + what;
     return false;
-}
-
-int32_t ReadInt32(const std::vector<unsigned char>& d, size_t offset) {
-    const uint32_t u = static_cast<uint32_t>(d[offset]) | static_cast<uint32_t>(d[offset + 1]) << 8 |
-                       static_cast<uint32_t>(d[offset + 2]) << 16 | static_cast<uint32_t>(d[offset + 3]) << 24;
-    return static_cast<int32_t>(u);
-}
-
-std::string ReadText(const std::vector<unsigned char>& d, size_t offset) {
-    std::string text;
-    for (size_t i = offset; i < offset + kRecordTextSize && d[i] != 0; ++i) text += static_cast<char>(d[i]);
-    return text;
 }
 
 ExpectResult CheckLines(const Command& c, RunContext& ctx) {
@@ -147,10 +125,10 @@ ExpectResult CheckRecord(const Command& c) {
     std::ifstream in(RootPath(path), std::ios::binary);
     if (!in) return Result(false, expected, "no readable file " + path);
     const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    HandoverFields r;
-    if (!DecodeHandoverRecord(data, r)) {
+    sim::HandoverFields r;
+    if (!sim::DecodeHandoverRecord(data.data(), data.size(), r)) {
         return Result(false, expected, std::to_string(data.size()) + " bytes, not one " +
-                                           std::to_string(kHandoverRecordSize) + "-byte record");
+                                           std::to_string(sim::kHandoverRecordSize) + "-byte record");
     }
     if (textField) {
         const std::string& text = field == "name" ? r.name : r.mesh;
@@ -235,19 +213,6 @@ ExpectResult CheckRelative(const Command& c, RunContext& ctx) {
 }
 
 }  // namespace
-
-bool DecodeHandoverRecord(const std::vector<unsigned char>& data, HandoverFields& r) {
-    if (data.size() != kHandoverRecordSize) return false;
-    r.name = ReadText(data, kRecordNameOffset);
-    r.mesh = ReadText(data, kRecordMeshOffset);
-    r.age = ReadInt32(data, kRecordAgeOffset);
-    r.pulse = ReadInt32(data, kRecordPulseOffset);
-    r.value = ReadInt32(data, kRecordValueOffset);
-    r.weight = ReadInt32(data, kRecordWeightOffset);
-    r.reserved = ReadInt32(data, kRecordReservedOffset);
-    r.ejected = ReadInt32(data, kRecordEjectedOffset);
-    return true;
-}
 
 ExpectResult CheckExpectation(const Command& c, RunContext& ctx) {
     sim::Simulation& sim = ctx.sim;

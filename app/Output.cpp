@@ -1,6 +1,7 @@
 // Event lines, JSON lines, the CSV trace and the failure messages.
 #include "Output.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -175,6 +176,20 @@ void Output::Trace(const sim::Simulation& sim) {
     sim::VesselInfo info;
     for (const std::string& name : sim.VesselNames()) {
         if (sim.Info(name, info)) trace_ << TraceRow(sim.SimTime(), sim.Frame(), info) << '\n';
+    }
+}
+
+void Output::FinalState(const sim::Simulation& sim) {
+    if (quiet_) return;
+    sim::VesselInfo v;
+    for (const std::string& name : sim.VesselNames()) {
+        if (!sim.Info(name, v)) continue;
+        const double speed = std::sqrt(v.vel.x * v.vel.x + v.vel.y * v.vel.y + v.vel.z * v.vel.z);
+        char line[256];
+        std::snprintf(line, sizeof line, "%s at (%.2f, %.2f, %.2f) m, %.2f m/s, empty mass %.0f kg, propellant %.0f kg",
+                      v.groundContact ? "on the ground" : "flying", v.pos.x, v.pos.y, v.pos.z, speed, v.emptyMass,
+                      v.propellantMass);
+        std::cout << Time(sim.SimTime()) << ' ' << name << " (" << v.className << "): " << line << '\n';
     }
 }
 

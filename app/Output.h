@@ -42,6 +42,8 @@ public:
     void Error(const std::string& message, double simTime, long frame);
     // One row per vessel for the frame just run.
     void Trace(const sim::Simulation& sim);
+    // Where each vessel stands at the end of the run, one line each.
+    void FinalState(const sim::Simulation& sim);
     // The closing line: how many expectations ran and how many failed.
     void Summary(int expectations, int failed);
 

@@ -198,6 +198,7 @@ int Run(const RunOptions& options) {
         return fail("cannot save the scenario to " + options.save + ": " + err.message, sim->SimTime(),
                     sim->Frame());
     }
+    output.FinalState(*sim);
     output.Summary(expectations, failed);
     return failed > 0 ? kExitExpectFailed : kExitOk;
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "Script.h"
 #include "Simulation.h"
@@ -71,17 +70,6 @@ bool ExecuteCommand(const Command& command, RunContext& ctx, std::string& error)
 
 // Checks an expectation against the simulation now.
 ExpectResult CheckExpectation(const Command& command, RunContext& ctx);
-
-// The 104-byte record that hands a crew member over to a new crew vessel.
-struct HandoverFields {
-    std::string name, mesh;  // texts up to their terminator
-    int32_t age = 0, pulse = 0, value = 0, weight = 0, reserved = 0, ejected = 0;
-};
-constexpr size_t kHandoverRecordSize = 104;
-
-// Decodes a record (little-endian integers); false when the data is not
-// exactly one record long.
-bool DecodeHandoverRecord(const std::vector<unsigned char>& data, HandoverFields& fields);
 
 // A path relative to the start folder (or absolute) made absolute.
 std::string FromStartDir(const std::string& startDir, const std::string& path);

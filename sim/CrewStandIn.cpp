@@ -2,11 +2,9 @@
 // member outside any craft. It does the least the crew layer relies on:
 //
 // - A crew vessel (name not beginning with "UMmuT") takes its member from the
-//   104-byte handover record in config\UMmutmp.cfg, written just before its
-//   creation: offset 0 name[40], 40 mesh[40], then little-endian int32 age
-//   (80), pulse (84), value (88), weight (92), reserved (96), ejected (100).
-//   Without a whole record it carries default data (its own vessel name, age
-//   30, pulse 70, weight 70).
+//   handover record (HandoverRecord.h) in config\UMmutmp.cfg, written just
+//   before its creation. Without a whole record it carries default data (its
+//   own vessel name, age 30, pulse 70, weight 70).
 // - Its empty mass is the member's weight; it has no propellant. It stands
 //   on its feet, 1 m below its origin, so that a member standing beside a
 //   landed craft is at the height of the craft's airlock.
@@ -24,12 +22,11 @@
 //   UMMU_MESH text              (the record's mesh field)
 //   UMMU_POINT seconds          until "U-Mm" appears: 0 shown now, -1 never
 //                               (a transfer vessel whose sender added none)
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "CrewHandover.h"
 #include "HostModel.h"
-#include "Platform.h"
 
 namespace sim {
 
@@ -43,11 +40,6 @@ const char* const kOwnPointId = "UMmuCarry";
 const char* const kMemberPointId = "U-Mm";
 const char* const kDefaultMesh = "UMmu\\UMMu";
 
-const size_t kRecordSize = 104;
-const size_t kTextField = 40;  // name and mesh fields, with their terminator
-const size_t kNameOffset = 0, kMeshOffset = 40, kAgeOffset = 80, kPulseOffset = 84, kValueOffset = 88,
-             kWeightOffset = 92, kEjectedOffset = 100;
-
 const double kPointDelay = 3.0;      // s after creation until "U-Mm" appears
 const double kTimeSlack = 1e-9;      // s, rounding of summed steps
 const int kDefaultAge = 30, kDefaultPulse = 70, kDefaultWeight = 70, kDefaultValue = 100;
@@ -55,19 +47,6 @@ const double kSize = 1.0;                  // m
 const VECTOR3 kPmi = {{0.4, 0.15, 0.4}};   // m², a standing person
 // Feet of a standing person, m in its own frame: a triangle 1 m below the origin.
 const VECTOR3 kFeet[3] = {{{0.0, -1.0, 0.3}}, {{-0.3, -1.0, -0.3}}, {{0.3, -1.0, -0.3}}};
-
-int32_t ReadInt32(const unsigned char* p) {
-    uint32_t u = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    int32_t v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
-void CopyField(char* dst, const unsigned char* src) {
-    std::memcpy(dst, src, kTextField - 1);
-    dst[kTextField - 1] = '\0';
-}
 
 class CrewStandIn : public VESSEL3 {
 public:
@@ -165,19 +144,15 @@ private:
     }
 
     void ReadHandoverRecord() {
-        unsigned char rec[kRecordSize];
-        FILE* f = platform::OpenFile(kHandoverFile, "rb");
-        if (!f) return;
-        size_t got = std::fread(rec, 1, kRecordSize, f);
-        std::fclose(f);
-        if (got != kRecordSize) return;
-        CopyField(name_, rec + kNameOffset);
-        CopyField(mesh_, rec + kMeshOffset);
-        age_ = ReadInt32(rec + kAgeOffset);
-        pulse_ = ReadInt32(rec + kPulseOffset);
-        value_ = ReadInt32(rec + kValueOffset);
-        weight_ = ReadInt32(rec + kWeightOffset);
-        ejected_ = ReadInt32(rec + kEjectedOffset);
+        HandoverFields rec;
+        if (!ReadHandoverRecordFile(kHandoverFile, rec)) return;
+        std::snprintf(name_, sizeof name_, "%s", rec.name.c_str());
+        std::snprintf(mesh_, sizeof mesh_, "%s", rec.mesh.c_str());
+        age_ = rec.age;
+        pulse_ = rec.pulse;
+        value_ = rec.value;
+        weight_ = rec.weight;
+        ejected_ = rec.ejected;
     }
 
     ATTACHMENTHANDLE MemberPoint() const {
@@ -197,8 +172,9 @@ private:
     }
 
     bool transfer_ = false;
-    char name_[kTextField] = {0};
-    char mesh_[kTextField] = {0};
+    // As long as the record's fields: a text that fills its field is cut by one.
+    char name_[kHandoverTextSize] = {0};
+    char mesh_[kHandoverTextSize] = {0};
     int age_ = kDefaultAge, pulse_ = kDefaultPulse, weight_ = kDefaultWeight, value_ = kDefaultValue;
     int ejected_ = 0;
     double createdAt_ = 0;  // simulation time, s

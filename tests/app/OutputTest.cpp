@@ -1,9 +1,8 @@
 // What the runner writes and reads outside the simulation: event lines, the
-// trace, the handover record and the command line.
+// trace and the command line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "Output.h"
 #include "Runner.h"
@@ -74,39 +73,6 @@ TEST(Csv, QuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(CsvField("KV1"), "KV1");
     EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
     EXPECT_EQ(CsvField("say \"x\""), "\"say \"\"x\"\"\"");
-}
-
-TEST(HandoverRecord, DecodesEveryFieldLittleEndian) {
-    std::vector<unsigned char> data(kHandoverRecordSize, 0xEE);
-    const char name[] = "UMmu_Capt-John Smith";
-    std::memcpy(&data[0], name, sizeof name);
-    const char mesh[] = "ummu/ummup";
-    std::memcpy(&data[40], mesh, sizeof mesh);
-    const int32_t values[6] = {41, 60, 100, 75, 0, -2};
-    for (int i = 0; i < 6; ++i) {
-        const uint32_t u = static_cast<uint32_t>(values[i]);
-        for (int b = 0; b < 4; ++b) data[80 + 4 * i + b] = static_cast<unsigned char>(u >> (8 * b));
-    }
-    HandoverFields f;
-    ASSERT_TRUE(DecodeHandoverRecord(data, f));
-    EXPECT_EQ(f.name, "UMmu_Capt-John Smith");
-    EXPECT_EQ(f.mesh, "ummu/ummup");
-    EXPECT_EQ(f.age, 41);
-    EXPECT_EQ(f.pulse, 60);
-    EXPECT_EQ(f.value, 100);
-    EXPECT_EQ(f.weight, 75);
-    EXPECT_EQ(f.reserved, 0);
-    EXPECT_EQ(f.ejected, -2);
-
-    // A text field without terminator stops at the end of its 40 bytes.
-    std::memset(&data[40], 'm', 40);
-    ASSERT_TRUE(DecodeHandoverRecord(data, f));
-    EXPECT_EQ(f.mesh, std::string(40, 'm'));
-
-    data.push_back(0);
-    EXPECT_FALSE(DecodeHandoverRecord(data, f));
-    data.resize(103);
-    EXPECT_FALSE(DecodeHandoverRecord(data, f));
 }
 
 int Parse(std::vector<const char*> args, RunOptions& options) {

@@ -1,10 +1,9 @@
 #include "CrewCensus.h"
 
 #include <cmath>
-#include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <sstream>
+
+#include "CrewHandover.h"
 
 namespace conservation {
 
@@ -12,13 +11,6 @@ const char* const kEvaRecordPath = "config/UMmutmp.cfg";
 const char* const kTransferRecordPath = "config/UMmutmpT.cfg";
 
 namespace {
-
-// Hand-over record layout: little-endian, no padding.
-const size_t kRecordSize = 104;
-const size_t kRecordNameSize = 40;
-const size_t kRecordAgeOffset = 80;
-const size_t kRecordPulseOffset = 84;
-const size_t kRecordWeightOffset = 92;
 
 const char* const kCrewVesselPrefix = "UMmu_";
 const char* const kTransferPrefix = "UMmuT";
@@ -37,12 +29,6 @@ bool ParseWholeNumber(const std::string& text, int& value) {
         value = value * 10 + (c - '0');
     }
     return true;
-}
-
-int32_t ReadInt32(const std::string& bytes, size_t offset) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
-    return static_cast<int32_t>(v);
 }
 
 std::string Underscored(std::string text) {
@@ -183,21 +169,19 @@ bool ParseCrewLine(const std::string& text, Member& member, int& pulse) {
 }
 
 bool ReadHandoverRecord(const std::string& path, Member& member, int& pulse) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() != kRecordSize) return false;
-    size_t end = bytes.find('\0');
-    if (end >= kRecordNameSize) return false;
-    std::string name = bytes.substr(0, end);
+    sim::HandoverFields record;
+    if (!sim::ReadHandoverRecordFile(path.c_str(), record)) return false;
+    // A name that fills its whole field has lost its terminator: not a record the module writes.
+    if (record.name.size() >= sim::kHandoverTextSize) return false;
+    const std::string& name = record.name;
     if (!StartsWith(name, kCrewVesselPrefix)) return false;
     std::string text = name.substr(std::char_traits<char>::length(kCrewVesselPrefix));
     size_t dash = text.find('-');
     member.function = dash == std::string::npos ? "" : text.substr(0, dash);
     member.name = dash == std::string::npos ? text : text.substr(dash + 1);
-    member.age = ReadInt32(bytes, kRecordAgeOffset);
-    member.weight = ReadInt32(bytes, kRecordWeightOffset);
-    pulse = ReadInt32(bytes, kRecordPulseOffset);
+    member.age = record.age;
+    member.weight = record.weight;
+    pulse = record.pulse;
     return true;
 }
 
