@@ -19,7 +19,9 @@ const int kDefaultPublishedValue = 1000;
 
 bool IdEquals(const char* id, const char (&expected)[5]) {
     // Five bytes: the four letters and the terminator, letter case included.
-    return id != nullptr && memcmp(id, expected, sizeof expected) == 0;
+    // The comparison stops at the id's own terminator: a shorter id may sit
+    // in a buffer of just its length.
+    return id != nullptr && strncmp(id, expected, sizeof expected) == 0;
 }
 
 }  // namespace

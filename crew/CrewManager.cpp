@@ -11,6 +11,8 @@
 
 namespace crew {
 
+// A manager that never bound a port has none: its portIndex would name a
+// port that belongs to another vessel, so nothing may act on it.
 AirlockPort* OwnPort(const CrewManager& crew) {
     if ((crew.setupState & kSetupInitDone) == 0) return nullptr;
     if (crew.portIndex < 0 || crew.portIndex >= kAirlockPortCount) return nullptr;

@@ -1,7 +1,11 @@
 // Set-up of the crew manager and its airlock port: the port table, the
 // "UMmu" attachment protocol and the setters.
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AirlockPort.h"
 #include "CrewFixture.h"
@@ -75,6 +79,54 @@ TEST_F(SetupTest, PortProtocolOnAPlainVessel) {
     ExpectVector(-2, 2, -3, pos, "position after the update");
     ExpectVector(3, -4, 4, dir, "direction after the update");
     ExpectVector(1, 1000, 3, rot, "rotation after the update");
+}
+
+TEST(AttachmentIdTest, IdsAreComparedWholeAndNeverReadPastTheirEnd) {
+    // Other modules keep their ids in buffers of exactly their length.
+    const struct {
+        const char* id;
+        bool ummu;
+        bool crew;
+    } cases[] = {
+        {"UMmu", true, false}, {"U-Mm", false, true}, {"UMmuT", false, false}, {"ummu", false, false},
+        {"UMm", false, false},  {"U", false, false},   {"", false, false},
+    };
+    for (const auto& c : cases) {
+        const size_t size = strlen(c.id) + 1;
+        std::unique_ptr<char[]> exact(new char[size]);
+        memcpy(exact.get(), c.id, size);
+        EXPECT_EQ(c.ummu, crew::IsUmmuPointId(exact.get())) << c.id;
+        EXPECT_EQ(c.crew, crew::IsCrewPointId(exact.get())) << c.id;
+    }
+    EXPECT_FALSE(crew::IsUmmuPointId(nullptr));
+}
+
+TEST_F(SetupTest, TheDockedVesselsSeatsComeFromItsFirstUmmuPoint) {
+    const struct {
+        std::vector<std::pair<const char*, double>> points;  // child points: id, free seats
+        int seats;
+    } cases[] = {
+        {{}, -1},
+        {{{"UMmuT", 7}, {"UMmu", 2.9}}, 2},
+        {{{"ummu", 7}}, -1},
+        {{{"UMmu", 3}, {"UMmu", 9}}, 3},
+    };
+    Spawn("KV1");
+    crew::AirlockPort& port = crew::Module().airlockPortTable[Craft("KV1").crew.portIndex];
+    EXPECT_EQ(-1, port.ReadDockedFreeSeats(0));  // nobody docked
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "Partner" + std::to_string(n++);
+        Spawn(name, "PlainThing", 0, 1000, 20);
+        // A closed door does not hide the seats.
+        for (const auto& point : c.points) {
+            Vessel(name).CreateAttachment(false, _V(0, 1, 0), _V(1, 0, 1), _V(0, 0, point.second), point.first);
+        }
+        sim::Error err;
+        ASSERT_TRUE(sim_->Dock("KV1", name, err)) << err.message;
+        EXPECT_EQ(c.seats, port.ReadDockedFreeSeats(0)) << name;
+        ASSERT_TRUE(sim_->Undock("KV1", err)) << err.message;
+    }
 }
 
 TEST_F(SetupTest, ResetRefusesWithoutTheAddOnOrAVessel) {
