@@ -56,6 +56,26 @@ or a script error.)";
 // Largest HUD height accepted, pixels.
 constexpr int kMaxHudHeight = 16384;
 
+// A step length: a number above 0, said in the option's own terms.
+const CLI::Validator kStepLength(
+    [](std::string& text) -> std::string {
+        double value = 0;
+        if (!ParseNumber(text, value)) return "SECONDS: \"" + text + "\" is not a number";
+        if (!(value > 0)) return "SECONDS must be above 0, not " + text;
+        return std::string();
+    },
+    "POSITIVE");
+
+// A seed: a whole number of at least 0 (an unsigned reader would wrap a
+// negative one round).
+const CLI::Validator kSeed(
+    [](std::string& text) -> std::string {
+        long value = 0;
+        if (ParseInteger(text, value) && value < 0) return "N must not be negative, not " + text;
+        return std::string();
+    },
+    "NONNEGATIVE");
+
 }  // namespace
 
 bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, int& exitStatus) {
@@ -75,14 +95,15 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
     run->add_option("--dt", options.dt, "Step length in seconds.")
         ->type_name("SECONDS")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(kStepLength);
     run->add_option("--hud-height", options.hudHeight, "HUD height in pixels (width: 4/3 of it).")
         ->type_name("PIXELS")
         ->capture_default_str()
         ->check(CLI::Range(1, kMaxHudHeight));
     run->add_option("--seed", options.seed, "Seed of the host's random generator.")
         ->type_name("N")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(kSeed);
     run->add_option("--save", options.save, "Write the scenario to FILE at the end of the run.")->type_name("FILE");
     run->add_option("--trace", options.trace, "Write a CSV row per vessel per frame to FILE.")->type_name("FILE.csv");
     run->add_option("--events", options.events, "Write one JSON object per event to FILE.")

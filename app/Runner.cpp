@@ -24,6 +24,9 @@ const char* const kStdinName = "<stdin>";
 constexpr int kTempFolderAttempts = 100;
 
 bool ReadText(const std::string& path, std::string& text) {
+    // A folder opens like a file on POSIX and reads as nothing.
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream buf;
@@ -154,6 +157,10 @@ int Run(const RunOptions& options) {
         !output.OpenEvents(FromStartDir(startDir, options.events), error) ||
         !output.OpenTrace(FromStartDir(startDir, options.trace), error)) {
         return fail(error, 0, 0);
+    }
+
+    if (!options.modulesDir.empty() && !fs::is_directory(FromStartDir(startDir, options.modulesDir), ec)) {
+        return fail("modules folder " + options.modulesDir + " is not a folder", 0, 0);
     }
 
     RootFolder root(startDir);

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
@@ -58,6 +59,15 @@ std::string Trim(const std::string& s) {
 }
 
 std::string Where(const std::string& source, int line) { return source + ":" + std::to_string(line) + ": "; }
+
+// "NAME:CLASS" with no blanks: how a vessel's block begins. Vessel lines are
+// a keyword and a value text, so inside a block such a line means that the
+// block before it lacks its END.
+bool LooksLikeVesselLine(const std::string& t) {
+    const size_t colon = t.find(':');
+    return colon != std::string::npos && colon > 0 && colon + 1 < t.size() &&
+           t.find_first_of(" \t:", colon + 1) == std::string::npos && t.find_first_of(" \t") == std::string::npos;
+}
 
 // Reads exactly n numbers (blank-separated) from text.
 bool ReadNumbers(const char* text, double* out, int n) {
@@ -118,7 +128,9 @@ bool ParseText(const std::string& text, const std::string& source, std::vector<O
     std::vector<std::string> lines;
     {
         std::string line;
-        std::istringstream in(text);
+        // A byte-order mark some editors put first is not part of the first line.
+        const size_t bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        std::istringstream in(text.substr(bom));
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             lines.push_back(line);
@@ -160,6 +172,10 @@ bool ParseText(const std::string& text, const std::string& source, std::vector<O
                 open = nullptr;
             } else if (t == "END_SHIPS") {
                 error = Where(source, open->line) + "block of " + open->name + " has no END";
+                return false;
+            } else if (LooksLikeVesselLine(t)) {
+                error = Where(source, open->line) + "block of " + open->name + " has no END before the vessel line " +
+                        t + " at line " + std::to_string(n);
                 return false;
             } else if (!t.empty()) {
                 size_t b = lines[i].find_first_not_of(" \t");
@@ -326,6 +342,12 @@ std::string SaveScenario(World& w) {
 }
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
+    // A folder opens like a file on POSIX and reads as nothing.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": cannot read the file (it is a folder)";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot read the file (" + std::strerror(errno) + ")";

@@ -14,6 +14,10 @@ namespace {
 // its member unchanged.
 const char kStateAndValue[] = "%d %0.4f";
 const char kStateOnly[] = "%d ";
+// Room for the longest value text: a state of at most 11 characters, a blank
+// and a position of up to 309 integer digits with sign and four decimals.
+// Positions are stored as read, so any double must be saved whole.
+const size_t kValueTextSize = 11 + 1 + 1 + 309 + 1 + 4 + 1;
 
 struct ScenarioLine {
     const char* keyword;
@@ -75,7 +79,7 @@ const char* ReadDouble(const char* text, double& out) {
 
 void KORVAN3::clbkSaveState(FILEHANDLE scn) {
     SaveDefaultState(scn);
-    char value[64];
+    char value[kValueTextSize];
     for (const ScenarioLine& line : kSaveOrder) {
         if (line.value) {
             std::snprintf(value, sizeof value, kStateAndValue, this->*line.state, this->*line.value);

@@ -75,14 +75,15 @@ TEST(Csv, QuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(CsvField("say \"x\""), "\"say \"\"x\"\"\"");
 }
 
-int Parse(std::vector<const char*> args, RunOptions& options) {
+int Parse(std::vector<const char*> args, RunOptions& options, std::string* errors = nullptr) {
     args.insert(args.begin(), "korvan-sim");
     int status = -1;
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     const bool run = ParseCommandLine(static_cast<int>(args.size()), args.data(), options, status);
     testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (errors) *errors = err;
     return run ? -1 : status;
 }
 
@@ -124,10 +125,25 @@ TEST(CommandLine, HelpEndsWellAndBadUsageWithTwo) {
         {"run", "--bogus"},
         {"run", "a.scn", "b.scn"},
         {"run", "--script"},
+        {"run", "--seed", "-5"},
     };
     for (const auto& args : bad) {
         RunOptions o;
         EXPECT_EQ(Parse(args, o), kExitError) << (args.empty() ? "(none)" : args.back());
+    }
+    // Messages say what was wrong in the user's terms.
+    const struct {
+        std::vector<const char*> args;
+        const char* message;
+    } told[] = {
+        {{"run", "--dt", "-1"}, "--dt: SECONDS must be above 0, not -1"},
+        {{"run", "--seed", "-5"}, "--seed: N must not be negative, not -5"},
+    };
+    for (const auto& t : told) {
+        RunOptions o;
+        std::string errors;
+        EXPECT_EQ(Parse(t.args, o, &errors), kExitError);
+        EXPECT_NE(errors.find(t.message), std::string::npos) << errors;
     }
     for (const std::vector<const char*>& help : {std::vector<const char*>{"--help"}, {"run", "--help"}}) {
         RunOptions o;

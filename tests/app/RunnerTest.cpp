@@ -106,6 +106,7 @@ TEST_F(RunnerTest, ExitStatusAndMessageNameTheCause) {
     Write("two.scn", kTwoStations);
     Write("noend.scn", "BEGIN_SHIPS\nS1:Station\n  RPOS 0 1 0\n");
     Write("file.txt", "not a folder");
+    fs::create_directory("folder");
     const struct {
         const char* script;  // empty: no script
         std::vector<std::string> args;
@@ -125,6 +126,10 @@ TEST_F(RunnerTest, ExitStatusAndMessageNameTheCause) {
         {"", {"noend.scn"}, 2, "noend.scn"},
         {"", {"two.scn", "--root", "file.txt"}, 2, "root folder file.txt is not a folder"},
         {"", {"two.scn", "--script", "missing.ksim"}, 2, "cannot read the script missing.ksim"},
+        {"", {"folder"}, 2, "cannot read the scenario folder"},
+        {"", {"two.scn", "--script", "folder"}, 2, "cannot read the script folder"},
+        // A module folder that is not there would turn every module class into a plain vessel.
+        {"", {"two.scn", "--modules", "no-such-modules"}, 2, "modules folder no-such-modules is not a folder"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;

@@ -160,6 +160,8 @@ struct BadScenario {
 const BadScenario kBadScenarios[] = {
     {"BEGIN_SHIPS\nA:Station\nEND_SHIPS\n", "t.scn:2: block of A has no END"},
     {"BEGIN_SHIPS\nA:Station\n  RPOS 0 0 0\n", "t.scn:2: block of A has no END"},
+    {"BEGIN_SHIPS\nA:Station\n  RPOS 0 0 0\nB:Station\n  RPOS 0 5 0\nEND\nEND_SHIPS\n",
+     "t.scn:2: block of A has no END before the vessel line B:Station at line 4"},
     {"BEGIN_SHIPS\nJust a line\nEND_SHIPS\n", "t.scn:2: expected a vessel line NAME:CLASS, found \"Just a line\""},
     {"BEGIN_SHIPS\n:Station\nEND\nEND_SHIPS\n", "t.scn:2: expected a vessel line NAME:CLASS, found \":Station\""},
     {"BEGIN_SHIPS\nA:Station\nEND\n", "t.scn:1: BEGIN_SHIPS has no END_SHIPS"},
@@ -188,6 +190,16 @@ TEST_F(ScenarioTest, BadScenariosNameFileAndLineAndAddNothing) {
     sim::Error err;
     EXPECT_FALSE(S().LoadScenarioFile("missing.scn", err));
     EXPECT_EQ(err.message.rfind("missing.scn: cannot read the file", 0), 0u) << err.message;
+    // A folder opens like a file on POSIX but holds no scenario.
+    EXPECT_FALSE(S().LoadScenarioFile(".", err));
+    EXPECT_EQ(err.message.rfind(".: cannot read the file", 0), 0u) << err.message;
+}
+
+// Some editors put a byte-order mark before the first line.
+TEST_F(ScenarioTest, AByteOrderMarkIsNotPartOfTheFirstLine) {
+    Load("\xEF\xBB\xBFGRAVITY 0\nBEGIN_SHIPS\nS1:Station\nEND\nEND_SHIPS\n");
+    EXPECT_EQ(S().VesselNames(), std::vector<std::string>{"S1"});
+    EXPECT_EQ(S().Gravity(), 0);
 }
 
 }  // namespace

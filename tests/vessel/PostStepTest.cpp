@@ -260,4 +260,47 @@ TEST_F(PostStepTest, AHardLandingWritesTheCrashMessageAndASoftOneDoesNot) {
     }
 }
 
+// Coming down at exactly 3 m/s is no crash; any faster kills every member
+// aboard, who stays aboard; the message comes also with nobody aboard.
+TEST_F(PostStepTest, TheCrashLimitIsStrictlyFasterThanThreeMetresPerSecond) {
+    struct Landing {
+        double speed;  // m/s, downward
+        const char* crew;
+        bool crash;
+    };
+    const Landing landings[] = {
+        {3.0, "  UMMUCREW Capt-Ann-30-70-70\n  UMMUCREW Doc-Bob-41-72-80\n", false},
+        {3.01, "  UMMUCREW Capt-Ann-30-70-70\n  UMMUCREW Doc-Bob-41-72-80\n", true},
+        {3.01, "", true},
+    };
+    for (const Landing& l : landings) {
+        const std::string what = std::to_string(l.speed) + (*l.crew ? " m/s, crew aboard" : " m/s, empty");
+        // No gravity: the craft comes down at exactly the speed it was given.
+        Start("KV1:KORVAN3\n  STATUS Flying\n  RPOS 0 1.4345 0\n  RVEL 0 -" + std::to_string(l.speed) + " 0\n" +
+              l.crew + "END\n");
+        KORVAN3& v = Vessel();
+        const int aboard = v.crew.GetCrewCount();
+        for (int i = 0; i < 100 && !Record().motion.groundContact; ++i) sim->Step();
+        ASSERT_TRUE(Record().motion.groundContact) << what;
+        EXPECT_EQ(std::string(v.message) == "Oooh no ! Crash - All crew aboard killed", l.crash) << what;
+        EXPECT_EQ(v.crew.GetCrewCount(), aboard) << what;
+        for (int i = 0; i < aboard; ++i) EXPECT_EQ(v.crew.roster[i].pulse, l.crash ? 0 : 70 + 2 * i) << what;
+    }
+}
+
+// With nobody aboard the figures hide, while the crew seats stay as they were.
+TEST_F(PostStepTest, AnEmptyCabinHidesTheFiguresAndLeavesTheCrewSeats) {
+    StartOne("  UMMUCREW Capt-Ann-30-70-70\n  UMMUCREW Doc-Bob-41-72-80\n  UMMUCREW Sci-Cy-25-70-65\n"
+             "  UMMUCREW Pax-Di-50-70-60\n  UMMUCREW Vip-Ed-60-70-90\n");
+    sim->Step();
+    KORVAN3& v = Vessel();
+    ASSERT_EQ(v.crew.GetCrewCount(), 5);
+    for (int i = 1; i < 4; ++i) ASSERT_EQ(Record().animations[v.crewAnim[i]].state, 1.0) << "seat " << i;
+    const char* names[] = {"Ann", "Bob", "Cy", "Di", "Ed"};
+    for (const char* name : names) ASSERT_EQ(v.crew.RemoveCrewMember(name), 1) << name;
+    sim->Step();
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(MeshShown(v.crewMesh[i])) << "figure " << i;
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(Record().animations[v.crewAnim[i]].state, 1.0) << "seat " << i;
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The vessel's six scenario lines: reading (a table of lines) and writing.
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "VesselFixture.h"
@@ -75,6 +76,18 @@ TEST_F(VesselTest, ScenarioLinesAreReadIntoTheMembers) {
     }
 }
 
+// BUBBLE 1 opens the airlock door while loading; BUBBLE 0 never closes it.
+TEST_F(VesselTest, LoadingABubbleLineNeverClosesTheDoor) {
+    const int bubbles[] = {0, 1};
+    for (int bubble : bubbles) {
+        StartOne("  BUBBLE " + std::to_string(bubble) + "\n  UMMUCREW Capt-Ann-30-70-70\n");
+        KORVAN3& v = Vessel();
+        ASSERT_EQ(v.crew.GetCrewCount(), 1) << "BUBBLE " << bubble;
+        EXPECT_EQ(v.bubbleState, bubble);
+        EXPECT_EQ(v.crew.IsAirlockOpen(), 1) << "BUBBLE " << bubble;
+    }
+}
+
 TEST_F(VesselTest, LoadingSetsOnlyTheGearAndSeatAnimations) {
     StartOne("  GEAR 1 2.5\n  SEAT 1 0.75\n  ENGINE 0 0.9\n  HYPER 1\n");
     const sim::VesselRec& rec = Record();
@@ -127,6 +140,22 @@ TEST_F(VesselTest, SavingWritesTheSixLinesInOrderWithFourDecimals) {
     LoadText(text);
     EXPECT_DOUBLE_EQ(Vessel().enginePosition, 0.1235);
     EXPECT_EQ(OwnLines(*sim, "KV1"), expected);
+}
+
+// Positions are stored as read; a huge one is saved with all its digits and
+// reads back to the same value.
+TEST_F(VesselTest, AHugePositionIsSavedWhole) {
+    StartOne("  GEAR 1 1e100\n  FFDS 1 -1e300\n");
+    char gear[400], ffds[400];
+    std::snprintf(gear, sizeof gear, "%d %0.4f", 1, 1e100);
+    std::snprintf(ffds, sizeof ffds, "%d %0.4f", 1, -1e300);
+    std::vector<std::pair<std::string, std::string>> own = OwnLines(*sim, "KV1");
+    ASSERT_EQ(own.size(), 6u);
+    EXPECT_EQ(own[0].second, gear);
+    EXPECT_EQ(own[4].second, ffds);
+    LoadText(sim->SaveScenarioText());
+    EXPECT_EQ(Vessel().gearPosition, 1e100);
+    EXPECT_EQ(Vessel().ffdsLevel, -1e300);
 }
 
 }  // namespace
