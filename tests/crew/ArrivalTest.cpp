@@ -57,6 +57,31 @@ TEST_F(ArrivalTest, ANameWithoutFunctionCode) {
     EXPECT_STREQ("", Crew().GetFunctionBySlot(0));
 }
 
+// The member text is the crew vessel's name after its five-character prefix,
+// at most 32 characters of it; a function code ends at the first "-".
+TEST_F(ArrivalTest, TheMemberIsReadFromTheCrewVesselsName) {
+    const struct {
+        const char* vessel;
+        const char* name;  // as kept aboard and as the last arrived
+        const char* function;
+    } cases[] = {
+        {"UMmu_Engineer1-Abcdefghijklmnopqrstuvw", "Abcdefghijklmnopqrstuv", "Engi"},
+        {"UMmu_Abcdefghijklmnopqrstuvwxyz0123456789_and_more_of_a_long_name", "Abcdefghijklmnopqrstuvwxy", ""},
+        {"EVA01Ann_Lee", "Ann Lee", ""},
+        {"UMmu_-Bo", "Bo", ""},
+    };
+    for (const auto& c : cases) {
+        Probe(c.vessel, 0, 0, 1);
+        for (int i = 0; i < 16 && sim_->Exists(c.vessel); ++i) Steps(1);
+        EXPECT_FALSE(sim_->Exists(c.vessel)) << c.vessel;
+        const int last = Crew().GetCrewCount() - 1;
+        ASSERT_LE(0, last) << c.vessel;
+        EXPECT_STREQ(c.name, Crew().GetNameBySlot(last)) << c.vessel;
+        EXPECT_STREQ(c.function, Crew().GetFunctionBySlot(last)) << c.vessel;
+        EXPECT_STREQ(c.name, Crew().GetLastArrivedName()) << c.vessel;
+    }
+}
+
 TEST_F(ArrivalTest, OnlyVesselsStrictlyInsideTheBoxAndOfTheRightKind) {
     Probe("UMmu_Far", 0, 0, 4.5);
     Probe("UMmu_OnFace", 1.0, 0, 0);

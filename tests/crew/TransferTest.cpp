@@ -98,6 +98,11 @@ TEST_F(TransferTest, TheHandedOverValuesAreHeld) {
     EXPECT_EQ(41.0, pos.x);
     EXPECT_EQ(60.0, pos.y);
     EXPECT_EQ(80.0, pos.z);
+    crew::HandoverRecord record{};
+    ASSERT_TRUE(crew::ReadHandoverFile(crew::kTransferHandoverFile, record));
+    EXPECT_EQ(41, record.age);
+    EXPECT_EQ(60, record.pulse);
+    EXPECT_EQ(80, record.weight);
 }
 
 TEST_F(TransferTest, RefusalsLeaveBothRostersAndCreateNothing) {

@@ -195,6 +195,17 @@ TEST_F(ScenarioTest, BadScenariosNameFileAndLineAndAddNothing) {
     EXPECT_EQ(err.message.rfind(".: cannot read the file", 0), 0u) << err.message;
 }
 
+// The description is free text, written back as it stands, even where a line
+// begins with a word the host reads elsewhere.
+TEST_F(ScenarioTest, DescriptionLinesAreTextOnly) {
+    const std::string text =
+        "BEGIN_DESC\nGravity on this moon is low.\nGRAVITY 3\nEND_DESC\nGRAVITY 1.62\n"
+        "BEGIN_SHIPS\nEND_SHIPS\n";
+    Load(text);
+    EXPECT_EQ(S().Gravity(), 1.62);
+    EXPECT_EQ(S().SaveScenarioText(), text);
+}
+
 // Some editors put a byte-order mark before the first line.
 TEST_F(ScenarioTest, AByteOrderMarkIsNotPartOfTheFirstLine) {
     Load("\xEF\xBB\xBFGRAVITY 0\nBEGIN_SHIPS\nS1:Station\nEND\nEND_SHIPS\n");
