@@ -10,7 +10,8 @@
 //   VROT x y z                  turn rate about the vessel's axes, rad/s
 //   PRPLEVEL i:f [j:g ...]      propellant resource i filled to fraction f
 //   DOCKINFO 0:0,NAME           docking port 0 holds vessel NAME
-// and the world setting GRAVITY g (m/s², outside the ships block).
+// and the world setting GRAVITY g (m/s², outside the ships block and outside
+// the BEGIN_DESC..END_DESC description).
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -138,11 +139,19 @@ bool ParseText(const std::string& text, const std::string& source, std::vector<O
     }
     enum { Before, Ships, After } where = Before;
     int shipsLine = 0;
+    bool inDescription = false;  // BEGIN_DESC..END_DESC: free text
+    int descriptionLine = 0;
     ParsedVessel* open = nullptr;
     for (size_t i = 0; i < lines.size(); ++i) {
         int n = static_cast<int>(i) + 1;
         std::string t = Trim(lines[i]);
         if (where != Ships) {
+            if (inDescription || t == "BEGIN_DESC") {
+                if (!inDescription) descriptionLine = n;
+                inDescription = t != "END_DESC";
+                outside.push_back(OutsideLine{OutsideLine::Text, lines[i]});
+                continue;
+            }
             if (t == "BEGIN_SHIPS") {
                 if (where == After) {
                     error = Where(source, n) + "a second BEGIN_SHIPS block";
@@ -203,6 +212,10 @@ bool ParseText(const std::string& text, const std::string& source, std::vector<O
     }
     if (open) {
         error = Where(source, open->line) + "block of " + open->name + " has no END";
+        return false;
+    }
+    if (inDescription) {
+        error = Where(source, descriptionLine) + "BEGIN_DESC has no END_DESC";
         return false;
     }
     if (where == Ships) {
@@ -302,11 +315,14 @@ void SaveVesselLines(World& w, VesselRec& v, std::vector<std::pair<std::string, 
 
 std::string SaveScenario(World& w) {
     std::string out;
-    bool gravityWritten = false, shipsWritten = false;
+    // A GRAVITY line is written where the loaded file had it, or else just
+    // before the ships block.
+    bool hasGravityLine = false, shipsWritten = false;
+    for (const OutsideLine& l : w.outside) hasGravityLine = hasGravityLine || l.kind == OutsideLine::Gravity;
     auto writeGravity = [&]() { out += "GRAVITY " + FormatNumber(w.gravity) + "\n"; };
     auto writeShips = [&]() {
-        if (!gravityWritten) writeGravity();
-        gravityWritten = shipsWritten = true;
+        if (!hasGravityLine) writeGravity();
+        shipsWritten = true;
         out += "BEGIN_SHIPS\n";
         std::vector<std::pair<std::string, std::string>> lines;
         // The list may change while vessels save; walk a copy of the handles.
@@ -330,7 +346,6 @@ std::string SaveScenario(World& w) {
             break;
         case OutsideLine::Gravity:
             writeGravity();
-            gravityWritten = true;
             break;
         case OutsideLine::Ships:
             writeShips();

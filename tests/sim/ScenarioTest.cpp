@@ -165,6 +165,7 @@ const BadScenario kBadScenarios[] = {
     {"BEGIN_SHIPS\nJust a line\nEND_SHIPS\n", "t.scn:2: expected a vessel line NAME:CLASS, found \"Just a line\""},
     {"BEGIN_SHIPS\n:Station\nEND\nEND_SHIPS\n", "t.scn:2: expected a vessel line NAME:CLASS, found \":Station\""},
     {"BEGIN_SHIPS\nA:Station\nEND\n", "t.scn:1: BEGIN_SHIPS has no END_SHIPS"},
+    {"BEGIN_DESC\nA moon.\nBEGIN_SHIPS\nA:Station\nEND\nEND_SHIPS\n", "t.scn:1: BEGIN_DESC has no END_DESC"},
     {"BEGIN_SHIPS\nEND_SHIPS\nBEGIN_SHIPS\nEND_SHIPS\n", "t.scn:3: a second BEGIN_SHIPS block"},
     {"GRAVITY low\n", "t.scn:1: GRAVITY needs one number (m/s²), found \"GRAVITY low\""},
     {"BEGIN_SHIPS\nA:Station\n  RPOS 1 2\nEND\nEND_SHIPS\n", "t.scn:3: RPOS needs three numbers (m)"},
@@ -203,6 +204,12 @@ TEST_F(ScenarioTest, DescriptionLinesAreTextOnly) {
         "BEGIN_SHIPS\nEND_SHIPS\n";
     Load(text);
     EXPECT_EQ(S().Gravity(), 1.62);
+    EXPECT_EQ(S().SaveScenarioText(), text);
+}
+
+TEST_F(ScenarioTest, GravityIsWrittenBackWhereItStood) {
+    const std::string text = "BEGIN_SHIPS\nEND_SHIPS\nGRAVITY 2\n";
+    Load(text);
     EXPECT_EQ(S().SaveScenarioText(), text);
 }
 
