@@ -86,7 +86,7 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
     run->footer(kRunFooter);
     run->add_option("SCENARIO", options.scenario, "Scenario file (default: the built-in default scenario).")
         ->type_name("FILE");
-    run->add_option("--script", options.script, "Script of commands and expectations; '-' reads standard input.")
+    run->add_option("--script", options.script, "Script of commands and expectations; '-' reads standard input, running each line as it comes.")
         ->type_name("FILE");
     run->add_option("--root", options.root,
                     "Working folder of the simulator, used as it is (default: a fresh temporary folder with "

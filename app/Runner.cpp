@@ -101,27 +101,43 @@ private:
     bool entered_ = false;
 };
 
-// Reads the script: a file, standard input ("-"), or none.
+// Reads a script file whole, so that an error anywhere stops the run before
+// its first frame. Standard input ("-") is read as the run goes instead.
 bool LoadScript(const RunOptions& options, const std::string& startDir, std::vector<Command>& commands,
                 std::string& error) {
-    if (options.script.empty()) return true;
+    if (options.script.empty() || options.script == "-") return true;
     std::string text;
-    const bool fromStdin = options.script == "-";
-    const std::string name = fromStdin ? kStdinName : options.script;
-    if (fromStdin) {
-        std::ostringstream buf;
-        buf << std::cin.rdbuf();
-        text = buf.str();
-    } else if (!ReadText(FromStartDir(startDir, options.script), text)) {
+    if (!ReadText(FromStartDir(startDir, options.script), text)) {
         error = "cannot read the script " + options.script;
         return false;
     }
     ScriptError scriptError;
-    if (!ParseScript(text, name, commands, scriptError)) {
+    if (!ParseScript(text, options.script, commands, scriptError)) {
         error = scriptError.Format();
         return false;
     }
     return true;
+}
+
+// The commands of standard input, one line at a time, so that a person (or a
+// program) typing them sees each take effect before writing the next. False
+// at the end of the input, or with error set for a line that does not parse.
+bool NextStdinCommand(int& lineNo, std::vector<Command>& commands, std::string& error) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        ++lineNo;
+        if (lineNo == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        ScriptError scriptError;
+        if (!ParseScript(line, kStdinName, commands, scriptError)) {
+            scriptError.line = lineNo;
+            error = scriptError.Format();
+            return false;
+        }
+        if (commands.empty()) continue;
+        for (Command& c : commands) c.line = lineNo;
+        return true;
+    }
+    return false;
 }
 
 bool LoadScenarioText(const RunOptions& options, const std::string& startDir, std::string& text,
@@ -187,7 +203,10 @@ int Run(const RunOptions& options) {
     RunContext ctx{*sim, output, startDir};
     int expectations = 0, failed = 0;
     if (options.script.empty()) RunFor(ctx, kDefaultRunSeconds);
-    for (const Command& command : commands) {
+    // One command: an expectation reports, anything else acts. False (with
+    // the run's exit status in `status`) for a command that cannot be done.
+    int status = kExitOk;
+    auto perform = [&](const Command& command) {
         if (IsExpectation(command.op)) {
             ++expectations;
             const ExpectResult result = CheckExpectation(command, ctx);
@@ -195,10 +214,25 @@ int Run(const RunOptions& options) {
                 ++failed;
                 output.ExpectFailed(command, result.expected, result.found, sim->SimTime(), sim->Frame());
             }
-        } else if (!ExecuteCommand(command, ctx, error)) {
-            ScriptError scriptError{command.file, command.line, command.name + ": " + error};
-            return fail(scriptError.Format(), sim->SimTime(), sim->Frame());
+            return true;
         }
+        if (ExecuteCommand(command, ctx, error)) return true;
+        ScriptError scriptError{command.file, command.line, command.name + ": " + error};
+        status = fail(scriptError.Format(), sim->SimTime(), sim->Frame());
+        return false;
+    };
+    for (const Command& command : commands) {
+        if (!perform(command)) return status;
+    }
+    if (options.script == "-") {
+        int lineNo = 0;
+        std::vector<Command> line;
+        while (NextStdinCommand(lineNo, line, error)) {
+            for (const Command& command : line) {
+                if (!perform(command)) return status;
+            }
+        }
+        if (!error.empty()) return fail(error, sim->SimTime(), sim->Frame());
     }
 
     if (!options.save.empty() && !sim->SaveScenarioFile(FromStartDir(startDir, options.save), err)) {

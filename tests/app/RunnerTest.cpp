@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -239,6 +240,19 @@ TEST_F(RunnerTest, DefaultRootIsLaidOutAndRemovedAtExit) {
     }
     EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary root folder is left behind";
     EXPECT_FALSE(fs::exists("a")) << "root paths must not land in the start folder";
+}
+
+TEST_F(RunnerTest, StandardInputRunsEachLineAsItComes) {
+    Write("two.scn", kTwoStations);
+    // Line 2 runs (and fails) before line 3 is read and found wrong: a
+    // person typing sees each command take effect.
+    std::istringstream input("step\nexpect vessels 3\nbogus\nstep\n");
+    std::streambuf* saved = std::cin.rdbuf(input.rdbuf());
+    const int status = Run({"two.scn", "--script", "-"});
+    std::cin.rdbuf(saved);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(err_.find("<stdin>:2: expect vessels failed"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("<stdin>:3: unknown command"), std::string::npos) << err_;
 }
 
 }  // namespace
