@@ -282,6 +282,7 @@ public:
     LoadedModule* loadingModule = nullptr;  // receives the InitLib call
     int initLibCalls = 0;
     int date2IntCalls = 0;
+    int baseHudCalls = 0;  // calls of the default VESSEL3::clbkDrawHUD
     std::vector<std::string> meshNames;
 
     std::vector<std::unique_ptr<VesselRec>> live;       // the vessel list, in order

@@ -383,6 +383,7 @@ bool Simulation::EscapeInputBox(Error& err) { return sim::EscapeInputBox(impl_->
 
 int Simulation::Date2IntCalls() const { return impl_->world.date2IntCalls; }
 int Simulation::InitLibCalls() const { return impl_->world.initLibCalls; }
+int Simulation::BaseHudCalls() const { return impl_->world.baseHudCalls; }
 
 bool Simulation::AnimationComponents(const std::string& vessel, std::vector<ComponentState>& out) const {
     const VesselRec* v = impl_->world.FindByName(vessel.c_str());

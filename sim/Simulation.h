@@ -160,6 +160,8 @@ public:
     // Host bookkeeping for tests.
     int Date2IntCalls() const;
     int InitLibCalls() const;
+    // Calls of the host's own VESSEL3::clbkDrawHUD, whoever made them.
+    int BaseHudCalls() const;
     // Every animation component of a vessel, in the order added.
     bool AnimationComponents(const std::string& vessel, std::vector<ComponentState>& out) const;
 

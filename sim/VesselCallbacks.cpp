@@ -22,5 +22,10 @@ int VESSEL2::clbkConsumeBufferedKey(DWORD, bool, char*) { return 0; }
 
 VESSEL3::VESSEL3(OBJHANDLE h, int fmodel) : VESSEL2(h, fmodel) {}
 
-// The headless host has no standard HUD elements of its own to draw.
-bool VESSEL3::clbkDrawHUD(int, const HUDPAINTSPEC*, oapi::Sketchpad*) { return true; }
+// The headless host has no standard HUD elements of its own to draw; it
+// counts the calls, so that tests see whether a vessel's override lets the
+// host draw them.
+bool VESSEL3::clbkDrawHUD(int, const HUDPAINTSPEC*, oapi::Sketchpad*) {
+    if (sim::World* w = sim::CurrentWorld()) ++w->baseHudCalls;
+    return true;
+}

@@ -2,7 +2,9 @@
 // world runs a few hundred frames under a global operator new that counts.
 //
 // This file replaces the global allocation functions, so it is built into an
-// executable of its own (alloc_tests) and no other test is affected.
+// executable of its own (alloc_tests) and no other test is affected. The
+// replacements take malloc and free, which the address sanitizer watches as
+// well, so the test runs in sanitized builds too.
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -127,15 +129,11 @@ const int kCountedFrames = 200;
 const double kStep = 0.01;  // s: the gear, the FFDS ramp and the message outlast the counted frames
 
 TEST_F(VesselTest, ASteadyFrameAllocatesNothing) {
-#ifdef KORVAN_SANITIZED_BUILD
-    GTEST_SKIP() << "the sanitizer runtime owns operator new in this build; allocations are counted in the "
-                    "plain build only";
-#endif
     sim::Options options;
     options.dt = kStep;
     Start(kShips, options, "GRAVITY 9.81\n");
     sim::Error err;
-    ASSERT_TRUE(sim->Place("UMmu_Sci-Eve", "KV1", sim::Vec3{0, 0, 10}, err)) << err.message;
+    ASSERT_TRUE(sim->Place("UMmu_Sci-Eve", "KV1", sim::Vec3{10, 0, 0}, err)) << err.message;
     ASSERT_TRUE(sim->SetFocus("KV2", err)) << err.message;
     Press(OAPI_KEY_D);
     ASSERT_TRUE(sim->SetFocus("KV1", err)) << err.message;
@@ -143,10 +141,14 @@ TEST_F(VesselTest, ASteadyFrameAllocatesNothing) {
     ASSERT_EQ(Vessel("KV1").crew.IsAirlockOpen(), 1);
     ASSERT_TRUE(sim->SetGroupLevel("KV1", "main", 1.0, err)) << err.message;
     Steps(kWarmUpFrames);
+    // Events come only with changes: a steady world sends none.
+    int events = 0;
+    sim->SetEventSink([&events](const sim::Event&) { ++events; });
 
     AllocationCount count;
     Steps(kCountedFrames);
     long allocations = count.Stop();
+    EXPECT_EQ(events, 0);
     if (allocations != 0) AllocationCount::PrintFirst();
     EXPECT_EQ(allocations, 0) << "the first one's call stack is on standard error";
 
@@ -159,9 +161,9 @@ TEST_F(VesselTest, ASteadyFrameAllocatesNothing) {
     EXPECT_EQ(kv1.crew.GetCrewCount(), 2);
     EXPECT_TRUE(sim->Exists("UMmu_Sci-Eve"));
     EXPECT_TRUE(sim->Exists("PLAIN"));
+    EXPECT_EQ(kv1.thrustMode, 1);
     sim::VesselInfo info;
-    ASSERT_TRUE(sim->Info("KV1", info));
-    EXPECT_GT(info.thrusterLevel.at(0), 0.0);
+    ASSERT_TRUE(sim->Info("PLAIN", info));
     EXPECT_LT(info.vel.y, 0.0);
 }
 

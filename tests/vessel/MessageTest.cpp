@@ -22,6 +22,21 @@ TEST_F(VesselTest, TheWelcomeLineShowsFor240FramesOfASixteenthSecond) {
     EXPECT_EQ(sim->LastHudText(), "");
 }
 
+// The host draws its own HUD elements first in every frame, with or without
+// a message on the line.
+TEST_F(VesselTest, TheHostDrawsItsHudElementsInEveryFrame) {
+    sim::Options options;
+    options.dt = 0.0625;
+    StartOne("", options);
+    for (int frame = 1; frame <= 250; ++frame) {
+        const int before = sim->BaseHudCalls();
+        sim->Step();
+        const bool shown = frame <= 240;
+        ASSERT_EQ(sim->LastHudText(), shown ? kWelcome : "") << "frame " << frame;
+        ASSERT_EQ(sim->BaseHudCalls(), before + 1) << "frame " << frame;
+    }
+}
+
 TEST_F(VesselTest, AnOvershootingStepLeavesTheTimerAtZero) {
     sim::Options options;
     options.dt = 0.7;
