@@ -50,14 +50,9 @@ void CrewCraft::clbkPostStep(double, double, double) {
 
 void CrewWorld::SetUp() {
     crew::ResetCrewModuleForTesting();
-    char pattern[] = "/tmp/korvan-crew-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    ASSERT_NE(nullptr, made);
-    root_ = made;
+    folder_.emplace("korvan-crew");
     sim::Error err;
-    ASSERT_TRUE(sim::PrepareDefaultRoot(root_, err)) << err.message;
-    previousDir_ = std::filesystem::current_path().string();
-    std::filesystem::current_path(root_);
+    ASSERT_TRUE(sim::PrepareDefaultRoot(folder_->Path(), err)) << err.message;
     sim::Options options;
     options.dt = 0.0625;
     sim_ = std::make_unique<sim::Simulation>(options);
@@ -66,9 +61,7 @@ void CrewWorld::SetUp() {
 
 void CrewWorld::TearDown() {
     sim_.reset();
-    if (!previousDir_.empty()) std::filesystem::current_path(previousDir_);
-    std::error_code ignored;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+    folder_.reset();
 }
 
 OBJHANDLE CrewWorld::Spawn(const std::string& name, const std::string& className, double x, double y, double z) {

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CrewManager.h"
 #include "Orbitersdk.h"
 #include "Simulation.h"
+#include "TempFolder.h"
 
 // Test craft: empty mass 8000 kg, crew set up like the KORVAN3 set-up (open
 // airlock, box -1..1, -1..3, -2..4, EVA position (0, 0.0585, 3), five seats).
@@ -59,8 +61,7 @@ protected:
     static bool FileExists(const std::string& path);
     static std::string ReadFile(const std::string& path);
 
-    std::string root_;
-    std::string previousDir_;
+    std::optional<TempFolder> folder_;
     std::unique_ptr<sim::Simulation> sim_;
 };
 

@@ -13,38 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Simulation.h"
-
-// A fresh folder made the working folder for the test's life, then removed.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/korvan-sim-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr) std::abort();
-        path_ = made;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-    }
-    ~TempFolder() {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-
-    static void MakeFile(const std::string& relative, const std::string& content) {
-        const std::filesystem::path p(relative);
-        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
-
-private:
-    std::string path_;
-    std::filesystem::path previous_;
-};
+#include "TempFolder.h"
 
 template <class T>
 VESSEL* InitVessel(OBJHANDLE h, int fmodel) {

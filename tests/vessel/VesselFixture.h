@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -15,24 +16,19 @@
 #include "Korvan3.h"
 #include "ModuleEntry.h"
 #include "Simulation.h"
+#include "TempFolder.h"
 
 class VesselTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousDir_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/korvan-vessel-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        folder_.emplace("korvan-vessel");
         sim::Error err;
-        ASSERT_TRUE(sim::PrepareDefaultRoot(root_.string(), err)) << err.message;
-        std::filesystem::current_path(root_);
+        ASSERT_TRUE(sim::PrepareDefaultRoot(folder_->Path(), err)) << err.message;
     }
 
     void TearDown() override {
         sim.reset();
-        std::filesystem::current_path(previousDir_);
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        folder_.reset();
     }
 
     // Starts a simulation with the given ships (the lines between
@@ -83,5 +79,5 @@ protected:
     std::unique_ptr<sim::Simulation> sim;
 
 private:
-    std::filesystem::path previousDir_, root_;
+    std::optional<TempFolder> folder_;
 };

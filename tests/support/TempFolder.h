@@ -1,5 +1,5 @@
 // A fresh temporary folder that a test works in: made the working folder for
-// the test's life, then removed with everything in it.
+// the test's life, then left and removed with everything in it.
 #pragma once
 
 #include <unistd.h>
@@ -11,9 +11,9 @@
 
 class TempFolder {
 public:
-    TempFolder() {
-        char pattern[] = "/tmp/korvan-platform-XXXXXX";
-        const char* made = mkdtemp(pattern);
+    explicit TempFolder(const char* prefix = "korvan-test") {
+        std::string pattern = "/tmp/" + std::string(prefix) + "-XXXXXX";
+        const char* made = mkdtemp(pattern.data());
         if (made == nullptr) std::abort();
         path_ = made;
         previous_ = std::filesystem::current_path();
