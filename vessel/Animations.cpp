@@ -34,7 +34,7 @@ const UINT kGroupsG11[] = {3};
 // One rotation component: groups, reference point (m, vessel frame), axis as
 // given (not normalised), angle in degrees, and the animation-state range
 // over which it turns.
-struct RotationSpec {
+struct RotationRow {
     const UINT* groups;
     UINT groupCount;
     VECTOR3 ref;
@@ -46,13 +46,13 @@ struct RotationSpec {
 #define GROUPS(list) list, sizeof(list) / sizeof(list[0])
 
 // Owned by each vessel object.
-const RotationSpec kEngineE1 = {GROUPS(kGroupsE1), {{-0.341, -0.481, -2.566}}, {{1, 0, 0}}, -180, 0.0, 1.0};
-const RotationSpec kHyperRear[2] = {
+const RotationRow kEngineE1 = {GROUPS(kGroupsE1), {{-0.341, -0.481, -2.566}}, {{1, 0, 0}}, -180, 0.0, 1.0};
+const RotationRow kHyperRear[2] = {
     {GROUPS(kGroupsH1), {{0, -0.4953902, -3.640578}}, {{1, 0, 0}}, -90, 0.0, 1.0},
     {GROUPS(kGroupsH2), {{0, -0.4953902, -3.640578}}, {{1, 0, 0}}, 90, 0.0, 1.0},
 };
 // Left leg G1..G5, then right leg G6..G10: five stages, each carried by the one before.
-const RotationSpec kGearLegs[10] = {
+const RotationRow kGearLegs[10] = {
     {GROUPS(kGroupsG1), {{-0.3071629, -0.5483634, -1.191695}}, {{0, 0, 1}}, 63, 0.0, 0.4},
     {GROUPS(kGroupsG2), {{-0.8540018, -0.068, -1.191695}}, {{0, 0, 1}}, 30, 0.4, 0.5},
     {GROUPS(kGroupsG3), {{-1.24424, 0.1556471, -1.283318}}, {{0, 0, 1}}, -60, 0.5, 0.6},
@@ -67,7 +67,7 @@ const RotationSpec kGearLegs[10] = {
 
 // The same for every vessel of the class: built once, shared.
 enum SharedComponent { kH3, kH4, kS1, kS2, kC1, kC2, kC3, kC4, kG11, kSharedCount };
-const RotationSpec kShared[kSharedCount] = {
+const RotationRow kShared[kSharedCount] = {
     {GROUPS(kGroupsH3), {{-1.384, -0.7132469, 3.773901}}, {{0.5, -1, 1}}, 55, 0.0, 1.0},
     {GROUPS(kGroupsH4), {{1.384, -0.7132469, 3.773901}}, {{0.5, 1, -1}}, 55, 0.0, 1.0},
     {GROUPS(kGroupsS1), {{0.046, 0.166905, 2.128628}}, {{0, 1, 0}}, -90, 0.0, 1.0},
@@ -87,9 +87,9 @@ const double kRestInitialState = 0.0;
 
 const double kGearSeatSpeed = 0.25;  // full travel per second
 
-MGROUP_ROTATE MakeRotate(const RotationSpec& spec) {
-    return MGROUP_ROTATE(kHullMesh, spec.groups, spec.groupCount, spec.ref, spec.axis,
-                         static_cast<float>(spec.angleDeg * RAD));
+MGROUP_ROTATE MakeRotate(const RotationRow& row) {
+    return MGROUP_ROTATE(kHullMesh, row.groups, row.groupCount, row.ref, row.axis,
+                         static_cast<float>(row.angleDeg * RAD));
 }
 
 MGROUP_ROTATE* SharedTransforms() {
@@ -159,9 +159,9 @@ KORVAN3::KORVAN3(OBJHANDLE hVessel, int flightModel)
 
 void KORVAN3::DefineAnimations() {
     MGROUP_ROTATE* shared = SharedTransforms();
-    auto add = [this](UINT anim, const RotationSpec& spec, MGROUP_ROTATE* transform,
+    auto add = [this](UINT anim, const RotationRow& row, MGROUP_ROTATE* transform,
                       ANIMATIONCOMPONENT_HANDLE parent) {
-        return AddAnimationComponent(anim, spec.start, spec.end, transform, parent);
+        return AddAnimationComponent(anim, row.start, row.end, transform, parent);
     };
 
     engineAnim = CreateAnimation(kEngineInitialState);

@@ -27,14 +27,14 @@ const double kIsp = 200000.0;       // m/s
 const double kIspRef = 0.0;         // m/s
 const double kPressureRef = 101400.0;  // Pa
 
-struct ThrusterSpec {
+struct ThrusterRow {
     VECTOR3 pos;     // m, vessel frame
     VECTOR3 dir;
     double maxThrust;  // N
 };
 
 // Index = creation order = the host's thruster index.
-const ThrusterSpec kThrusters[22] = {
+const ThrusterRow kThrusters[22] = {
     {{{0, 0, 0}}, {{0, 0, 1}}, 1e-16},            //  0 FFDS, follows the level
     {{{0, 0, 0}}, {{0, 0, 1}}, 50000},            //  1 FFDS, pushes while ramping up
     {{{-2, 0, -2.5}}, {{0, 0, 1}}, 200000},       //  2 main
@@ -60,13 +60,13 @@ const ThrusterSpec kThrusters[22] = {
 };
 
 // Attitude groups: members are thruster indices.
-struct GroupSpec {
+struct GroupRow {
     THGROUP_TYPE type;
     int members[2];
     int count;
 };
 
-const GroupSpec kAttitudeGroups[12] = {
+const GroupRow kAttitudeGroups[12] = {
     {THGROUP_ATT_PITCHUP, {8, 9}, 2},     {THGROUP_ATT_PITCHDOWN, {10, 11}, 2},
     {THGROUP_ATT_UP, {8, 11}, 2},         {THGROUP_ATT_DOWN, {10, 9}, 2},
     {THGROUP_ATT_YAWLEFT, {12, 13}, 2},   {THGROUP_ATT_YAWRIGHT, {14, 15}, 2},
@@ -92,13 +92,13 @@ const AttitudeStage kAttitudeStages[4] = {
 const double kExhaustLengthScale = 0.05;
 const double kExhaustWidthScale = 1.0;
 
-struct ExhaustSpec {
+struct ExhaustRow {
     VECTOR3 pos;  // m
     VECTOR3 dir;
 };
 
-const ExhaustSpec kMainExhausts[2] = {{{{-2, -0.275, -2.5}}, {{0, 0, -1}}}, {{{2, -0.275, -2.5}}, {{0, 0, -1}}}};
-const ExhaustSpec kRetroExhausts[2] = {{{{-2, -0.275, -2.5}}, {{0, 0, -1}}}, {{{2, -0.275, -2.5}}, {{0, 0, -1}}}};
+const ExhaustRow kMainExhausts[2] = {{{{-2, -0.275, -2.5}}, {{0, 0, -1}}}, {{{2, -0.275, -2.5}}, {{0, 0, -1}}}};
+const ExhaustRow kRetroExhausts[2] = {{{{-2, -0.275, -2.5}}, {{0, 0, -1}}}, {{{2, -0.275, -2.5}}, {{0, 0, -1}}}};
 
 // Meshes in the order they are added; the hull must be mesh 0, the
 // animations act on it.
@@ -135,9 +135,9 @@ void KORVAN3::clbkSetClassCaps(FILEHANDLE) {
                                    kIspRef, kPressureRef);
         }
     };
-    auto addExhausts = [&](THRUSTER_HANDLE* pair, const ExhaustSpec* spec) {
+    auto addExhausts = [&](THRUSTER_HANDLE* pair, const ExhaustRow* rows) {
         for (int i = 0; i < 2; ++i) {
-            AddExhaust(pair[i], kExhaustLengthScale, kExhaustWidthScale, spec[i].pos, spec[i].dir);
+            AddExhaust(pair[i], kExhaustLengthScale, kExhaustWidthScale, rows[i].pos, rows[i].dir);
         }
     };
 
@@ -165,7 +165,7 @@ void KORVAN3::clbkSetClassCaps(FILEHANDLE) {
     for (const AttitudeStage& stage : kAttitudeStages) {
         createThrusters(stage.firstThruster, stage.lastThruster);
         for (int g = stage.firstGroup; g < stage.firstGroup + stage.groupCount; ++g) {
-            const GroupSpec& group = kAttitudeGroups[g];
+            const GroupRow& group = kAttitudeGroups[g];
             THRUSTER_HANDLE members[2] = {th[group.members[0]], th[group.members[1]]};
             CreateThrusterGroup(members, group.count, group.type);
         }
