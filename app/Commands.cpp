@@ -17,14 +17,6 @@ constexpr size_t kMaxPathLength = 4096;
 // Simulation time below which a run is taken as complete, s.
 constexpr double kTimeMargin = 1e-9;
 
-sim::Vec3 VecArgs(const Command& c, size_t first) {
-    sim::Vec3 v;
-    v.x = c.args[first].number;
-    v.y = c.args[first + 1].number;
-    v.z = c.args[first + 2].number;
-    return v;
-}
-
 // Every vessel a command names must exist before the host is asked.
 bool NeedVessels(const RunContext& ctx, std::initializer_list<const std::string*> names, std::string& error) {
     for (const std::string* name : names) {

@@ -33,14 +33,6 @@ bool NearVec(const sim::Vec3& found, const sim::Vec3& expected, double tol) {
     return Near(found.x, expected.x, tol) && Near(found.y, expected.y, tol) && Near(found.z, expected.z, tol);
 }
 
-sim::Vec3 VecArgs(const Command& c, size_t first) {
-    sim::Vec3 v;
-    v.x = c.args[first].number;
-    v.y = c.args[first + 1].number;
-    v.z = c.args[first + 2].number;
-    return v;
-}
-
 ExpectResult Result(bool held, std::string expected, std::string found) {
     ExpectResult r;
     r.held = held;

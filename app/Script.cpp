@@ -488,4 +488,8 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
     return true;
 }
 
+sim::Vec3 VecArgs(const Command& c, size_t first) {
+    return sim::Vec3{c.args[first].number, c.args[first + 1].number, c.args[first + 2].number};
+}
+
 }  // namespace app

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Simulation.h"
+
 namespace app {
 
 // One argument of a line as written: quotes group blanks and are removed.
@@ -124,5 +126,8 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
 
 // True for the `expect ...` commands, which report instead of act.
 bool IsExpectation(Op op);
+
+// The three numbers of a command from argument `first` on, as a vector.
+sim::Vec3 VecArgs(const Command& c, size_t first);
 
 }  // namespace app

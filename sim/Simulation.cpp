@@ -17,13 +17,7 @@ struct Simulation::Impl {
 namespace {
 
 VECTOR3 ToV(const Vec3& v) { return _V(v.x, v.y, v.z); }
-Vec3 FromV(const VECTOR3& v) {
-    Vec3 r;
-    r.x = v.x;
-    r.y = v.y;
-    r.z = v.z;
-    return r;
-}
+Vec3 FromV(const VECTOR3& v) { return Vec3{v.x, v.y, v.z}; }
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 

@@ -20,11 +20,7 @@ protected:
                const std::vector<const char*>& ids = {"own", "U-Mm"}, const std::string& className = "UMmuProbe") {
         Spawn(name, className, 0, 2000, 0);
         sim::Error err;
-        sim::Vec3 local;
-        local.x = x;
-        local.y = y;
-        local.z = z;
-        ASSERT_TRUE(sim_->Place(name, "KV1", local, err)) << err.message;
+        ASSERT_TRUE(sim_->Place(name, "KV1", sim::Vec3{x, y, z}, err)) << err.message;
         for (const char* id : ids) Vessel(name).CreateAttachment(true, _V(33, 72, 81), _V(0, 0, 0), _V(0, 0, 0), id);
     }
     // Steps long enough for at least three scans.

@@ -66,11 +66,7 @@ void CrewWorld::TearDown() {
 
 OBJHANDLE CrewWorld::Spawn(const std::string& name, const std::string& className, double x, double y, double z) {
     sim::Error err;
-    sim::Vec3 pos;
-    pos.x = x;
-    pos.y = y;
-    pos.z = z;
-    EXPECT_TRUE(sim_->Spawn(name, className, pos, err)) << err.message;
+    EXPECT_TRUE(sim_->Spawn(name, className, sim::Vec3{x, y, z}, err)) << err.message;
     return oapiGetVesselByName(name.c_str());
 }
 

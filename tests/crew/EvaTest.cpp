@@ -96,11 +96,7 @@ TEST_F(EvaTest, ASpinningCraftGivesAnAllowanceAlongItsZAxis) {
     int n = 0;
     for (const auto& c : cases) {
         sim::Error err;
-        sim::Vec3 spin;
-        spin.x = c.wx;
-        spin.y = c.wy;
-        spin.z = c.wz;
-        ASSERT_TRUE(sim_->SetAngularVelocity("KV1", spin, err)) << err.message;
+        ASSERT_TRUE(sim_->SetAngularVelocity("KV1", sim::Vec3{c.wx, c.wy, c.wz}, err)) << err.message;
         const std::string name = "M" + std::to_string(n++);
         AddMembers(Crew(), {name});
         ASSERT_EQ(1, Crew().EvaMember(name.c_str()));

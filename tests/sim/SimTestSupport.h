@@ -41,11 +41,7 @@ protected:
     sim::Simulation& S() { return *sim_; }
     void Spawn(const std::string& name, const std::string& cls, double x = 0, double y = 100, double z = 0) {
         sim::Error err;
-        sim::Vec3 p;
-        p.x = x;
-        p.y = y;
-        p.z = z;
-        ASSERT_TRUE(sim_->Spawn(name, cls, p, err)) << err.message;
+        ASSERT_TRUE(sim_->Spawn(name, cls, sim::Vec3{x, y, z}, err)) << err.message;
     }
     sim::VesselInfo Info(const std::string& name) {
         sim::VesselInfo info;
