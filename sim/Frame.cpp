@@ -43,9 +43,6 @@ void World::DrawHud() {
         hps.Markersize = hps.H / 30;
         f->v3->clbkDrawHUD(kHudMode, &hps, &hud);
     }
-    hudDrawn = hud.drawn;
-    hudX = hud.x;
-    hudY = hud.y;
     static const std::string kNothing;
     const std::string& now = hud.drawn ? hud.text : kNothing;
     if (now != lastHudText) {

@@ -295,8 +295,6 @@ public:
 
     HudSketchpad hud;
     std::string lastHudText;
-    bool hudDrawn = false;
-    int hudX = 0, hudY = 0;
 
     static const size_t kDebugSize = 256;
     char debugLine[kDebugSize] = {0};

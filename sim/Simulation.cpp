@@ -353,9 +353,9 @@ std::string Simulation::LastHudText() const { return impl_->world.lastHudText; }
 
 bool Simulation::LastHudPosition(int& x, int& y) const {
     const World& w = impl_->world;
-    if (!w.hudDrawn) return false;
-    x = w.hudX;
-    y = w.hudY;
+    if (!w.hud.drawn) return false;
+    x = w.hud.x;
+    y = w.hud.y;
     return true;
 }
 
