@@ -80,6 +80,9 @@ const CLI::Validator kSeed(
 
 bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, int& exitStatus) {
     CLI::App app{kDescription, "korvan-sim"};
+    // Options begin with '-' on every system: "/home/x.scn" is a path, not a
+    // Windows-style option (subcommands take this over when added).
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.footer("\nRun `korvan-sim run --help` for the options, the script commands and the output formats.");
     CLI::App* run = app.add_subcommand("run", "Run a scenario, optionally driven by a script.");
@@ -110,7 +113,8 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
         ->type_name("FILE.jsonl");
     run->add_flag("--quiet", options.quiet, "Print no event lines (failures and errors still show).");
     run->add_option("--modules", options.modulesDir,
-                    "Folder holding the vessel modules (<CLASS>.so; default: modules/ of the build).")
+                    "Folder holding the vessel modules (<CLASS>.so, on Windows <CLASS>.dll; default: modules/ of "
+                    "the build).")
         ->type_name("DIR");
 
     try {

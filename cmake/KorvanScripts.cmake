@@ -51,8 +51,9 @@ function(korvan_add_script_test prefix ksim)
   endif()
   set(workdir ${CMAKE_BINARY_DIR}/script-tests/${test_name})
   file(MAKE_DIRECTORY ${workdir})
-  set(run $<TARGET_FILE:korvan-sim> run ${scenario} --script ${ksim} --quiet ${args}
-          --modules ${KORVAN_MODULES_DIR})
+  # A cross-built runner runs under its emulator (wine for Windows).
+  set(run ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:korvan-sim> run ${scenario} --script ${ksim} --quiet ${args}
+          --modules ${KORVAN_MODULES_DIR_RUN})
 
   list(LENGTH stderr_checks stderr_count)
   if(exit_status EQUAL 0 AND stderr_count EQUAL 0)

@@ -5,18 +5,22 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "SystemTypes.h"
+
+// OAPIFUNC marks what the host library provides: exported while the host
+// itself is built (KORVAN_HOST_BUILD), imported by modules and programs.
+// DLLCLBK marks a module's entry points.
 #if defined(_WIN32)
+#if defined(KORVAN_HOST_BUILD)
+#define OAPIFUNC __declspec(dllexport)
+#else
 #define OAPIFUNC __declspec(dllimport)
+#endif
 #define DLLCLBK extern "C" __declspec(dllexport)
 #else
 #define OAPIFUNC __attribute__((visibility("default")))
 #define DLLCLBK extern "C" __attribute__((visibility("default")))
 #endif
-
-typedef unsigned int DWORD;
-typedef unsigned int UINT;
-typedef unsigned short WORD;
-typedef void* HINSTANCE;
 
 // Opaque host handles.
 typedef void* OBJHANDLE;

@@ -2,8 +2,58 @@
 # Builds everything and runs every test (unit tests and korvan-sim scripts).
 #   scripts/test.sh              normal build in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UBSan build in build-asan/
+#   scripts/test.sh --windows    Windows build (mingw-w64) in build-windows/,
+#                                every test run under wine
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"
+
+if [ "${1:-}" = "--windows" ]; then
+  "$root/scripts/setup.sh" --windows
+  build="$root/build-windows"
+  deps="$build/deps"
+  toolchain="$root/cmake/mingw-w64.cmake"
+  # Header-only libraries: their headers and package files alone, so that the
+  # Windows build never sees /usr/include (the Linux C library's headers).
+  mkdir -p "$deps/include" "$deps/share/cmake"
+  for dir in CLI nlohmann; do
+    rm -rf "${deps:?}/include/$dir"
+    cp -r "/usr/include/$dir" "$deps/include/"
+  done
+  for pkg in CLI11 nlohmann_json; do
+    rm -rf "${deps:?}/share/cmake/$pkg"
+    cp -r "/usr/share/cmake/$pkg" "$deps/share/cmake/"
+  done
+  # GoogleTest for Windows from the sources Debian ships, built once.
+  if [ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]; then
+    cmake -S /usr/src/googletest -B "$build/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -DBUILD_GMOCK=ON \
+      -Dgtest_disable_pthreads=ON >/dev/null
+    cmake --build "$build/googletest" -j"$jobs" >/dev/null
+    cmake --install "$build/googletest" >/dev/null
+  fi
+  # One quiet wine server for the whole run: every test program attaches to
+  # it instead of starting its own, and none of its output reaches a pipe
+  # that a test's reader waits on.
+  export WINEPREFIX="$build/wineprefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  wineserver=/usr/lib/wine/wineserver
+  mkdir -p "$WINEPREFIX"
+  # (It fails harmlessly when a server of this prefix is running already.)
+  "$wineserver" -p >/dev/null 2>&1 </dev/null || true
+  trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+  # wineboot starts wine's own services now, not inside the first test, whose
+  # output pipe they would hold open until the server ends.
+  /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 </dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKORVAN_WINDOWS_DEPS="$deps" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j"$jobs"
+  cd "$build"
+  ctest --output-on-failure -j"$jobs"
+  exit 0
+fi
+
 "$root/scripts/setup.sh"
 build="$root/build"
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
@@ -14,6 +64,6 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 cmake -S "$root" -B "$build" "${flags[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"$jobs"

@@ -1,12 +1,11 @@
-// Vessel classes: registered entry points, modules opened with the dynamic
+// Vessel classes: registered entry points, modules opened with the system's
 // loader, the built-in stand-in crew vessel and the plain vessel; the module
 // contract (InitLib, Date2Int) and mesh names.
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "HostModel.h"
+#include "ModuleLoader.h"
 
 namespace sim {
 
@@ -33,7 +32,7 @@ bool FileExists(const std::string& path) {
 VesselClass PlainVesselClass() { return VesselClass{PlainInit, PlainExit}; }
 
 LoadedModule::~LoadedModule() {
-    if (handle) dlclose(handle);
+    platform::UnloadModule(handle);
 }
 
 bool World::ResolveClass(const std::string& className, VesselClass& out, std::string& error) {
@@ -47,21 +46,21 @@ bool World::ResolveClass(const std::string& className, VesselClass& out, std::st
         out = loaded->second;
         return true;
     }
-    std::string path = options.modulesDir + "/" + className + ".so";
+    std::string path = options.modulesDir + "/" + className + platform::kModuleSuffix;
     if (FileExists(path)) {
         auto mod = std::make_unique<LoadedModule>();
         mod->path = path;
         loadingModule = mod.get();
-        mod->handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        char why[512];
+        mod->handle = platform::LoadModule(path.c_str(), why, sizeof why);
         loadingModule = nullptr;
         if (!mod->handle) {
-            const char* why = dlerror();
-            error = "cannot load module " + path + ": " + (why ? why : "unknown error");
+            error = "cannot load module " + path + ": " + why;
             return false;
         }
         VesselClass cls;
-        cls.init = reinterpret_cast<ClassInitFn>(dlsym(mod->handle, "ovcInit"));
-        cls.exit = reinterpret_cast<ClassExitFn>(dlsym(mod->handle, "ovcExit"));
+        cls.init = reinterpret_cast<ClassInitFn>(platform::ModuleSymbol(mod->handle, "ovcInit"));
+        cls.exit = reinterpret_cast<ClassExitFn>(platform::ModuleSymbol(mod->handle, "ovcExit"));
         if (!cls.init || !cls.exit) {
             error = "module " + path + " does not export ovcInit and ovcExit";
             return false;

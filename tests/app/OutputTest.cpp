@@ -114,6 +114,16 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_FALSE(d.quiet);
 }
 
+TEST(CommandLine, PathsOfEitherSystemAreNeverOptions) {
+    for (const char* path : {"/home/x.scn", "C:\\x.scn", "\\\\server\\share\\x.scn", "/modules"}) {
+        RunOptions o;
+        ASSERT_EQ(Parse({"run", path, "--script", path, "--modules", path}, o), -1) << path;
+        EXPECT_EQ(o.scenario, path);
+        EXPECT_EQ(o.script, path);
+        EXPECT_EQ(o.modulesDir, path);
+    }
+}
+
 TEST(CommandLine, HelpEndsWellAndBadUsageWithTwo) {
     const std::vector<std::vector<const char*>> bad = {
         {},

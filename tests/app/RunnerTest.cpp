@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Environment.h"
 #include "Runner.h"
 
 namespace app {
@@ -198,20 +199,20 @@ TEST_F(RunnerTest, WithoutScriptRunsTenSeconds) {
     EXPECT_NE(out_.find("korvan-sim: 0 expectations, 0 failed"), std::string::npos) << out_;
 }
 
-// Points TMPDIR elsewhere for the life of the object.
+// Points the folder for temporary files elsewhere for the life of the object.
 class TmpDirGuard {
 public:
     explicit TmpDirGuard(const std::string& dir) {
-        const char* old = std::getenv("TMPDIR");
+        const char* old = std::getenv(kTempFolderVariable);
         had_ = old != nullptr;
         if (had_) old_ = old;
-        ::setenv("TMPDIR", dir.c_str(), 1);
+        SetEnvironment(kTempFolderVariable, dir.c_str());
     }
     ~TmpDirGuard() {
         if (had_) {
-            ::setenv("TMPDIR", old_.c_str(), 1);
+            SetEnvironment(kTempFolderVariable, old_.c_str());
         } else {
-            ::unsetenv("TMPDIR");
+            ClearEnvironment(kTempFolderVariable);
         }
     }
 

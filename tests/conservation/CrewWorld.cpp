@@ -1,11 +1,11 @@
 #include "CrewWorld.h"
 
-#include <unistd.h>
-
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+
+#include "TempFolder.h"
 
 namespace conservation {
 
@@ -73,8 +73,11 @@ CrewWorld::~CrewWorld() {
         simulation_->SetEventSink([](const sim::Event&) {});
         simulation_.reset();
     }
-    if (!previousDir_.empty() && chdir(previousDir_.c_str()) != 0) {
-        // Nothing sensible is left to do; the folder below is still removed.
+    if (!previousDir_.empty()) {
+        // On failure nothing sensible is left to do; the folder below is
+        // still removed.
+        std::error_code ignored;
+        std::filesystem::current_path(previousDir_, ignored);
     }
     if (!rootDir_.empty()) {
         std::error_code ignored;
@@ -108,26 +111,24 @@ void CrewWorld::OpenSimulation() {
 }
 
 bool CrewWorld::Start(std::string& error) {
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) {
+    std::error_code ec;
+    previousDir_ = std::filesystem::current_path(ec).string();
+    if (ec) {
         error = "cannot read the current folder";
         return false;
     }
-    previousDir_ = cwd;
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvan-conservation-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) {
-        error = "cannot create a temporary folder from " + pattern;
+    rootDir_ = TempFolder::MakeUniqueFolder("korvan-conservation");
+    if (rootDir_.empty()) {
+        error = "cannot create a temporary folder";
         return false;
     }
-    rootDir_ = buffer.data();
     sim::Error err;
     if (!sim::PrepareDefaultRoot(rootDir_, err)) {
         error = "cannot lay out " + rootDir_ + ": " + err.message;
         return false;
     }
-    if (chdir(rootDir_.c_str()) != 0) {
+    std::filesystem::current_path(rootDir_, ec);
+    if (ec) {
         error = "cannot enter " + rootDir_;
         return false;
     }

@@ -1,7 +1,5 @@
 #include "CrewFixture.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

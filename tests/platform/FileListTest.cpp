@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,12 +30,17 @@ TEST_F(FileListTest, ListsRegularFilesWithTheSuffixIgnoringCase) {
     TempFolder::MakeFile("Config/UMMUIdConfig/cfg");
     TempFolder::MakeFile("Config/UMMUIdConfig/.cfg");
     TempFolder::MakeFolder("Config/UMMUIdConfig/folder.cfg");
-    ASSERT_EQ(0, symlink("a-b-Capt.cfg", "Config/UMMUIdConfig/link-to-Capt.cfg"));
-    ASSERT_EQ(0, symlink("nowhere", "Config/UMMUIdConfig/dangling.cfg"));
+#if defined(_WIN32)
+    // Links need a privilege there that programs do not have by default.
+    const std::vector<std::string> expected = {".cfg", "UPPER-x-Doc.CFG", "a-b-Capt.cfg"};
+#else
+    std::filesystem::create_symlink("a-b-Capt.cfg", "Config/UMMUIdConfig/link-to-Capt.cfg");
+    std::filesystem::create_symlink("nowhere", "Config/UMMUIdConfig/dangling.cfg");
+    const std::vector<std::string> expected = {".cfg", "UPPER-x-Doc.CFG", "a-b-Capt.cfg", "link-to-Capt.cfg"};
+#endif
 
     platform::FileList list;
     ASSERT_TRUE(list.Open("config\\ummuidconfig", ".cfg"));
-    const std::vector<std::string> expected = {".cfg", "UPPER-x-Doc.CFG", "a-b-Capt.cfg", "link-to-Capt.cfg"};
     EXPECT_EQ(expected, ListAll(list));
     char name[64];
     EXPECT_FALSE(list.Next(name, sizeof name));  // stays at the end

@@ -2,8 +2,6 @@
 // to register a test vessel class, and access to a vessel's interface.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -2,20 +2,18 @@
 // the test's life, then left and removed with everything in it.
 #pragma once
 
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 class TempFolder {
 public:
     explicit TempFolder(const char* prefix = "korvan-test") {
-        std::string pattern = "/tmp/" + std::string(prefix) + "-XXXXXX";
-        const char* made = mkdtemp(pattern.data());
-        if (made == nullptr) std::abort();
-        path_ = made;
+        path_ = MakeUniqueFolder(prefix);
+        if (path_.empty()) std::abort();
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(path_);
     }
@@ -36,6 +34,22 @@ public:
         std::ofstream(p, std::ios::binary) << content;
     }
     static void MakeFolder(const std::string& relative) { std::filesystem::create_directories(relative); }
+
+    // Creates a new folder <prefix>-<random> in the system's temporary
+    // folder and returns its path; "" when none could be made.
+    static std::string MakeUniqueFolder(const std::string& prefix) {
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec) return "";
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[16];
+            std::snprintf(name, sizeof name, "-%08x", static_cast<unsigned>(random()));
+            const std::filesystem::path candidate = base / (prefix + name);
+            if (std::filesystem::create_directory(candidate, ec) && !ec) return candidate.string();
+        }
+        return "";
+    }
 
 private:
     std::string path_;

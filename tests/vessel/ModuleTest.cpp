@@ -1,6 +1,5 @@
 // Entry points and the load-time glue of the built module.
-#include <dlfcn.h>
-
+#include "ModuleLoader.h"
 #include "VesselFixture.h"
 
 namespace {
@@ -38,7 +37,7 @@ TEST_F(VesselTest, TwoVesselsKeepSeparateStates) {
 // The built module loaded as the host loads it: its glue hands its own
 // handle to InitLib, and closing the host unloads it.
 TEST_F(VesselTest, TheLoadedModuleIntroducesItselfAndUnloadsWithTheHost) {
-    const std::string path = std::string(KORVAN_TEST_MODULES_DIR) + "/KORVAN3.so";
+    const std::string path = std::string(KORVAN_TEST_MODULES_DIR) + "/KORVAN3" + platform::kModuleSuffix;
     sim::Options options;
     options.modulesDir = KORVAN_TEST_MODULES_DIR;
     sim.reset();
@@ -47,16 +46,15 @@ TEST_F(VesselTest, TheLoadedModuleIntroducesItselfAndUnloadsWithTheHost) {
     ASSERT_TRUE(sim->Spawn("KV9", "KORVAN3", sim::Vec3{0, 100, 0}, err)) << err.message;
     sim::World* world = sim::CurrentWorld();
     ASSERT_EQ(world->modules.size(), 1u);
-    void* handle = dlopen(path.c_str(), RTLD_NOLOAD | RTLD_LAZY);
+    void* handle = platform::LoadedModule(path.c_str());
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(world->modules[0]->instance, handle);
     EXPECT_EQ(world->initLibCalls, 1);
-    dlclose(handle);
     ASSERT_TRUE(sim->SetFocus("KV9", err)) << err.message;
     sim->Step();
     EXPECT_EQ(sim->LastHudText(), "Welcome aboard ! E=EVA 1,2=select UMmu D=Open/Close airlock S=info M=add crew");
     sim.reset();
-    EXPECT_EQ(dlopen(path.c_str(), RTLD_NOLOAD | RTLD_LAZY), nullptr);
+    EXPECT_EQ(platform::LoadedModule(path.c_str()), nullptr);
 }
 
 }  // namespace
