@@ -92,9 +92,8 @@ KeyMeaning TranslateTerminalKey(int code) {
 
 std::vector<std::string> KeyHelp(bool full) {
     if (!full) {
-        return {"Keys: letters, digits, Esc, F1-F12 to the vessel (Shift: capital / F13-24; Ctrl+letter; Ctrl+Fn)",
-                "Space pause  < > time x1/x10/x100  + - main/retro  PgUp PgDn hover  Bksp cut  Tab focus  "
-                ": command  ? help  Ctrl+C quit"};
+        return {"To the vessel: a-z, A-Z (Shift), Ctrl+letter, 0-9, ! @ ... (Shift+digit), Esc, F1-F12 (+Shift/Ctrl)",
+                "Space pause  < > x1/x10/x100  + - main/retro  PgUp PgDn hover  Bksp cut  Tab focus  : line  ? help"};
     }
     return {
         "To the focus vessel, as the simulator sends them:",

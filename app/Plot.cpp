@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -365,8 +366,24 @@ std::string GnuplotScript(const std::vector<PlotColumn>& columns, const std::vec
     const size_t rows = (columns.size() + cols - 1) / cols;
     s += "set multiplot layout " + std::to_string(rows) + "," + std::to_string(cols) + " title " +
          GnuplotString(title) + "\n";
-    s += "set grid\nset key top right\nset xlabel 'time (s)'\n";
+    s += "set grid\nset key outside right center\nset autoscale xfix\nset xlabel 'time (s)'\n";
     for (size_t c = 0; c < columns.size(); ++c) {
+        // A value that never changes gets a range around it, not gnuplot's
+        // warning about an empty one.
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (const PlotSeries& p : series) {
+            for (double v : p.values[c]) {
+                if (std::isfinite(v)) {
+                    low = std::min(low, v);
+                    high = std::max(high, v);
+                }
+            }
+        }
+        if (low == high) {
+            s += "set yrange [" + Number(low - 1) + ":" + Number(high + 1) + "]\n";
+        } else {
+            s += "set autoscale y\n";
+        }
         s += "set title " + GnuplotString(columns[c].title) + "\n";
         s += "set ylabel " + GnuplotString(columns[c].unit) + "\n";
         s += "plot ";

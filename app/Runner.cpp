@@ -3,11 +3,7 @@
 #include "Runner.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <memory>
-#include <random>
-#include <sstream>
 
 #include "Output.h"
 #include "Session.h"
