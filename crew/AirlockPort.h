@@ -46,7 +46,6 @@ const int kSpawnTransferPending = -7;      // another transfer still waits, or t
 const int kScanNothing = 0;
 const int kScanAirlock = 1;              // crew vessel inside the airlock box
 const int kScanTransfer = 2;             // transfer vessel for us, record read
-const int kScanTransferUnreadable = 3;   // transfer vessel for us, but no whole record
 const int kScanNotBound = -3;
 
 // Index of the airlock box bounds in airlockBox.
@@ -96,6 +95,9 @@ struct AirlockPort {
     // Turns a vessel by the angles (about x, then y, then z of its own frame).
     void OrientCrewVessel(const VECTOR3& angles, OBJHANDLE vessel) const;
     int ScanForArrivals();
+    // Takes the record of a transfer vessel addressed to this craft into the
+    // arrival members; false when no record for it can be found.
+    bool TakeTransfer(const char* vesselName, const VESSEL& vessel, DWORD parents);
 
     // Writes all nine published values into the "UMmu" point.
     void Publish() const;

@@ -27,7 +27,8 @@ const char kNoOneToSelect[] = "Sorry no one aboard unable to select";
 }  // namespace
 
 int KORVAN3::CrewKeyEva() {
-    const int result = crew.EvaMember(crew.GetNameBySlot(selectedCrewSlot));
+    // By slot: of two members with the same name, the selected one leaves.
+    const int result = crew.EvaMemberInSlot(selectedCrewSlot);
     if (result == 1 || result == 2) {
         ShowMessage(result == 1 ? "EVA OK - %s left the ship" : "Transfer to docked ship Ok - %s transfered",
                     OrEmpty(crew.GetLastLeftName()));
@@ -81,7 +82,7 @@ int KORVAN3::CrewKeyInfo() {
 }
 
 int KORVAN3::CrewKeyEject() {
-    if (crew.EjectMember(crew.GetNameBySlot(selectedCrewSlot)) == 1) {
+    if (crew.EjectMemberInSlot(selectedCrewSlot) == 1) {
         ShowMessage("%s EJECTED", OrEmpty(crew.GetLastLeftName()));
     }
     selectedCrewSlot = 0;
