@@ -41,6 +41,7 @@ const int kSpawnHandoverNotWritten = -4;   // handover file could not be written
 const int kSpawnHostRefused = -5;          // the host created no vessel
 const int kSpawnReceiverNameTooLong = -6;  // docked vessel's name does not fit a transfer vessel's
 const int kSpawnTransferPending = -7;      // another transfer still waits, or the transfer vessel's name is taken
+const int kSpawnNameTaken = -8;            // an object already bears the crew vessel's name
 
 // Results of ScanForArrivals.
 const int kScanNothing = 0;

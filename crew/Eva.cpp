@@ -21,25 +21,10 @@ const int kHandoverPulseMax = 140, kHandoverPulseDefault = 60;
 // Extra speed along the vessel's z axis per rad/s of spin about x and y, so
 // that a member leaving a turning craft clears it. m/s per rad/s.
 const double kSpinAllowance = 5.0;
-// Number suffixes tried when the crew vessel's name is taken.
-const int kNameSuffixMax = 399;
 
 int HoldOrDefault(int value, int high, int fallback) { return (value < 0 || value > high) ? fallback : value; }
 
 VECTOR3 Add(const VECTOR3& a, const VECTOR3& b) { return _V(a.x + b.x, a.y + b.y, a.z + b.z); }
-
-// When another object already has the name, the first of name1 .. name399
-// that is free; if all are taken, the last one tried.
-void ResolveNameClash(char (&name)[kCrewVesselNameSize]) {
-    if (oapiGetObjectByName(name) == nullptr) return;
-    char base[kCrewVesselNameSize];
-    memcpy(base, name, sizeof base);
-    for (int suffix = 1; suffix <= kNameSuffixMax; ++suffix) {
-        // A suffix that does not fit is cut, like the name itself.
-        const int length = snprintf(name, sizeof name, "%s%i", base, suffix);
-        if (length > 0 && oapiGetObjectByName(name) == nullptr) return;
-    }
-}
 
 VECTOR3 ToVector(const double (&v)[3]) { return _V(v[0], v[1], v[2]); }
 
@@ -70,6 +55,8 @@ int SendMemberOut(CrewManager& crew, int slot, const VECTOR3& position, const VE
             return kEvaDockedAirlockClosed;
         case kSpawnNoUmmuPort:
             return kEvaDockedWithoutUmmu;
+        case kSpawnNameTaken:
+            return kEvaNameOutside;
         default:
             return kEvaFailed;
     }
@@ -205,7 +192,11 @@ int AirlockPort::SpawnCrewVessel(const char* memberText, int age, int value, int
     if (prepared != kSpawnPrepared) return prepared;
 
     ReplaceChar(name, ' ', '_');
-    ResolveNameClash(name);
+    // A crew vessel's name is its member's name on the way back: a number
+    // added to make it free would come back as another name. While another
+    // object bears it (another member of that name outside), nobody leaves
+    // under it.
+    if (oapiGetObjectByName(name) != nullptr) return kSpawnNameTaken;
     const OBJHANDLE created = oapiCreateVessel(name, kCrewVesselClass, state);
     if (created == nullptr) return kSpawnHostRefused;
     if (rotation != nullptr) OrientCrewVessel(*rotation, created);

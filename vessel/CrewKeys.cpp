@@ -20,6 +20,7 @@ const EvaOutcome kEvaRefusals[] = {
     {-4, "Error, no crew by this name in ship"},
     {-5, "Error, docked ship do not use UMmu 3.0, ask author to add it"},
     {-6, "Misc error with UMMU install it again"},
+    {-7, "Error, a crew member of this name is already outside"},
 };
 
 const char kNoOneToSelect[] = "Sorry no one aboard unable to select";
@@ -82,9 +83,9 @@ int KORVAN3::CrewKeyInfo() {
 }
 
 int KORVAN3::CrewKeyEject() {
-    if (crew.EjectMemberInSlot(selectedCrewSlot) == 1) {
-        ShowMessage("%s EJECTED", OrEmpty(crew.GetLastLeftName()));
-    }
+    const int result = crew.EjectMemberInSlot(selectedCrewSlot);
+    if (result == 1) ShowMessage("%s EJECTED", OrEmpty(crew.GetLastLeftName()));
+    if (result == -7) ShowMessage("Error, a crew member of this name is already outside");
     selectedCrewSlot = 0;
     return kConsumed;
 }

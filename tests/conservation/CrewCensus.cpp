@@ -191,14 +191,21 @@ Census TakeCensus(sim::Simulation& simulation, const Origins& origins) {
 std::string CheckConserved(const Census& census, const std::vector<Member>& crew) {
     std::ostringstream problems;
     for (const std::string& fault : census.faults) problems << "  " << fault << '\n';
-    std::map<std::string, int> seen;
+    // Members may share every detail (same name, code, age and weight): each
+    // must then be seen as often as there are of them.
+    std::map<std::string, int> seen, expected;
+    std::map<std::string, const Member*> known;
     for (const Sighting& s : census.sightings) ++seen[s.member.Key()];
-    std::map<std::string, bool> known;
     for (const Member& m : crew) {
-        known[m.Key()] = true;
-        int count = seen[m.Key()];
-        if (count == 0) problems << "  " << m.Describe() << " is nowhere: lost\n";
-        if (count > 1) problems << "  " << m.Describe() << " is in " << count << " places\n";
+        ++expected[m.Key()];
+        known[m.Key()] = &m;
+    }
+    for (const auto& entry : expected) {
+        const int count = seen[entry.first];
+        const Member& m = *known[entry.first];
+        if (count < entry.second) problems << "  " << m.Describe() << " is nowhere: lost\n";
+        if (count > entry.second)
+            problems << "  " << m.Describe() << " is in " << count << " places (" << entry.second << " such members)\n";
     }
     for (const Sighting& s : census.sightings)
         if (!known.count(s.member.Key()))
