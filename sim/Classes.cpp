@@ -28,6 +28,18 @@ bool FileExists(const std::string& path) {
     return true;
 }
 
+// A class name is looked up as a file name in the modules folder: only a
+// plain identifier (letters, digits, '_', not starting with a digit) keeps
+// that lookup inside the folder, whatever the scenario or script says.
+bool PlainClassName(const std::string& name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    for (char c : name) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!letter && !(c >= '0' && c <= '9') && c != '_') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 VesselClass PlainVesselClass() { return VesselClass{PlainInit, PlainExit}; }
@@ -37,6 +49,10 @@ LoadedModule::~LoadedModule() {
 }
 
 bool World::ResolveClass(const std::string& className, VesselClass& out, std::string& error) {
+    if (!PlainClassName(className)) {
+        error = "class name \"" + className + "\" is not a plain name (letters, digits and '_' only)";
+        return false;
+    }
     auto reg = registered.find(className);
     if (reg != registered.end()) {
         out = reg->second;
