@@ -20,11 +20,11 @@ void EnterRoot() {
         char pattern[] = "/tmp/korvan-fuzz-XXXXXX";
         if (!mkdtemp(pattern)) Finding("cannot make a simulator folder", pattern);
         root = pattern;
+        sim::Error err;
+        if (!sim::PrepareDefaultRoot(root, err)) Finding("cannot lay out the simulator folder", err.message);
     }
     std::error_code ec;
     fs::current_path(root, ec);
-    sim::Error err;
-    if (!sim::PrepareDefaultRoot(root, err)) Finding("cannot lay out the simulator folder", err.message);
 }
 
 std::unique_ptr<sim::Simulation> NewSimulation() {
@@ -38,27 +38,40 @@ std::unique_ptr<sim::Simulation> NewSimulation() {
 
 namespace {
 
-bool LoadAndSave(const std::string& text, std::string& saved, std::string& error) {
+bool LoadAndSave(const std::string& text, int frames, std::string& saved, std::string& error) {
     auto simulation = NewSimulation();
     sim::Error err;
     if (!simulation->LoadScenarioText(text, "fuzz.scn", err)) {
         error = err.message;
         return false;
     }
+    for (int i = 0; i < frames; ++i) simulation->Step();
     saved = simulation->SaveScenarioText();
     return true;
 }
 
+// A saved text must load again and save the same state (but for members
+// killed in a crash landing, whose lines are not read back).
+void CheckSaved(const std::string& saved) {
+    std::string again, error;
+    if (!LoadAndSave(saved, 0, again, error)) Finding("a saved scenario does not load: " + error, saved);
+    std::string where;
+    if (!SameSavedState(WithoutDeadCrew(saved), again, where)) {
+        Finding("saving and loading changed the state at " + where, saved + "\n----\n" + again);
+    }
+}
+
 }  // namespace
 
-void CheckRoundTrip(const std::string& scenario) {
-    std::string first, second, error;
-    if (!LoadAndSave(scenario, first, error)) return;
-    if (!LoadAndSave(first, second, error)) Finding("a saved scenario does not load: " + error, first);
-    std::string where;
-    if (!SameSavedState(first, second, where)) {
-        Finding("saving and loading changed the state at " + where, first + "\n----\n" + second);
-    }
+void CheckRoundTrip(const std::string& scenario, int frames) {
+    std::string saved, error;
+    if (LoadAndSave(scenario, frames, saved, error)) CheckSaved(saved);
+}
+
+void CheckSaveLoads(std::unique_ptr<sim::Simulation>& simulation) {
+    const std::string saved = simulation->SaveScenarioText();
+    simulation.reset();
+    CheckSaved(saved);
 }
 
 std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }

@@ -13,8 +13,9 @@
 
 namespace fuzz {
 
-// Enters the process's simulator folder (made on the first call) and puts
-// the crew add-on's files back as the runner lays them out.
+// Enters the process's simulator folder, made on the first call with the
+// crew add-on's files laid out as the runner lays them out. A harness that
+// changes one of those files writes it again for each input.
 void EnterRoot();
 
 // A new simulation that knows the KORVAN3 class without loading its module
@@ -22,10 +23,15 @@ void EnterRoot();
 // (if any) must be gone first.
 std::unique_ptr<sim::Simulation> NewSimulation();
 
-// Loads a scenario text in a fresh simulation. When it loads, what it saves
-// must load again and save the same state (SavedState.h); a finding otherwise. A text
-// that is refused (with a message) is fine.
-void CheckRoundTrip(const std::string& scenario);
+// Loads a scenario text in a fresh simulation and runs `frames` frames.
+// When it loads, what it saves must load again and save the same state
+// (SavedState.h); a finding otherwise. A text that is refused (with a
+// message) is fine.
+void CheckRoundTrip(const std::string& scenario, int frames);
+
+// Ends a simulation after saving it: the saved text must load again and
+// keep its state through another save and load.
+void CheckSaveLoads(std::unique_ptr<sim::Simulation>& simulation);
 
 // The input as text, and split into lines at LF.
 std::string Text(const uint8_t* data, size_t size);

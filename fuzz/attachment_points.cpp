@@ -2,7 +2,8 @@
 // a crew-class vessel whose points (how many, their ids, their nine numbers,
 // any doubles at all) come from the input stands in the airlock of a KORVAN3
 // craft (the arrival scan), and another is docked to it when a member leaves
-// (the docked-seat reading and the transfer).
+// (the docked-seat reading and the transfer). The first vessel's name comes
+// from the input too. What the craft end up with must save and load again.
 #include <cstring>
 
 #include "FuzzSupport.h"
@@ -80,8 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     simulation->RegisterClass("UMmuPoints", PointsInit, PointsExit);
     sim::Error err;
     if (!simulation->LoadScenarioText(kScenario, "points.scn", err)) fuzz::Finding("the fixed scenario did not load", err.message);
-    // In the airlock box: taken in (or not) by the arrival scan.
-    simulation->Spawn("Walker", "UMmuPoints", sim::Vec3{0, 101, 1}, err);
+    // In the airlock box: taken in (or not) by the arrival scan, which takes
+    // the member's name from the vessel's.
+    const std::string name = points.Id();
+    if (!simulation->Spawn(name, "UMmuPoints", sim::Vec3{0, 101, 1}, err)) {
+        simulation->Spawn("UMmu_Pax-Walker", "UMmuPoints", sim::Vec3{0, 101, 1}, err);
+    }
     for (int i = 0; i < 30; ++i) simulation->Step();
     // Docked: E sends the selected member across, reading the partner's points.
     simulation->Spawn("Partner", "UMmuPoints", sim::Vec3{0, 100, 30}, err);
@@ -89,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int result = 0;
     simulation->PressKey(OAPI_KEY_E, {}, result, err);
     for (int i = 0; i < 30; ++i) simulation->Step();
-    simulation->SaveScenarioText();
+    fuzz::CheckSaveLoads(simulation);
     g_points = nullptr;
     return 0;
 }

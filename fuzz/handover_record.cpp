@@ -8,6 +8,7 @@
 #include "CrewHandover.h"
 #include "FuzzSupport.h"
 #include "HandoverRecord.h"
+#include "OrbiterAPI.h"
 
 namespace {
 
@@ -16,13 +17,18 @@ void WriteBytes(const char* path, const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-// The receiver's crew as it saves, for the arrival.
+// A craft with a crew and another one docked to it, to send a member across.
 const char* const kScenario =
     "GRAVITY 0\n"
     "BEGIN_SHIPS\n"
-    "KV2:KORVAN3\n"
+    "KV1:KORVAN3\n"
     "  STATUS Flying\n"
     "  RPOS 0 100 0\n"
+    "  UMMUCREW Capt-Ann-30-70-70\n"
+    "END\n"
+    "KV2:KORVAN3\n"
+    "  STATUS Flying\n"
+    "  RPOS 0 100 12\n"
     "END\n"
     "END_SHIPS\n";
 
@@ -44,15 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     WriteBytes("config/UMmutmp.cfg", data, size);
-    WriteBytes("config/UMmutmpT.cfg", data, size);
     auto simulation = fuzz::NewSimulation();
     sim::Error err;
     if (!simulation->LoadScenarioText(kScenario, "h.scn", err)) fuzz::Finding("the fixed scenario did not load", err.message);
-    // A stand-in crew vessel reads the EVA record as it is created; a
-    // transfer vessel named for KV2 at its airlock makes KV2 read the other.
+    // A stand-in crew vessel reads the EVA record as it is created.
     simulation->Spawn("Walker", "UMmu", sim::Vec3{50, 100, 0}, err);
-    simulation->Spawn("UMmuTKV2", "UMmu", sim::Vec3{0, 101, 1}, err);
-    for (int i = 0; i < 40; ++i) simulation->Step();
-    simulation->SaveScenarioText();
+    // A transfer from KV1 to KV2, whose record is then replaced: KV2's next
+    // scan reads it as the member arriving.
+    if (!simulation->Dock("KV1", "KV2", err)) fuzz::Finding("the craft did not dock", err.message);
+    int result = 0;
+    simulation->PressKey(OAPI_KEY_E, {}, result, err);
+    WriteBytes("config/UMmutmpT.cfg", data, size);
+    for (int i = 0; i < 60; ++i) simulation->Step();
+    fuzz::CheckSaveLoads(simulation);
     return 0;
 }

@@ -42,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     scenario += "END\nEND_SHIPS\n";
 
-    fuzz::CheckRoundTrip(scenario);
+    fuzz::CheckRoundTrip(scenario, 0);
     return 0;
 }

@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,21 +53,6 @@ const int kModifiers[] = {OAPI_KEY_LSHIFT, OAPI_KEY_RSHIFT, OAPI_KEY_LCONTROL, O
 
 // Most crew vessels walk away (are deleted) once there are this many.
 const size_t kMaxVessels = 12;
-
-// The crew lines of members without a pulse (killed in a crash landing)
-// are written but, by design, not read back: the state without them.
-std::string WithoutDeadCrew(const std::string& text) {
-    std::istringstream in(text);
-    std::string line, out;
-    while (std::getline(in, line)) {
-        const size_t weight = line.rfind('-');
-        const size_t pulse = weight == std::string::npos || weight == 0 ? std::string::npos : line.rfind('-', weight - 1);
-        const bool dead = line.compare(0, 11, "  UMMUCREW ") == 0 && pulse != std::string::npos &&
-                          line.compare(pulse, weight - pulse, "-0") == 0;
-        if (!dead) out += line + "\n";
-    }
-    return out;
-}
 
 class Session {
 public:

@@ -47,3 +47,26 @@ inline bool SameSavedState(const std::string& a, const std::string& b, std::stri
         }
     }
 }
+
+// The crew lines of members without a pulse (killed in a crash landing)
+// are written but, by design, not read back: the state without them. Only
+// lines of named members count as such.
+inline std::string WithoutDeadCrew(const std::string& text) {
+    const std::string keyword = "  UMMUCREW ";
+    std::istringstream in(text);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        bool dead = false;
+        if (line.compare(0, keyword.size(), keyword) == 0) {
+            const std::string value = line.substr(keyword.size());
+            // code-name-age-pulse-weight; the name may hold dashes of its own.
+            const size_t weight = value.rfind('-');
+            const size_t pulse = weight == std::string::npos || weight == 0 ? std::string::npos : value.rfind('-', weight - 1);
+            const size_t age = pulse == std::string::npos || pulse == 0 ? std::string::npos : value.rfind('-', pulse - 1);
+            const size_t code = value.find('-');
+            dead = age != std::string::npos && age > code + 1 && value.compare(pulse, weight - pulse, "-0") == 0;
+        }
+        if (!dead) out += line + "\n";
+    }
+    return out;
+}
