@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "Options.h"
 #include "Runner.h"
 
 namespace app {
@@ -115,6 +116,21 @@ const CLI::Validator kSeed(
 
 }  // namespace
 
+void AddNumberOptions(CLI::App& app, RunOptions& options) {
+    app.add_option("--dt", options.dt, "Step length in seconds.")
+        ->type_name("SECONDS")
+        ->capture_default_str()
+        ->transform(kStepLength);
+    app.add_option("--hud-height", options.hudHeight, "HUD height in pixels (width: 4/3 of it).")
+        ->type_name("PIXELS")
+        ->capture_default_str()
+        ->transform(kHudHeight);
+    app.add_option("--seed", options.seed, "Seed of the host's random generator.")
+        ->type_name("N")
+        ->capture_default_str()
+        ->transform(kSeed);
+}
+
 bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, int& exitStatus) {
     CLI::App app{kDescription, "korvan-sim"};
     app.require_subcommand(1);
@@ -131,18 +147,7 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
                     "Working folder of the simulator, used as it is (default: a fresh temporary folder with "
                     "the crew add-on installed, removed at exit).")
         ->type_name("DIR");
-    run->add_option("--dt", options.dt, "Step length in seconds.")
-        ->type_name("SECONDS")
-        ->capture_default_str()
-        ->transform(kStepLength);
-    run->add_option("--hud-height", options.hudHeight, "HUD height in pixels (width: 4/3 of it).")
-        ->type_name("PIXELS")
-        ->capture_default_str()
-        ->transform(kHudHeight);
-    run->add_option("--seed", options.seed, "Seed of the host's random generator.")
-        ->type_name("N")
-        ->capture_default_str()
-        ->transform(kSeed);
+    AddNumberOptions(*run, options);
     run->add_option("--save", options.save, "Write the scenario to FILE at the end of the run.")->type_name("FILE");
     run->add_option("--trace", options.trace, "Write a CSV row per vessel per frame to FILE.")->type_name("FILE.csv");
     run->add_option("--events", options.events, "Write one JSON object per event to FILE.")
