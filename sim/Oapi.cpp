@@ -7,7 +7,7 @@
 
 namespace sim {
 const OBJHANDLE kReferenceBody = reinterpret_cast<OBJHANDLE>(static_cast<uintptr_t>(1));
-const char* const kReferenceBodyName = "Earth";
+const char* const kReferenceBodyName = "Ground";
 }  // namespace sim
 
 using sim::CurrentWorld;
@@ -59,12 +59,14 @@ VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel) {
     return v ? v->iface.get() : nullptr;
 }
 
-// Objects are the vessels and the reference body.
+// Objects are the vessels, the bodies and the flat world's reference.
 OBJHANDLE oapiGetObjectByName(const char* name) {
     World* w = CurrentWorld();
     if (!w || !name) return nullptr;
     if (std::strcmp(name, sim::kReferenceBodyName) == 0) return sim::kReferenceBody;
-    return oapiGetVesselByName(name);
+    if (OBJHANDLE v = oapiGetVesselByName(name)) return v;
+    const int body = sim::FindBody(name);
+    return body >= 0 && std::strcmp(sim::BodyAt(body).name, name) == 0 ? sim::BodyHandle(body) : nullptr;
 }
 
 void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {
@@ -73,6 +75,8 @@ void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {
     const char* text = "";
     if (hObj == sim::kReferenceBody)
         text = sim::kReferenceBodyName;
+    else if (sim::BodyOfHandle(hObj) >= 0)
+        text = sim::BodyAt(sim::BodyOfHandle(hObj)).name;
     else if (VesselRec* v = w ? w->Find(hObj) : nullptr)
         text = v->name.c_str();
     std::snprintf(name, static_cast<size_t>(n), "%s", text);
@@ -82,7 +86,8 @@ void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3* pos) {
     if (!pos) return;
     World* w = CurrentWorld();
     VesselRec* v = w ? w->Find(hObj) : nullptr;
-    *pos = v ? v->motion.pos : sim::Zero3();
+    const int body = sim::BodyOfHandle(hObj);
+    *pos = v ? v->motion.pos : (body >= 0 ? sim::BodyPosition(body) : sim::Zero3());
 }
 
 // Constructs the vessel, runs its clbkSetClassCaps and then applies the
