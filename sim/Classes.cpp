@@ -20,13 +20,16 @@ bool FileExists(const std::string& path) {
 }
 
 // A class name is looked up as a file name in the modules folder: only a
-// plain identifier (letters, digits, '_', not starting with a digit) keeps
-// that lookup inside the folder, whatever the scenario or script says.
+// plain name (letters, digits, '_' and, after the first character, '-', as
+// in the simulator's own class names) keeps that lookup inside the folder,
+// whatever the scenario or script says.
 bool PlainClassName(const std::string& name) {
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-    for (char c : name) {
+    if (name.empty()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (!letter && !(c >= '0' && c <= '9') && c != '_') return false;
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && c != '_' && !(c == '-' && i > 0)) return false;
     }
     return true;
 }
@@ -39,7 +42,7 @@ LoadedModule::~LoadedModule() {
 
 bool World::ResolveClass(const std::string& className, VesselClass& out, std::string& error) {
     if (!PlainClassName(className)) {
-        error = "class name \"" + className + "\" is not a plain name (letters, digits and '_' only)";
+        error = "class name \"" + className + "\" is not a plain name (letters, digits, '_' and '-' only)";
         return false;
     }
     auto reg = registered.find(className);

@@ -136,6 +136,7 @@ TEST_F(RunnerTest, ExitStatusAndMessageNameTheCause) {
         {"", {"path-class.scn"}, 2, "path-class.scn:2: class name \"../../../../elsewhere/evil/x\" is not a plain name"},
         {"spawn V2 ..\\x\n", {"two.scn"}, 2, "s.ksim:1: spawn: class name \"..\\x\" is not a plain name"},
         {"spawn V2 C:x\n", {"two.scn"}, 2, "is not a plain name"},
+        {"spawn V2 -x\n", {"two.scn"}, 2, "is not a plain name"},
         {"spawn V2 \"Two words\"\n", {"two.scn"}, 2, "is not a plain name"},
         {"step\nfocus S9\n", {"two.scn"}, 2, "s.ksim:2: focus: unknown vessel \"S9\""},
         {"step\nstep 1 2\n", {"two.scn"}, 2, "s.ksim:2: wrong number of arguments"},
