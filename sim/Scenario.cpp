@@ -3,7 +3,7 @@
 //
 // Outside the ships block every line is kept and written back as it stood,
 // with its own line end. The host reads from there:
-//   GRAVITY g                   the flat world's gravity, m/s² (outside any block)
+//   GRAVITY g                   the flat world's gravity, m/s²
 //   BEGIN_ENVIRONMENT  Date MJD|JD|JE x   the date at simulation time 0
 //   BEGIN_FOCUS  Ship NAME      the vessel that has the focus at start
 // Description blocks (BEGIN_DESC, BEGIN_HYPERDESC, BEGIN_URLDESC) are free
@@ -168,7 +168,7 @@ bool ParseText(const std::string& text, const std::string& source, ParsedFile& f
                 block = t.substr(6);
             } else if (!block.empty() && t == "END_" + block) {
                 block.clear();
-            } else if (block.empty() && StartsWithWord(t, "GRAVITY")) {
+            } else if (StartsWithWord(t, "GRAVITY")) {
                 double g;
                 if (!ReadNumbers(t.c_str() + 7, &g, 1, kGravityLimit)) {
                     error = Where(source, n) + "GRAVITY needs one number (m/s², at most 1e6), found \"" + t + "\"";

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -386,7 +387,16 @@ std::string Joined(const std::vector<std::string>& items, std::string text = std
     return text;
 }
 
-std::string Degrees(double rad) { return sim::FormatNumber(rad / RAD, sim::kAnglePrecision); }
+// Places and headings to a billionth of a degree (a millimetre on the Earth),
+// without the rounding noise of the rotation they went through.
+std::string Degrees(double rad) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9f", rad / RAD);
+    std::string text = buf;
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text == "-0" ? "0" : text;
+}
 
 }  // namespace
 

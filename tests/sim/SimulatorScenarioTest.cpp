@@ -60,7 +60,7 @@ const char* const kShipped =
     "END_MFD\r\n"
     "\r\n"
     "BEGIN_SomePlugin\r\n"
-    "  GRAVITY 3\r\n"
+    "  LEVEL 3\r\n"
     "END_SomePlugin\r\n"
     "\r\n"
     "BEGIN_SHIPS\r\n"
@@ -256,6 +256,42 @@ TEST_F(SimulatorScenarioTest, AttachedChildMovesWithItsParent) {
     std::vector<std::pair<std::string, std::string>> lines;
     ASSERT_TRUE(S().SavedLines("Pod", lines));
     EXPECT_EQ(lines.back(), std::make_pair(std::string("ATTACHED"), std::string("0:1,Bus")));
+}
+
+// Whatever loads saves a file that loads to the same state, also after a run.
+const char* const kOddButGood[] = {
+    "GRAVITY 1\r\r",
+    "BEGIN_CAMERA\n  TARGET X\nGRAVITY 4\n",
+    "BEGIN_SHIPS\nEND\n  STATUS Flying\n  RPOS 0 9 0\nEND\n\tBare\t\n\tNOTE\ttabbed  \nEND\nEND_SHIPS",
+    "BEGIN_SHIPS\nT:Tanker\n  STATUS Flying\n  RPOS 0 50 0\n  VROT 1e6 -1e6 3\n  RVEL 1e8 0 0\nEND\nEND_SHIPS\n",
+    "BEGIN_FOCUS\n  Ship\nEND_FOCUS\nBEGIN_SHIPS\nM\n  STATUS Landed Mars\n  BASE Olympus:2\n  ALT 3\nEND\n"
+    "P\n  STATUS Orbiting Phobos\n  ELEMENTS 2e4 0.1 5 6 7 8 51544\nEND\nEND_SHIPS\n",
+};
+
+TEST_F(SimulatorScenarioTest, SavedFilesLoadToTheSameState) {
+    for (const char* text : kOddButGood) {
+        std::string saved;
+        {
+            sim::Simulation first{sim::Options()};
+            Register<Tanker>(first, "Tanker");
+            sim::Error err;
+            ASSERT_TRUE(first.LoadScenarioText(text, "odd.scn", err)) << err.message;
+            for (int i = 0; i < 20; ++i) first.Step();
+            saved = first.SaveScenarioText();
+        }
+        sim::Simulation second{sim::Options()};
+        Register<Tanker>(second, "Tanker");
+        sim::Error err;
+        ASSERT_TRUE(second.LoadScenarioText(saved, "saved.scn", err)) << err.message << "\n" << saved;
+        EXPECT_EQ(second.SaveScenarioText(), saved) << text;
+        for (const std::string& name : second.VesselNames()) {
+            sim::VesselInfo info;
+            ASSERT_TRUE(second.Info(name, info));
+            EXPECT_TRUE(std::isfinite(info.pos.x + info.pos.y + info.pos.z + info.vel.x + info.vel.y + info.vel.z +
+                                      info.angVel.x + info.angVel.y + info.angVel.z))
+                << saved;
+        }
+    }
 }
 
 struct BadFile {
