@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Cockpit.h"
+#include "Options.h"
 #include "Session.h"
 
 namespace app {
@@ -52,15 +53,7 @@ bool ParseFlyCommandLine(int argc, const char* const* argv, FlyOptions& options,
         ->type_name("FILE.ksim");
     app.add_option("--root", run.root, "Working folder of the simulator (default: a fresh temporary folder).")
         ->type_name("DIR");
-    app.add_option("--dt", run.dt, "Step length in seconds.")
-        ->type_name("SECONDS")
-        ->capture_default_str()
-        ->check(CLI::PositiveNumber);
-    app.add_option("--hud-height", run.hudHeight, "HUD height in pixels.")
-        ->type_name("PIXELS")
-        ->capture_default_str()
-        ->check(CLI::Range(1, 16384));
-    app.add_option("--seed", run.seed, "Seed of the host's random generator.")->type_name("N")->capture_default_str();
+    AddNumberOptions(app, run);
     app.add_option("--save", run.save, "Write the scenario to FILE when you quit.")->type_name("FILE");
     app.add_option("--trace", run.trace, "Write a CSV row per vessel per frame (for korvan-sim plot).")
         ->type_name("FILE.csv");
