@@ -3,6 +3,7 @@
 // outdated add-on is announced for 20 s after the vessel's set-up.
 #include "InstallCheck.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@ namespace crew {
 namespace {
 
 const char* const kVersionFile = "meshes\\UMmu\\ver.dtf";
+// The host's debug line is a buffer of 256 characters, terminator included.
+const size_t kDebugLineSize = 256;
 const int kVersionLineMax = 13;  // characters of the first line that are read
 
 // The debug line alternates over this cycle of the system clock: the
@@ -33,21 +36,21 @@ const char* const kReminderFormat = "Don't Miss Universal MMU 2.0 for Orbiter (U
 
 void ClearDebugLine() {
     char* line = oapiDebugString();
-    if (line != nullptr && oapiDebugStringSize() > 0) line[0] = '\0';
+    if (line != nullptr) line[0] = '\0';
 }
 
 // Writes one count-down message; the seconds are printed as the host's
 // single-precision figure rounds them.
 void ShowCountDown(const char* format, double remaining) {
     char* line = oapiDebugString();
-    if (line == nullptr || oapiDebugStringSize() == 0) return;
-    snprintf(line, oapiDebugStringSize(), format, static_cast<double>(static_cast<float>(remaining)));
+    if (line == nullptr) return;
+    snprintf(line, kDebugLineSize, format, static_cast<double>(static_cast<float>(remaining)));
 }
 
 void ShowAddonRequired(const char* addonName, double remaining) {
     char* line = oapiDebugString();
-    if (line == nullptr || oapiDebugStringSize() == 0) return;
-    snprintf(line, oapiDebugStringSize(), kAddonRequiredFormat, addonName,
+    if (line == nullptr) return;
+    snprintf(line, kDebugLineSize, kAddonRequiredFormat, addonName,
              static_cast<double>(static_cast<float>(remaining)));
 }
 
@@ -61,7 +64,13 @@ float ReadAddonVersion() {
     char line[kVersionLineMax + 1] = "";
     if (fgets(line, sizeof line, file) == nullptr) line[0] = '\0';
     fclose(file);
-    module.addonVersion = static_cast<float>(atof(line));
+    // Whatever the line holds, the figure must fit a float: a number beyond
+    // its range counts as the largest version, a "nan" as no number.
+    double version = atof(line);
+    if (version != version) version = 0.0;
+    if (version > FLT_MAX) version = FLT_MAX;
+    if (version < -FLT_MAX) version = -FLT_MAX;
+    module.addonVersion = static_cast<float>(version);
     return module.addonVersion;
 }
 
@@ -72,8 +81,8 @@ void CrewManager::ShowInstallWarnings(const char* addonName) {
     if (addonName == nullptr) addonName = "";
     if (!IsReady(*this)) {
         char* line = oapiDebugString();
-        if (line != nullptr && oapiDebugStringSize() > 0) {
-            snprintf(line, oapiDebugStringSize(), kNotInitialisedFormat, addonName);
+        if (line != nullptr) {
+            snprintf(line, kDebugLineSize, kNotInitialisedFormat, addonName);
         }
         return;
     }
