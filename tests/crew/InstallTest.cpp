@@ -121,9 +121,11 @@ TEST_F(InstallTest, AMissingFileReadsMinusOne) {
 // reads as nothing. Both count as no version file.
 TEST_F(InstallTest, APipeOrFolderInPlaceOfTheFileReadsMinusOne) {
     std::filesystem::remove("meshes/UMmu/ver.dtf");
+#if !defined(_WIN32)  // Windows has no named pipes in its file system
     ASSERT_EQ(0, mkfifo("meshes/UMmu/ver.dtf", 0600));
     EXPECT_EQ(-1.0f, crew::ReadAddonVersion());
     std::filesystem::remove("meshes/UMmu/ver.dtf");
+#endif
     std::filesystem::create_directory("meshes/UMmu/ver.dtf");
     EXPECT_EQ(-1.0f, crew::ReadAddonVersion());
 }
