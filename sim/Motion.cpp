@@ -94,15 +94,21 @@ void Thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
     }
 }
 
-// Angular acceleration from Euler's equations with the inertia PMI × mass; an
-// axis without inertia does not turn.
-VECTOR3 AngularAcceleration(const VesselRec& v, double mass, const VECTOR3& torque) {
+// The turn rate after one step of Euler's equations with the inertia PMI ×
+// mass. The gyroscopic term only turns the angular momentum within the body
+// frame; stepped explicitly it also lengthens it, by more each step, until a
+// fast spin overflows. So the momentum's length is held to what the torque
+// alone makes it. An axis without inertia keeps its rate.
+VECTOR3 NextAngularVelocity(const VesselRec& v, double mass, const VECTOR3& torque, double step) {
     const VECTOR3& w = v.motion.angVel;
-    VECTOR3 inertia = v.def.pmi * mass;
-    VECTOR3 gyro = Cross(w, _V(inertia.x * w.x, inertia.y * w.y, inertia.z * w.z));
-    VECTOR3 net = torque - gyro;
-    return _V(inertia.x > 0 ? net.x / inertia.x : 0, inertia.y > 0 ? net.y / inertia.y : 0,
-              inertia.z > 0 ? net.z / inertia.z : 0);
+    const VECTOR3 inertia = v.def.pmi * mass;
+    const VECTOR3 momentum = _V(inertia.x * w.x, inertia.y * w.y, inertia.z * w.z);
+    const VECTOR3 pushed = momentum + torque * step;
+    VECTOR3 next = pushed - Cross(w, momentum) * step;
+    const double length = Length(next);
+    if (length > 0) next = next * (Length(pushed) / length);
+    return _V(inertia.x > 0 ? next.x / inertia.x : w.x, inertia.y > 0 ? next.y / inertia.y : w.y,
+              inertia.z > 0 ? next.z / inertia.z : w.z);
 }
 
 VECTOR3 Gravity(const World& w, const VesselRec& v, const VECTOR3& pos) {
@@ -160,7 +166,7 @@ void World::StepMotion(double step) {
             m.pos += m.vel * step;
             m.vel += (Gravity(*this, v, m.pos) + thrust) * (0.5 * step);
         }
-        if (mass > 0) m.angVel += AngularAcceleration(v, mass, torque) * step;
+        if (mass > 0) m.angVel = NextAngularVelocity(v, mass, torque, step);
         Turn(m, step);
         m.groundContact = false;
         double low = LowestPoint(v);
