@@ -335,10 +335,12 @@ std::string RecordingHeader(const FlyOptions& options) {
     std::string replay = "korvan-sim run";
     if (!options.run.scenario.empty()) replay += " " + options.run.scenario;
     replay += " --script " + options.record;
+    if (!options.run.root.empty()) replay += " --root " + options.run.root;
     if (options.run.seed != 1) replay += " --seed " + std::to_string(options.run.seed);
     return "Flown by hand with korvan-sim fly" +
            std::string(options.run.scenario.empty() ? " on the default scenario" : " on " + options.run.scenario) +
-           ".\nReplay: " + replay;
+           ".\nReplay: " + replay +
+           (options.run.root.empty() ? "" : "\n(with the root folder as it was before this flight)");
 }
 
 int Fly(const FlyOptions& options) {
