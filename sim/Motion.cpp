@@ -94,21 +94,18 @@ void Thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
     }
 }
 
-// The turn rate after one step of Euler's equations with the inertia PMI ×
-// mass. The gyroscopic term only turns the angular momentum within the body
-// frame; stepped explicitly it also lengthens it, by more each step, until a
-// fast spin overflows. So the momentum's length is held to what the torque
-// alone makes it. An axis without inertia keeps its rate.
-VECTOR3 NextAngularVelocity(const VesselRec& v, double mass, const VECTOR3& torque, double step) {
+const double kMaxTurnPerPart = 0.1;  // rad of spin per part of a step
+const int kMaxParts = 1000;
+
+// Angular acceleration from Euler's equations with the inertia PMI × mass; an
+// axis without inertia does not turn.
+VECTOR3 AngularAcceleration(const VesselRec& v, double mass, const VECTOR3& torque) {
     const VECTOR3& w = v.motion.angVel;
-    const VECTOR3 inertia = v.def.pmi * mass;
-    const VECTOR3 momentum = _V(inertia.x * w.x, inertia.y * w.y, inertia.z * w.z);
-    const VECTOR3 pushed = momentum + torque * step;
-    VECTOR3 next = pushed - Cross(w, momentum) * step;
-    const double length = Length(next);
-    if (length > 0) next = next * (Length(pushed) / length);
-    return _V(inertia.x > 0 ? next.x / inertia.x : w.x, inertia.y > 0 ? next.y / inertia.y : w.y,
-              inertia.z > 0 ? next.z / inertia.z : w.z);
+    VECTOR3 inertia = v.def.pmi * mass;
+    VECTOR3 gyro = Cross(w, _V(inertia.x * w.x, inertia.y * w.y, inertia.z * w.z));
+    VECTOR3 net = torque - gyro;
+    return _V(inertia.x > 0 ? net.x / inertia.x : 0, inertia.y > 0 ? net.y / inertia.y : 0,
+              inertia.z > 0 ? net.z / inertia.z : 0);
 }
 
 VECTOR3 Gravity(const World& w, const VesselRec& v, const VECTOR3& pos) {
@@ -166,7 +163,15 @@ void World::StepMotion(double step) {
             m.pos += m.vel * step;
             m.vel += (Gravity(*this, v, m.pos) + thrust) * (0.5 * step);
         }
-        if (mass > 0) m.angVel = NextAngularVelocity(v, mass, torque, step);
+        if (mass > 0) {
+            // The gyroscopic term, integrated explicitly, gains energy at every
+            // step and runs away once the spin turns far within one step: such
+            // steps are split so that no part turns more than a tenth of a radian.
+            const double turn = std::sqrt(Dot(m.angVel, m.angVel)) * step;
+            const int parts = turn > kMaxTurnPerPart ? static_cast<int>(std::ceil(turn / kMaxTurnPerPart)) : 1;
+            const int bounded = parts < kMaxParts ? parts : kMaxParts;
+            for (int i = 0; i < bounded; ++i) m.angVel += AngularAcceleration(v, mass, torque) * (step / bounded);
+        }
         Turn(m, step);
         m.groundContact = false;
         double low = LowestPoint(v);
