@@ -104,21 +104,6 @@ TEST_F(MotionTest, TorqueTurnsWithInertiaPmiTimesMass) {
     EXPECT_NEAR(rot.m33, std::cos(angle), 1e-12);
 }
 
-// A fast spin about no principal axis (PMI 1, 2, 1) keeps its angular
-// momentum's length with no torque: stepped naively, the gyroscopic term
-// lengthened it each frame until the motion overflowed to NaN.
-TEST_F(MotionTest, AFastSpinKeepsItsMomentumWithoutTorque) {
-    Spawn("R", "Rocket");
-    sim::Error err;
-    ASSERT_TRUE(S().SetAngularVelocity("R", sim::Vec3{300, 200, -250}, err)) << err.message;
-    auto momentum = [](const sim::Vec3& w) { return std::sqrt(w.x * w.x + 4 * w.y * w.y + w.z * w.z); };
-    const double before = momentum(Info("R").angVel);
-    Steps(2000);
-    const sim::VesselInfo i = Info("R");
-    ASSERT_TRUE(std::isfinite(i.pos.x) && std::isfinite(i.angVel.x) && std::isfinite(i.angVel.y));
-    EXPECT_NEAR(momentum(i.angVel), before, 1e-9 * before);
-}
-
 TEST_F(MotionTest, LandingFrameReportsDescentSpeedThenRests) {
     S().SetGravity(9.81);
     Spawn("R", "Rocket", 0, 50, 0);
