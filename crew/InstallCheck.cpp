@@ -15,6 +15,8 @@ namespace crew {
 namespace {
 
 const char* const kVersionFile = "meshes\\UMmu\\ver.dtf";
+// The host's debug line is a buffer of 256 characters, terminator included.
+const size_t kDebugLineSize = 256;
 const int kVersionLineMax = 13;  // characters of the first line that are read
 
 // The debug line alternates over this cycle of the system clock: the
@@ -34,21 +36,21 @@ const char* const kReminderFormat = "Don't Miss Universal MMU 2.0 for Orbiter (U
 
 void ClearDebugLine() {
     char* line = oapiDebugString();
-    if (line != nullptr && oapiDebugStringSize() > 0) line[0] = '\0';
+    if (line != nullptr) line[0] = '\0';
 }
 
 // Writes one count-down message; the seconds are printed as the host's
 // single-precision figure rounds them.
 void ShowCountDown(const char* format, double remaining) {
     char* line = oapiDebugString();
-    if (line == nullptr || oapiDebugStringSize() == 0) return;
-    snprintf(line, oapiDebugStringSize(), format, static_cast<double>(static_cast<float>(remaining)));
+    if (line == nullptr) return;
+    snprintf(line, kDebugLineSize, format, static_cast<double>(static_cast<float>(remaining)));
 }
 
 void ShowAddonRequired(const char* addonName, double remaining) {
     char* line = oapiDebugString();
-    if (line == nullptr || oapiDebugStringSize() == 0) return;
-    snprintf(line, oapiDebugStringSize(), kAddonRequiredFormat, addonName,
+    if (line == nullptr) return;
+    snprintf(line, kDebugLineSize, kAddonRequiredFormat, addonName,
              static_cast<double>(static_cast<float>(remaining)));
 }
 
@@ -79,8 +81,8 @@ void CrewManager::ShowInstallWarnings(const char* addonName) {
     if (addonName == nullptr) addonName = "";
     if (!IsReady(*this)) {
         char* line = oapiDebugString();
-        if (line != nullptr && oapiDebugStringSize() > 0) {
-            snprintf(line, oapiDebugStringSize(), kNotInitialisedFormat, addonName);
+        if (line != nullptr) {
+            snprintf(line, kDebugLineSize, kNotInitialisedFormat, addonName);
         }
         return;
     }

@@ -1,5 +1,6 @@
 // The host's global operations: clock, random numbers, the vessel list,
 // objects and focus, masses.
+#include <cmath>
 #include <cstring>
 
 #include "HostMath.h"
@@ -133,5 +134,6 @@ double oapiGetEmptyMass(OBJHANDLE hVessel) {
 
 void oapiSetEmptyMass(OBJHANDLE hVessel, double mass) {
     World* w = CurrentWorld();
+    if (!std::isfinite(mass)) return;
     if (VesselRec* v = w ? w->Find(hVessel) : nullptr) v->def.emptyMass = mass;
 }
