@@ -4,19 +4,18 @@
 #include "HostMath.h"
 #include "HostModel.h"
 
-using sim::RecordOf;
 using sim::VesselRec;
 
 // Every vessel has one docking port, port 0.
-UINT VESSEL::DockCount() const { return RecordOf(hVessel) ? 1 : 0; }
+UINT VESSEL::DockCount() const { return Record() ? 1 : 0; }
 
 DOCKHANDLE VESSEL::GetDockHandle(UINT n) const {
-    return RecordOf(hVessel) && n == 0 ? sim::IndexHandle(0) : nullptr;
+    return Record() && n == 0 ? sim::IndexHandle(0) : nullptr;
 }
 
 OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE hDock) const {
-    sim::World* w = sim::CurrentWorld();
-    VesselRec* v = RecordOf(hVessel);
+    sim::World* w = sim::g_currentWorld;
+    VesselRec* v = Record();
     size_t port;
     if (!w || !v || !sim::HandleIndex(hDock, 1, port) || !v->dock.other) return nullptr;
     VesselRec* other = w->Find(reinterpret_cast<OBJHANDLE>(v->dock.other));
@@ -25,7 +24,7 @@ OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE hDock) const {
 
 ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3& pos, const VECTOR3& dir,
                                           const VECTOR3& rot, const char* id, bool loose) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) return nullptr;
     std::deque<sim::AttachmentRec>& list = toparent ? v->parentPoints : v->childPoints;
     sim::AttachmentRec a;
@@ -40,7 +39,7 @@ ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3& pos, con
 
 void VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3& pos, const VECTOR3& dir,
                                  const VECTOR3& rot) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     sim::AttachmentRec* a = v ? v->Attachment(attachment) : nullptr;
     if (!a) return;
     a->pos = pos;
@@ -49,7 +48,7 @@ void VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3& pos
 }
 
 void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3& pos, VECTOR3& dir, VECTOR3& rot) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     sim::AttachmentRec* a = v ? v->Attachment(attachment) : nullptr;
     if (!a) {
         pos = dir = rot = _V(0, 0, 0);
@@ -61,20 +60,20 @@ void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3& pos, VECT
 }
 
 DWORD VESSEL::AttachmentCount(bool toparent) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) return 0;
     return static_cast<DWORD>(toparent ? v->parentPoints.size() : v->childPoints.size());
 }
 
 ATTACHMENTHANDLE VESSEL::GetAttachmentHandle(bool toparent, DWORD i) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) return nullptr;
     size_t count = toparent ? v->parentPoints.size() : v->childPoints.size();
     return i < count ? sim::AttachmentHandle(toparent, i) : nullptr;
 }
 
 const char* VESSEL::GetAttachmentId(ATTACHMENTHANDLE attachment) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     sim::AttachmentRec* a = v ? v->Attachment(attachment) : nullptr;
     return a ? a->id.c_str() : nullptr;
 }

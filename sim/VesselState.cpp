@@ -6,25 +6,24 @@
 #include "HostMath.h"
 #include "HostModel.h"
 
-using sim::RecordOf;
 using sim::VesselRec;
 using sim::operator+;
 using sim::operator-;
 
 bool VESSEL::GroundContact() const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     return v && v->motion.groundContact;
 }
 
 // In the flat world the local horizon frame is the global frame: y is up.
 void VESSEL::GetHorizonAirspeedVector(VECTOR3& out) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     out = v ? v->motion.vel : sim::Zero3();
 }
 
 void VESSEL::GetStatus(VESSELSTATUS& status) const {
     std::memset(&status, 0, sizeof status);
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) return;
     const sim::MotionState& m = v->motion;
     status.rpos = m.pos;
@@ -45,34 +44,34 @@ void VESSEL::GetStatus(VESSELSTATUS& status) const {
 }
 
 void VESSEL::GetRotationMatrix(MATRIX3& R) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     R = v ? v->motion.rot : sim::Identity3();
 }
 
 void VESSEL::SetRotationMatrix(const MATRIX3& R) const {
-    sim::World* w = sim::CurrentWorld();
-    VesselRec* v = RecordOf(hVessel);
+    sim::World* w = sim::g_currentWorld;
+    VesselRec* v = Record();
     if (!w || !v) return;
     v->motion.rot = R;
     w->AfterPoseChange(*v);
 }
 
 void VESSEL::GetAngularVel(VECTOR3& avel) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     avel = v ? v->motion.angVel : sim::Zero3();
 }
 
 void VESSEL::GlobalRot(const VECTOR3& rloc, VECTOR3& rglob) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     rglob = v ? sim::Mul(v->motion.rot, rloc) : rloc;
 }
 
 void VESSEL::Local2Rel(const VECTOR3& local, VECTOR3& rel) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     rel = v ? sim::Mul(v->motion.rot, local) + v->motion.pos : local;
 }
 
 void VESSEL::Global2Local(const VECTOR3& global, VECTOR3& local) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     local = v ? sim::TMul(v->motion.rot, global - v->motion.pos) : global;
 }
