@@ -81,7 +81,9 @@ const CLI::Validator kSeed(
 bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, int& exitStatus) {
     CLI::App app{kDescription, "korvan-sim"};
     app.require_subcommand(1);
-    app.footer("\nRun `korvan-sim run --help` for the options, the script commands and the output formats.");
+    app.footer("\nRun `korvan-sim run --help` for the options, the script commands and the output formats.\n"
+               "Also: `korvan-sim fly [SCENARIO]` flies a scenario by hand in a terminal cockpit, and\n"
+               "`korvan-sim plot TRACE.csv -o FILE.png` draws a trace; each has its own --help.");
     CLI::App* run = app.add_subcommand("run", "Run a scenario, optionally driven by a script.");
     run->footer(kRunFooter);
     run->add_option("SCENARIO", options.scenario, "Scenario file (default: the built-in default scenario).")

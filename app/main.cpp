@@ -1,4 +1,17 @@
-// korvan-sim: runs scenarios of the headless host, driven by scripts.
-#include "Runner.h"
+// korvan-sim: runs scenarios of the headless host, driven by scripts, by
+// hand in a terminal cockpit, and draws the traces of runs.
+#include <cstring>
 
-int main(int argc, char** argv) { return app::RunMain(argc, argv); }
+#include "Runner.h"
+#ifdef KORVAN_HAVE_COCKPIT
+#include "Cockpit.h"
+#include "Plot.h"
+#endif
+
+int main(int argc, char** argv) {
+#ifdef KORVAN_HAVE_COCKPIT
+    if (argc > 1 && std::strcmp(argv[1], "fly") == 0) return app::FlyMain(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "plot") == 0) return app::PlotMain(argc, argv);
+#endif
+    return app::RunMain(argc, argv);
+}

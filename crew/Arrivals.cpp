@@ -11,7 +11,6 @@
 namespace crew {
 namespace {
 
-const double kScanInterval = 0.25;  // s
 const int kObjectNameMax = 94;
 const size_t kArrivalNameMax = 39;
 const size_t kOwnNameSize = 256;
@@ -38,6 +37,10 @@ int AirlockPort::ScanForArrivals() {
     if (ownVessel == nullptr || ownHandle == nullptr) return kScanNotBound;
 
     pendingArrival = nullptr;
+    // The own place does not change during the scan.
+    VECTOR3 ownGlobal, ownLocal;
+    oapiGetGlobalPos(ownHandle, &ownGlobal);
+    ownVessel->Global2Local(ownGlobal, ownLocal);
     const DWORD count = oapiGetVesselCount();
     for (DWORD i = 0; i < count; ++i) {
         const OBJHANDLE handle = oapiGetVesselByIndex(i);
@@ -48,7 +51,8 @@ int AirlockPort::ScanForArrivals() {
         if (className == nullptr || !StartsWith(className, kCrewVesselClass)) continue;
         const DWORD parents = vessel->AttachmentCount(true);
         if (parents < 2) continue;
-        char name[kObjectNameMax + 1] = "";
+        char name[kObjectNameMax + 1];
+        name[0] = '\0';
         oapiGetObjectName(handle, name, sizeof name);
         if (StartsWith(name, kTransferPrefix)) {
             // A transfer vessel ends the scan, whoever it is addressed to.
@@ -68,25 +72,23 @@ int AirlockPort::ScanForArrivals() {
             arrivalWeight = record.weight;
             return kScanTransfer;
         }
+        // Both tests only filter: the cheaper one, the place, goes first.
+        VECTOR3 otherGlobal, otherLocal;
+        oapiGetGlobalPos(handle, &otherGlobal);
+        ownVessel->Global2Local(otherGlobal, otherLocal);
+        const VECTOR3 offset = _V(otherLocal.x - ownLocal.x, otherLocal.y - ownLocal.y, otherLocal.z - ownLocal.z);
+        if (!StrictlyInside(airlockBox, offset)) continue;
         const ATTACHMENTHANDLE last = vessel->GetAttachmentHandle(true, parents - 1);
         if (last == nullptr || !IsCrewPointId(vessel->GetAttachmentId(last))) continue;
+        // Only the member who comes aboard is read.
         VECTOR3 carried, dir, rot;
         vessel->GetAttachmentParams(last, carried, dir, rot);
         SetArrivalName(arrivalName, vessel->GetName(), true);
         arrivalAge = TruncateToInt(carried.x);
         arrivalPulse = TruncateToInt(carried.y);
         arrivalWeight = TruncateToInt(carried.z);
-
-        VECTOR3 ownGlobal, otherGlobal, ownLocal, otherLocal;
-        oapiGetGlobalPos(ownHandle, &ownGlobal);
-        oapiGetGlobalPos(handle, &otherGlobal);
-        ownVessel->Global2Local(ownGlobal, ownLocal);
-        ownVessel->Global2Local(otherGlobal, otherLocal);
-        const VECTOR3 offset = _V(otherLocal.x - ownLocal.x, otherLocal.y - ownLocal.y, otherLocal.z - ownLocal.z);
-        if (StrictlyInside(airlockBox, offset)) {
-            pendingArrival = handle;
-            return kScanAirlock;
-        }
+        pendingArrival = handle;
+        return kScanAirlock;
     }
     return kScanNothing;
 }

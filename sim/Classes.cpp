@@ -12,15 +12,6 @@ namespace sim {
 
 namespace {
 
-// A vessel without a module: the host's own VESSEL3 with the default callbacks.
-class PlainVessel : public VESSEL3 {
-public:
-    PlainVessel(OBJHANDLE h, int fmodel) : VESSEL3(h, fmodel) {}
-};
-
-VESSEL* PlainInit(OBJHANDLE h, int fmodel) { return new PlainVessel(h, fmodel); }
-void PlainExit(VESSEL* v) { delete v; }
-
 bool FileExists(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
@@ -29,8 +20,6 @@ bool FileExists(const std::string& path) {
 }
 
 }  // namespace
-
-VesselClass PlainVesselClass() { return VesselClass{PlainInit, PlainExit}; }
 
 LoadedModule::~LoadedModule() {
     if (handle) dlclose(handle);

@@ -8,8 +8,6 @@
 namespace sim {
 
 namespace {
-const double kMjdAtStart = 51544.5;  // date of simulation time 0, days
-const double kSecondsPerDay = 86400.0;
 const int kHudMode = 1;
 }  // namespace
 
@@ -22,7 +20,7 @@ void World::Step() {
 
     frameList.clear();
     for (const auto& v : live) frameList.push_back(v.get());
-    double mjd = kMjdAtStart + simTime / kSecondsPerDay;
+    double mjd = Mjd();
     for (VesselRec* v : frameList)
         if (!v->deleted && v->v3) v->v3->clbkPostStep(simTime, dt, mjd);
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Orbitersdk.h"
+#include "Bodies.h"
 #include "Simulation.h"
 
 namespace sim {
@@ -92,13 +93,24 @@ struct AttachmentRec {
     bool loose = false;
 };
 
-// Docking port 0. When docked, the vessel that follows keeps its pose
-// relative to the one it follows.
-struct DockRec {
-    uintptr_t other = 0;    // vessel docked here, 0 none
-    bool follows = false;   // this vessel moves with `other`
-    VECTOR3 offset;         // own position in the other's frame, m
-    MATRIX3 relRot;         // own orientation relative to the other's
+// One docking port: the vessel engaged there, if any, and its port.
+struct DockLink {
+    uintptr_t other = 0;  // 0: free
+    int otherPort = 0;
+};
+
+// Docked and attached vessels move as one assembly: every member but its
+// leader keeps its pose relative to the leader and takes its velocity.
+struct FollowRec {
+    uintptr_t leader = 0;  // 0: leads itself
+    VECTOR3 offset = {{0, 0, 0}};                    // own position in the leader's frame, m
+    MATRIX3 relRot = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};  // own orientation relative to the leader's
+};
+
+// Attached as a child: our parent attachment index, the parent's child index.
+struct AttachLink {
+    uintptr_t parent = 0;  // 0: not attached
+    int id = 0, parentId = 0;
 };
 
 // Figures a vessel defines in clbkSetClassCaps. Only mass, inertia, size,
@@ -137,6 +149,10 @@ struct VesselDeleter {
     }
 };
 
+// Vessel handles are at least this; smaller values are the flat world's
+// reference and the bodies (Bodies.h).
+const uintptr_t kFirstVesselId = 256;
+
 struct VesselRec {
     uintptr_t id = 0;
     std::string name, className;
@@ -157,7 +173,27 @@ struct VesselRec {
     std::vector<AnimationRec> animations;
     std::vector<AnimComponentRec> components;
     std::deque<AttachmentRec> childPoints, parentPoints;  // ids stay where they are
-    DockRec dock;
+    std::vector<DockLink> ports = std::vector<DockLink>(1);  // docking ports; every vessel has port 0
+    FollowRec follow;
+    AttachLink attached;
+
+    // Frame: the reference body (index into Bodies()), or -1 for the flat
+    // world with uniform gravity along -y.
+    int body = -1;
+    // Height of the origin above the ground for a vessel without touchdown
+    // points (a landed vessel's ALT), m.
+    double standHeight = 0;
+    bool soliton = false;       // its scenario line is its name alone (class = name)
+    bool atBase = false;        // landed on a pad of a base; baseText keeps the BASE value
+    std::string baseText;
+    // What the host reads but does not model, written back as read: whole
+    // lines (keyword, value) and items of PRPLEVEL, THLEVEL and DOCKINFO that
+    // name a resource, thruster or vessel the host does not have.
+    std::vector<std::string> keptLines;
+    std::vector<std::string> keptPropellantItems, keptThrusterItems, keptDockItems;
+    std::string keptAttached;
+    bool basePosGiven = false;      // a POS line came with the BASE line
+    VECTOR3 basePlace = {{0, 0, 0}};  // where it stood on the pad (global)
 
     double Mass() const;
     // The items behind handles, null for a handle of nothing (every host
@@ -200,14 +236,36 @@ struct LoadedModule {
 
 // What the host's reader collects from a vessel's scenario lines; applied
 // once the vessel has read its whole block.
+struct ScenarioItem {
+    int port = 0, otherPort = 0;  // DOCKINFO: ports; ATTACHED: our index, the parent's
+    std::string name;             // the other vessel
+    std::string text;             // the item as read
+    int line = 0;
+};
+
 struct ScenarioState {
     std::string source;  // file name for messages
     int line = 0;        // line number of the line being read
     bool landed = false;
+    std::string body;    // STATUS body, "" for the flat world
+    bool hasRpos = false, hasRvel = false, hasElements = false, hasPos = false, hasHeading = false, hasAlt = false;
+    bool hasVrot = false;
     VECTOR3 rpos = {{0, 0, 0}}, rvel = {{0, 0, 0}}, arot = {{0, 0, 0}}, vrot = {{0, 0, 0}};
+    double elements[7] = {0, 0, 0, 0, 0, 0, 0};  // a e i Ω ϖ L (degrees) epoch
+    int elementsLine = 0;
+    double lon = 0, lat = 0, heading = 0, alt = 0;  // degrees, degrees, degrees, m
+    std::string base;                              // BASE value, "" none
     std::vector<std::pair<int, double>> propellantLevels;  // index, fraction
-    std::string dockName;                                  // DOCKINFO partner, "" none
-    int dockLine = 0;
+    std::vector<std::string> propellantItems;              // the same items as read
+    std::vector<std::pair<int, double>> thrusterLevels;
+    std::vector<std::string> thrusterItems;
+    bool hasFuel = false, hasEngineMain = false, hasEngineHover = false;
+    double fuel = 0, engineMain = 0, engineHover = 0;
+    std::string fuelText, engineMainText, engineHoverText;
+    std::vector<ScenarioItem> docks;
+    bool hasAttached = false;
+    ScenarioItem attached;
+    std::vector<std::string> kept;  // whole lines read, not modelled
     std::string error;   // first bad host line, with file and line
 };
 
@@ -231,10 +289,11 @@ struct InputBoxState {
     uintptr_t serial = 0;  // grows with every box opened
 };
 
-// A line outside the ships block, kept for writing back.
+// A line outside the ships block, kept for writing back with its own line end.
 struct OutsideLine {
-    enum Kind { Text, Gravity, Ships } kind = Text;
+    enum Kind { Text, Gravity, Ships, Focus, Date } kind = Text;
     std::string text;
+    std::string end = "\n";  // "\n", "\r\n", "\r" or "" for a last line without one
 };
 
 class World {
@@ -297,6 +356,14 @@ public:
     // docked pairs together and resting vessels on the ground.
     void AfterPoseChange(VesselRec& v);
     void SyncFollowers(const VesselRec& leader);
+    void SyncFollower(VesselRec& follower, const VesselRec& leader);
+    // Assemblies (Assembly.cpp): after links changed, every group of docked
+    // or attached vessels gets one leader (`preferred` if it is in the group,
+    // else the one that led before, else its first vessel that is not
+    // attached as a child); the others follow it keeping their poses.
+    void Regroup(uintptr_t preferred = 0);
+    // Removes every link of the vessel.
+    void Unlink(VesselRec& v);
 
     Options options;
     double gravity = 9.81;  // m/s², along -y
@@ -322,6 +389,7 @@ public:
     };
     static const int kHandleSlotBits = 24;
     static const uintptr_t kHandleSlotMask = (uintptr_t(1) << kHandleSlotBits) - 1;
+    static_assert((uintptr_t(1) << kHandleSlotBits) >= kFirstVesselId, "vessel handles above the bodies'");
     static const size_t kFirstHandleSlots = 1024;
     std::vector<HandleSlot> handleSlots = std::vector<HandleSlot>(kFirstHandleSlots);
     uintptr_t handleTableMask = kFirstHandleSlots - 1;  // size - 1
@@ -343,6 +411,12 @@ public:
     InputBoxState inputBox;
 
     std::vector<OutsideLine> outside;  // lines around the ships block
+    std::string lineEnd = "\n";        // of the loaded file, for the lines the host writes
+    std::string loadedFocus;           // vessel the file's focus block named
+    double startMjd = 51544.5;         // date at simulation time 0, days
+    double Mjd() const { return startMjd + simTime / 86400.0; }
+    // Name lookups by hash: loading stays linear in the number of vessels.
+    std::unordered_map<std::string, VesselRec*> byName;  // live vessels only
 
     std::function<void(const Event&)> sink;
 };
@@ -351,8 +425,12 @@ public:
 World* CurrentWorld();
 void SetCurrentWorld(World* w);
 // The same, read directly by the host's own calls, which run for every
-// vessel in every frame.
+// vessel in every frame (not exported: one load instead of two).
+#if defined(__GNUC__) && !defined(_WIN32)
+extern World* g_currentWorld __attribute__((visibility("hidden")));
+#else
 extern World* g_currentWorld;
+#endif
 
 // The record of a vessel object's own handle (see World::Record).
 inline VesselRec* RecordOf(OBJHANDLE h) {
@@ -375,7 +453,7 @@ private:
     World& w_;
 };
 
-// The reference body: one object at the origin of the global frame.
+// The flat world's reference: one object at the origin of the global frame.
 extern const OBJHANDLE kReferenceBody;
 extern const char* const kReferenceBodyName;
 
@@ -387,20 +465,39 @@ extern const char* const kCrewStandInClassName;
 // Below this height (m) a vessel set down from outside stands on the ground.
 const double kGroundTolerance = 1e-9;
 
-// Lowest point of the vessel (touchdown points, or its origin without them),
-// global y, m.
+// Height of the vessel's lowest point above its ground (touchdown points, or
+// its origin less its stand height without them), m.
 double LowestPoint(const VesselRec& v);
+// Centre of the vessel's frame (its body's place, or the origin) and the
+// direction "up" at a global point.
+VECTOR3 FrameCentre(const VesselRec& v);
+VECTOR3 UpAt(const VesselRec& v, const VECTOR3& pos);
 
 // Scenario files (Scenario.cpp). Loading adds the file's vessels to the
 // world and replaces its outside lines; on an error nothing is added.
 bool LoadScenario(World& w, const std::string& text, const std::string& source, std::string& error);
 std::string SaveScenario(World& w);
-void SaveVesselLines(World& w, VesselRec& v, std::vector<std::pair<std::string, std::string>>& lines);
+// One line of a vessel's block: keyword, value, and the text written.
+struct VesselLine {
+    std::string keyword, value, text;
+};
+void SaveVesselLines(World& w, VesselRec& v, std::vector<VesselLine>& lines);
+// Lines the host reads itself (by keyword); the plain vessel hands them over
+// and keeps every other line.
+bool IsHostLine(const char* line);
+// Writes a whole line as it stands.
+void WriteScenarioLine(FILEHANDLE scn, const std::string& text);
+// Sets a new vessel from what the host's reader collected; false with a
+// message naming file and line when the state cannot be.
+bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::string& error);
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error);
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
-// Docks b to a: a leads, b keeps its pose relative to a.
+// Docks b to a at both vessels' port 0: a leads, b keeps its pose relative to a.
 bool DockPair(World& w, VesselRec& a, VesselRec& b, std::string& error);
+// Frees a's port 0 and its partner's port.
 void UndockPair(World& w, VesselRec& a);
+// Engages port pa of a with port pb of b (ports are added as needed).
+void LinkPorts(VesselRec& a, int pa, VesselRec& b, int pb);
 
 // Keys and input boxes (UserInterface.cpp).
 bool PressKey(World& w, int keyCode, const std::vector<int>& modifiers, int& result, std::string& error);

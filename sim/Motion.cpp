@@ -1,18 +1,27 @@
 // Motion of the vessels in one frame: thrust and propellant, linear and
-// angular velocity, uniform gravity along -y and a flat ground at y = 0.
+// angular velocity, and the pull and ground of the vessel's frame.
 //
-// Ground rules:
-// - A vessel in flight whose lowest point (touchdown points, or its origin
-//   without them) reaches y = 0 comes down in that frame: it is set on the
-//   ground, touches it, and still reports the velocity it came down with.
+// Frames:
+// - The flat world (no body): uniform gravity along -y and a flat ground at
+//   y = 0. Its integration is exact for uniform gravity.
+// - A body: point-mass gravity toward its centre and a spherical ground of
+//   its mean radius; "up" is along the radius. Velocity Verlet keeps orbits
+//   (energy and semi-major axis) from drifting.
+//
+// Ground rules (with "height" measured along "up"):
+// - A vessel in flight whose lowest point (touchdown points, or its origin,
+//   less its stand height, without them) reaches the ground comes down in
+//   that frame: it is set on the ground, touches it, and still reports the
+//   velocity it came down with.
 // - From the next frame it rests: velocity and turn rate 0. A resting vessel
 //   stays resting unless its thrust lifts it (net acceleration upward). Thrust
 //   along the ground does not move it (the ground holds it); a velocity set
 //   from outside slides it along the ground, and a turn rate set from outside
 //   turns it where it stands.
-// - Docked pairs: the vessel that follows keeps its pose relative to the
-//   other and takes its velocity; only the other one is integrated, and only
-//   it stands on the ground (the follower is carried: no ground contact).
+// - Assemblies (docked or attached vessels): every member but the leader
+//   keeps its pose relative to the leader and takes its velocity; only the
+//   leader is integrated, and only it stands on the ground (the others are
+//   carried: no ground contact).
 #include <cmath>
 
 #include "HostMath.h"
@@ -20,13 +29,28 @@
 
 namespace sim {
 
+VECTOR3 FrameCentre(const VesselRec& v) { return v.body >= 0 ? BodyPosition(v.body) : Zero3(); }
+
+VECTOR3 UpAt(const VesselRec& v, const VECTOR3& pos) {
+    if (v.body < 0) return _V(0, 1, 0);
+    const VECTOR3 rel = pos - FrameCentre(v);
+    const double r = Length(rel);
+    return r > 0 ? rel * (1.0 / r) : _V(0, 1, 0);
+}
+
+// Height of a global point above the vessel's ground.
+double HeightAbove(const VesselRec& v, const VECTOR3& point) {
+    if (v.body < 0) return point.y;
+    return Length(point - FrameCentre(v)) - BodyAt(v.body).radius;
+}
+
 double LowestPoint(const VesselRec& v) {
     const MotionState& m = v.motion;
-    if (!v.def.hasTouchdown) return m.pos.y;
+    if (!v.def.hasTouchdown) return HeightAbove(v, m.pos) - v.standHeight;
     double low = 0;
     for (int i = 0; i < 3; ++i) {
-        double y = Mul(m.rot, v.def.touchdown[i]).y + m.pos.y;
-        if (i == 0 || y < low) low = y;
+        double h = HeightAbove(v, Mul(m.rot, v.def.touchdown[i]) + m.pos);
+        if (i == 0 || h < low) low = h;
     }
     return low;
 }
@@ -81,20 +105,33 @@ VECTOR3 AngularAcceleration(const VesselRec& v, double mass, const VECTOR3& torq
               inertia.z > 0 ? net.z / inertia.z : 0);
 }
 
+VECTOR3 Gravity(const World& w, const VesselRec& v, const VECTOR3& pos) {
+    if (v.body < 0) return _V(0, -w.gravity, 0);
+    const VECTOR3 rel = pos - BodyPosition(v.body);
+    const double r2 = Dot(rel, rel);
+    if (!(r2 > 0)) return Zero3();
+    return rel * (-BodyGM(v.body) / (r2 * std::sqrt(r2)));
+}
+
+// Sets the vessel on the ground where its lowest point is `low` above it.
+void Lift(VesselRec& v, double low) {
+    MotionState& m = v.motion;
+    m.pos = m.pos - UpAt(v, m.pos) * low;
+}
+
 }  // namespace
 
 void World::StepMotion(double step) {
-    const VECTOR3 g = _V(0, -gravity, 0);
     for (const auto& rec : live) {
         VesselRec& v = *rec;
         MotionState& m = v.motion;
-        if (v.dock.follows) continue;
+        if (v.follow.leader) continue;
 
         double mass = v.Mass();
         VECTOR3 force, torque;
         Thrust(v, step, force, torque);
-        VECTOR3 acc = g;
-        if (mass > 0) acc += Mul(m.rot, force) * (1.0 / mass);
+        VECTOR3 thrust = mass > 0 ? Mul(m.rot, force) * (1.0 / mass) : Zero3();
+        VECTOR3 acc = Gravity(*this, v, m.pos) + thrust;
 
         if (m.resting) {
             if (m.justLanded) {
@@ -102,50 +139,61 @@ void World::StepMotion(double step) {
                 m.angVel = Zero3();
                 m.justLanded = false;
             }
-            if (acc.y <= 0) {
-                m.vel.y = 0;
+            const VECTOR3 up = UpAt(v, m.pos);
+            if (Dot(acc, up) <= 0) {
+                m.vel = m.vel - up * Dot(m.vel, up);
                 m.pos += m.vel * step;
                 Turn(m, step);
-                m.pos.y -= LowestPoint(v);
+                Lift(v, LowestPoint(v));
                 m.groundContact = true;
                 continue;
             }
             m.resting = false;
         }
 
-        m.pos += m.vel * step + acc * (0.5 * step * step);
-        m.vel += acc * step;
+        if (v.body < 0) {
+            m.pos += m.vel * step + acc * (0.5 * step * step);
+            m.vel += acc * step;
+        } else {
+            // Velocity Verlet: half a kick, a drift, half a kick at the new place.
+            m.vel += acc * (0.5 * step);
+            m.pos += m.vel * step;
+            m.vel += (Gravity(*this, v, m.pos) + thrust) * (0.5 * step);
+        }
         if (mass > 0) m.angVel += AngularAcceleration(v, mass, torque) * step;
         Turn(m, step);
         m.groundContact = false;
         double low = LowestPoint(v);
         if (low <= 0) {
-            m.pos.y -= low;
+            Lift(v, low);
             m.resting = true;
             m.groundContact = true;
             m.justLanded = true;
         }
     }
     for (const auto& rec : live) {
-        if (!rec->dock.follows) continue;
-        if (VesselRec* leader = Find(reinterpret_cast<OBJHANDLE>(rec->dock.other))) SyncFollowers(*leader);
+        if (!rec->follow.leader) continue;
+        if (VesselRec* leader = Find(reinterpret_cast<OBJHANDLE>(rec->follow.leader))) SyncFollower(*rec, *leader);
     }
 }
 
-void World::SyncFollowers(const VesselRec& leader) {
-    if (!leader.dock.other) return;
-    VesselRec* f = Find(reinterpret_cast<OBJHANDLE>(leader.dock.other));
-    if (!f || !f->dock.follows || f->dock.other != leader.id) return;
+void World::SyncFollower(VesselRec& f, const VesselRec& leader) {
     const MotionState& lm = leader.motion;
-    MotionState& fm = f->motion;
-    fm.pos = Mul(lm.rot, f->dock.offset) + lm.pos;
-    fm.rot = Mul(lm.rot, f->dock.relRot);
+    MotionState& fm = f.motion;
+    f.body = leader.body;
+    fm.pos = Mul(lm.rot, f.follow.offset) + lm.pos;
+    fm.rot = Mul(lm.rot, f.follow.relRot);
     fm.vel = lm.vel;
-    fm.angVel = TMul(f->dock.relRot, lm.angVel);
-    // Carried, not standing: the one it follows holds it.
+    fm.angVel = TMul(f.follow.relRot, lm.angVel);
+    // Carried, not standing: the leader holds it.
     fm.resting = false;
     fm.groundContact = false;
     fm.justLanded = false;
+}
+
+void World::SyncFollowers(const VesselRec& leader) {
+    for (const auto& rec : live)
+        if (rec->follow.leader == leader.id) SyncFollower(*rec, leader);
 }
 
 void World::PlaceResting(VesselRec& v) {
@@ -155,16 +203,16 @@ void World::PlaceResting(VesselRec& v) {
     m.justLanded = false;
     m.vel = Zero3();
     m.angVel = Zero3();
-    m.pos.y -= LowestPoint(v);
+    Lift(v, LowestPoint(v));
 }
 
 void World::AfterPoseChange(VesselRec& v) {
     MotionState& m = v.motion;
-    if (m.resting) m.pos.y -= LowestPoint(v);
-    if (v.dock.follows) {
-        if (VesselRec* leader = Find(reinterpret_cast<OBJHANDLE>(v.dock.other))) {
-            v.dock.offset = TMul(leader->motion.rot, m.pos - leader->motion.pos);
-            v.dock.relRot = Mul(Transpose(leader->motion.rot), m.rot);
+    if (m.resting) Lift(v, LowestPoint(v));
+    if (v.follow.leader) {
+        if (VesselRec* leader = Find(reinterpret_cast<OBJHANDLE>(v.follow.leader))) {
+            v.follow.offset = TMul(leader->motion.rot, m.pos - leader->motion.pos);
+            v.follow.relRot = Mul(Transpose(leader->motion.rot), m.rot);
         }
     } else {
         SyncFollowers(v);
@@ -173,7 +221,8 @@ void World::AfterPoseChange(VesselRec& v) {
 
 void World::ApplyStatus(VesselRec& v, const VESSELSTATUS& status) {
     MotionState& m = v.motion;
-    m.pos = status.rpos;
+    v.body = BodyOfHandle(status.rbody);
+    m.pos = status.rpos + FrameCentre(v);
     m.vel = status.rvel;
     m.rot = EulerToMatrix(status.arot);
     m.angVel = status.vrot;

@@ -8,7 +8,7 @@
 
 namespace sim {
 const OBJHANDLE kReferenceBody = reinterpret_cast<OBJHANDLE>(static_cast<uintptr_t>(1));
-const char* const kReferenceBodyName = "Earth";
+const char* const kReferenceBodyName = "Ground";
 }  // namespace sim
 
 using sim::g_currentWorld;
@@ -60,12 +60,14 @@ VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel) {
     return v ? v->iface.get() : nullptr;
 }
 
-// Objects are the vessels and the reference body.
+// Objects are the vessels, the bodies and the flat world's reference.
 OBJHANDLE oapiGetObjectByName(const char* name) {
     World* w = g_currentWorld;
     if (!w || !name) return nullptr;
     if (std::strcmp(name, sim::kReferenceBodyName) == 0) return sim::kReferenceBody;
-    return oapiGetVesselByName(name);
+    if (OBJHANDLE v = oapiGetVesselByName(name)) return v;
+    const int body = sim::FindBody(name);
+    return body >= 0 && std::strcmp(sim::BodyAt(body).name, name) == 0 ? sim::BodyHandle(body) : nullptr;
 }
 
 // Copies at most n - 1 characters and always terminates, like a bounded print.
@@ -80,6 +82,9 @@ void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {
     } else if (VesselRec* v = w ? w->Find(hObj) : nullptr) {
         text = v->name.data();
         length = v->name.size();
+    } else if (sim::BodyOfHandle(hObj) >= 0) {
+        text = sim::BodyAt(sim::BodyOfHandle(hObj)).name;
+        length = std::strlen(text);
     }
     const size_t copied = std::min(length, static_cast<size_t>(n) - 1);
     std::memcpy(name, text, copied);
@@ -89,8 +94,12 @@ void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {
 void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3* pos) {
     if (!pos) return;
     World* w = g_currentWorld;
-    VesselRec* v = w ? w->Find(hObj) : nullptr;
-    *pos = v ? v->motion.pos : sim::Zero3();
+    if (VesselRec* v = w ? w->Find(hObj) : nullptr) {
+        *pos = v->motion.pos;
+        return;
+    }
+    const int body = sim::BodyOfHandle(hObj);
+    *pos = body >= 0 ? sim::BodyPosition(body) : sim::Zero3();
 }
 
 // Constructs the vessel, runs its clbkSetClassCaps and then applies the

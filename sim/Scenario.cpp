@@ -1,65 +1,57 @@
-// Scenario files: reading and writing, the host's own vessel lines
-// (ParseScenarioLineEx, SaveDefaultState) and the line-by-line access that
-// vessels get to their blocks.
+// Scenario files: the file's blocks and lines, loading the vessels of the
+// ships block, and writing everything back.
 //
-// The host's vessel lines:
-//   STATUS Landed|Flying        resting on the ground, or in flight
-//   RPOS x y z                  global position, m
-//   RVEL x y z                  global velocity, m/s
-//   AROT a b c                  orientation, degrees: R = Rx(a)·Ry(b)·Rz(c)
-//   VROT x y z                  turn rate about the vessel's axes, rad/s
-//   PRPLEVEL i:f [j:g ...]      propellant resource i filled to fraction f
-//   DOCKINFO 0:0,NAME           docking port 0 holds vessel NAME
-// and the world setting GRAVITY g (m/s², outside the ships block and outside
-// the BEGIN_DESC..END_DESC description).
+// Outside the ships block every line is kept and written back as it stood,
+// with its own line end. The host reads from there:
+//   GRAVITY g                   the flat world's gravity, m/s²
+//   BEGIN_ENVIRONMENT  Date MJD|JD|JE x   the date at simulation time 0
+//   BEGIN_FOCUS  Ship NAME      the vessel that has the focus at start
+// Description blocks (BEGIN_DESC, BEGIN_HYPERDESC, BEGIN_URLDESC) are free
+// text. Lines end in "\n", "\r\n" or a lone "\r"; the lines the host writes
+// end as the file's first line did.
+#include <strings.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
-#include <strings.h>
 
 #include "HostMath.h"
-#include "HostModel.h"
+#include "ScenarioIO.h"
 
 namespace sim {
 
 namespace {
 
-const uint32_t kReaderMagic = 0x4b524452;  // "KRDR"
-const uint32_t kWriterMagic = 0x4b575254;  // "KWRT"
-
-// A vessel's block, handed out line by line without leading blanks.
-struct BlockReader {
-    uint32_t magic = kReaderMagic;
-    const std::vector<std::pair<int, std::string>>* lines = nullptr;  // line number, text
-    size_t next = 0;
-    std::string current;  // the line last handed out (the vessel may write into it)
-    ScenarioState* state = nullptr;
-};
-
-// Collects the (keyword, value) lines one vessel writes.
-struct LineWriter {
-    uint32_t magic = kWriterMagic;
-    std::vector<std::pair<std::string, std::string>>* lines = nullptr;
-};
+const double kGravityLimit = 1e6;  // m/s²
+const double kMjdLimit = 1e7;      // days from MJD 0 either way
 
 struct ParsedVessel {
     std::string name, className;
+    bool soliton = false;
     int line = 0;
     std::vector<std::pair<int, std::string>> lines;
 };
 
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return std::string();
-    size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
+struct ParsedFile {
+    std::vector<OutsideLine> outside;
+    std::vector<ParsedVessel> vessels;
+    std::string lineEnd = "\n";
+    bool hasGravity = false;
+    double gravity = 0;
+    bool hasDate = false;
+    double mjd = 0;
+    std::string focus;
+    int focusLine = 0;
+};
 
-std::string Where(const std::string& source, int line) { return source + ":" + std::to_string(line) + ": "; }
+struct RawLine {
+    std::string text, end;
+};
 
 // "NAME:CLASS" with no blanks: how a vessel's block begins. Vessel lines are
 // a keyword and a value text, so inside a block such a line means that the
@@ -70,86 +62,95 @@ bool LooksLikeVesselLine(const std::string& t) {
            t.find_first_of(" \t:", colon + 1) == std::string::npos && t.find_first_of(" \t") == std::string::npos;
 }
 
-// Reads exactly n numbers (blank-separated) from text.
-bool ReadNumbers(const char* text, double* out, int n) {
-    const char* p = text;
-    for (int i = 0; i < n; ++i) {
-        char* end = nullptr;
-        errno = 0;
-        double v = std::strtod(p, &end);
-        if (end == p || errno == ERANGE || !std::isfinite(v)) return false;
-        out[i] = v;
-        p = end;
-    }
-    while (*p == ' ' || *p == '\t') ++p;
-    return *p == '\0';
+bool StartsWithWord(const std::string& t, const char* word) {
+    const size_t n = std::strlen(word);
+    return t.size() >= n && strncasecmp(t.c_str(), word, n) == 0 && (t.size() == n || t[n] == ' ' || t[n] == '\t');
 }
 
-bool ReadVector(const char* text, VECTOR3& v, double scale = 1.0) {
-    double d[3];
-    if (!ReadNumbers(text, d, 3)) return false;
-    v = _V(d[0] * scale, d[1] * scale, d[2] * scale);
+bool SplitLines(const std::string& text, const std::string& source, std::vector<RawLine>& lines, std::string& error) {
+    // A byte-order mark some editors put first is not part of the first line.
+    size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (i < text.size()) {
+        const size_t cut = text.find_first_of("\r\n", i);
+        RawLine l;
+        l.text = text.substr(i, cut == std::string::npos ? std::string::npos : cut - i);
+        if (l.text.find('\0') != std::string::npos) {
+            error = Where(source, static_cast<int>(lines.size()) + 1) + "a NUL byte: this is not a text file";
+            return false;
+        }
+        if (cut == std::string::npos) {
+            i = text.size();
+        } else if (text[cut] == '\r' && cut + 1 < text.size() && text[cut + 1] == '\n') {
+            l.end = "\r\n";
+            i = cut + 2;
+        } else {
+            l.end = text.substr(cut, 1);
+            i = cut + 1;
+        }
+        lines.push_back(l);
+    }
     return true;
 }
 
-bool ParsePropellantLevels(const char* text, std::vector<std::pair<int, double>>& out) {
-    std::istringstream in(text);
-    std::string item;
-    bool any = false;
-    while (in >> item) {
-        size_t colon = item.find(':');
-        if (colon == std::string::npos || colon == 0) return false;
-        char* end = nullptr;
-        long index = std::strtol(item.c_str(), &end, 10);
-        if (end != item.c_str() + colon || index < 0) return false;
-        const char* f = item.c_str() + colon + 1;
-        double frac = std::strtod(f, &end);
-        if (end == f || *end != '\0' || !std::isfinite(frac)) return false;
-        out.emplace_back(static_cast<int>(index), frac);
-        any = true;
+// "Date MJD x", "Date JD x" or "Date JE x"; "Date MJD ;" or no number means
+// the simulator's "now", which the host takes as its default date.
+bool ReadDate(const std::string& t, bool& has, double& mjd, std::string& why) {
+    std::istringstream in(t.substr(4));
+    std::string kind, value;
+    in >> kind >> value;
+    if (value.empty() || value[0] == ';') return true;
+    double x;
+    if (!ReadNumbers(value.c_str(), &x, 1, 1e300)) {
+        why = "Date needs MJD, JD or JE and a number, found \"" + t + "\"";
+        return false;
     }
-    return any;
+    if (strcasecmp(kind.c_str(), "MJD") == 0) {
+        mjd = x;
+    } else if (strcasecmp(kind.c_str(), "JD") == 0) {
+        mjd = x - 2400000.5;
+    } else if (strcasecmp(kind.c_str(), "JE") == 0) {
+        mjd = 51544.5 + (x - 2000.0) * 365.25;
+    } else {
+        why = "Date needs MJD, JD or JE and a number, found \"" + t + "\"";
+        return false;
+    }
+    if (!(std::fabs(mjd) <= kMjdLimit)) {
+        why = "Date " + value + " lies beyond the dates the host keeps (MJD within 1e7 days of 0)";
+        return false;
+    }
+    has = true;
+    return true;
 }
 
-void SetError(ScenarioState& st, const std::string& text) {
-    if (st.error.empty()) st.error = Where(st.source, st.line) + text;
+bool IsDescriptionStart(const std::string& t) {
+    return t == "BEGIN_DESC" || t == "BEGIN_HYPERDESC" || t == "BEGIN_URLDESC";
 }
-
-std::string VectorText(const VECTOR3& v, double scale = 1.0, int maxPrecision = 17) {
-    return FormatNumber(v.x * scale, maxPrecision) + " " + FormatNumber(v.y * scale, maxPrecision) + " " +
-           FormatNumber(v.z * scale, maxPrecision);
-}
-
-// Angles pass through a rotation matrix; their last digits are rounding.
-const int kAnglePrecision = 12;
 
 // Splits the text into the ships block's vessels and the lines around it.
-bool ParseText(const std::string& text, const std::string& source, std::vector<OutsideLine>& outside,
-               std::vector<ParsedVessel>& vessels, double& gravity, std::string& error) {
-    std::vector<std::string> lines;
-    {
-        std::string line;
-        // A byte-order mark some editors put first is not part of the first line.
-        const size_t bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-        std::istringstream in(text.substr(bom));
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
-        }
-    }
+bool ParseText(const std::string& text, const std::string& source, ParsedFile& f, std::string& error) {
+    std::vector<RawLine> lines;
+    if (!SplitLines(text, source, lines, error)) return false;
+    if (!lines.empty() && !lines[0].end.empty()) f.lineEnd = lines[0].end;
     enum { Before, Ships, After } where = Before;
     int shipsLine = 0;
-    bool inDescription = false;  // BEGIN_DESC..END_DESC: free text
-    int descriptionLine = 0;
+    std::string block;           // open BEGIN_X block outside the ships, "" none
+    std::string descriptionEnd;  // "END_DESC" etc. while in a description
+    int blockLine = 0;
     ParsedVessel* open = nullptr;
+    auto keep = [&](OutsideLine::Kind kind, const RawLine& l) { f.outside.push_back(OutsideLine{kind, l.text, l.end}); };
     for (size_t i = 0; i < lines.size(); ++i) {
-        int n = static_cast<int>(i) + 1;
-        std::string t = Trim(lines[i]);
+        const int n = static_cast<int>(i) + 1;
+        const std::string t = Trim(lines[i].text);
         if (where != Ships) {
-            if (inDescription || t == "BEGIN_DESC") {
-                if (!inDescription) descriptionLine = n;
-                inDescription = t != "END_DESC";
-                outside.push_back(OutsideLine{OutsideLine::Text, lines[i]});
+            if (!descriptionEnd.empty()) {
+                if (t == descriptionEnd) descriptionEnd.clear();
+                keep(OutsideLine::Text, lines[i]);
+                continue;
+            }
+            if (IsDescriptionStart(t)) {
+                descriptionEnd = "END_" + t.substr(6);
+                blockLine = n;
+                keep(OutsideLine::Text, lines[i]);
                 continue;
             }
             if (t == "BEGIN_SHIPS") {
@@ -159,21 +160,39 @@ bool ParseText(const std::string& text, const std::string& source, std::vector<O
                 }
                 where = Ships;
                 shipsLine = n;
-                outside.push_back(OutsideLine{OutsideLine::Ships, std::string()});
+                block.clear();
+                keep(OutsideLine::Ships, lines[i]);
                 continue;
             }
-            if (t.size() >= 7 && strncasecmp(t.c_str(), "GRAVITY", 7) == 0 &&
-                (t.size() == 7 || t[7] == ' ' || t[7] == '\t')) {
+            if (t.compare(0, 6, "BEGIN_") == 0) {
+                block = t.substr(6);
+            } else if (!block.empty() && t == "END_" + block) {
+                block.clear();
+            } else if (StartsWithWord(t, "GRAVITY")) {
                 double g;
-                if (!ReadNumbers(t.c_str() + 7, &g, 1)) {
-                    error = Where(source, n) + "GRAVITY needs one number (m/s²), found \"" + t + "\"";
+                if (!ReadNumbers(t.c_str() + 7, &g, 1, kGravityLimit)) {
+                    error = Where(source, n) + "GRAVITY needs one number (m/s², at most 1e6), found \"" + t + "\"";
                     return false;
                 }
-                gravity = g;
-                outside.push_back(OutsideLine{OutsideLine::Gravity, std::string()});
+                f.hasGravity = true;
+                f.gravity = g;
+                keep(OutsideLine::Gravity, lines[i]);
+                continue;
+            } else if (block == "ENVIRONMENT" && StartsWithWord(t, "Date")) {
+                std::string why;
+                if (!ReadDate(t, f.hasDate, f.mjd, why)) {
+                    error = Where(source, n) + why;
+                    return false;
+                }
+                keep(OutsideLine::Date, lines[i]);
+                continue;
+            } else if (block == "FOCUS" && StartsWithWord(t, "Ship")) {
+                f.focus = Trim(t.substr(4));
+                f.focusLine = n;
+                keep(OutsideLine::Focus, lines[i]);
                 continue;
             }
-            outside.push_back(OutsideLine{OutsideLine::Text, lines[i]});
+            keep(OutsideLine::Text, lines[i]);
             continue;
         }
         if (open) {
@@ -187,8 +206,8 @@ bool ParseText(const std::string& text, const std::string& source, std::vector<O
                         t + " at line " + std::to_string(n);
                 return false;
             } else if (!t.empty()) {
-                size_t b = lines[i].find_first_not_of(" \t");
-                open->lines.emplace_back(n, lines[i].substr(b));
+                size_t b = lines[i].text.find_first_not_of(" \t");
+                open->lines.emplace_back(n, lines[i].text.substr(b));
             }
             continue;
         }
@@ -197,25 +216,29 @@ bool ParseText(const std::string& text, const std::string& source, std::vector<O
             where = After;
             continue;
         }
-        size_t colon = t.find(':');
-        std::string name = colon == std::string::npos ? std::string() : Trim(t.substr(0, colon));
-        std::string cls = colon == std::string::npos ? std::string() : Trim(t.substr(colon + 1));
-        if (name.empty() || cls.empty() || cls.find_first_of(" \t:") != std::string::npos) {
-            error = Where(source, n) + "expected a vessel line NAME:CLASS, found \"" + t + "\"";
+        // NAME:CLASS, or a soliton: a name alone, whose class is its name.
+        const size_t colon = t.find(':');
+        const bool soliton = colon == std::string::npos;
+        std::string name = soliton ? t : Trim(t.substr(0, colon));
+        std::string cls = soliton ? t : Trim(t.substr(colon + 1));
+        if (name.empty() || cls.empty() || cls.find_first_of(" \t:") != std::string::npos ||
+            (soliton && t.find_first_of(" \t") != std::string::npos)) {
+            error = Where(source, n) + "expected a vessel line NAME:CLASS or NAME, found \"" + t + "\"";
             return false;
         }
-        vessels.push_back(ParsedVessel());
-        open = &vessels.back();
+        f.vessels.push_back(ParsedVessel());
+        open = &f.vessels.back();
         open->name = name;
         open->className = cls;
+        open->soliton = soliton;
         open->line = n;
     }
     if (open) {
         error = Where(source, open->line) + "block of " + open->name + " has no END";
         return false;
     }
-    if (inDescription) {
-        error = Where(source, descriptionLine) + "BEGIN_DESC has no END_DESC";
+    if (!descriptionEnd.empty()) {
+        error = Where(source, blockLine) + "BEGIN_" + descriptionEnd.substr(4) + " has no " + descriptionEnd;
         return false;
     }
     if (where == Ships) {
@@ -225,57 +248,134 @@ bool ParseText(const std::string& text, const std::string& source, std::vector<O
     return true;
 }
 
-void ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st) {
-    MotionState& m = v.motion;
-    m.pos = st.rpos;
-    m.vel = st.rvel;
-    m.rot = EulerToMatrix(st.arot);
-    m.angVel = st.vrot;
-    m.resting = m.groundContact = m.justLanded = false;
-    for (const auto& level : st.propellantLevels) {
-        if (level.first < 0 || static_cast<size_t>(level.first) >= v.propellants.size()) continue;
-        PropellantRec& p = v.propellants[static_cast<size_t>(level.first)];
-        double f = level.second < 0 ? 0 : (level.second > 1 ? 1 : level.second);
-        p.mass = f * p.maxMass;
+// Port engagements asserted by DOCKINFO items, both ways: (vessel, port) ->
+// (other vessel, its port, line).
+struct Engagement {
+    VesselRec* other;
+    int otherPort;
+    int line;
+};
+
+bool LinkVessels(World& w, const std::vector<VesselRec*>& created, const std::vector<ScenarioState>& states,
+                 const std::string& source, std::vector<std::string>& warnings, std::string& error) {
+    std::map<std::pair<uintptr_t, int>, Engagement> engaged;
+    std::vector<std::pair<VesselRec*, std::pair<int, std::pair<VesselRec*, int>>>> links;
+    for (size_t i = 0; i < created.size(); ++i) {
+        VesselRec& a = *created[i];
+        for (const ScenarioItem& d : states[i].docks) {
+            const std::string prefix = Where(source, d.line) + "DOCKINFO of " + a.name + ": ";
+            VesselRec* b = w.FindByName(d.name.c_str());
+            if (!b) {
+                warnings.push_back(prefix + "no vessel named " + d.name + " in the scenario; port " +
+                                   std::to_string(d.port) + " stays free");
+                a.keptDockItems.push_back(d.text);
+                continue;
+            }
+            if (b == &a) {
+                error = prefix + "a vessel cannot dock to itself";
+                return false;
+            }
+            const std::pair<std::pair<VesselRec*, int>, std::pair<VesselRec*, int>> sides[2] = {
+                {{&a, d.port}, {b, d.otherPort}}, {{b, d.otherPort}, {&a, d.port}}};
+            for (const auto& side : sides) {
+                auto key = std::make_pair(side.first.first->id, side.first.second);
+                auto it = engaged.find(key);
+                if (it == engaged.end()) {
+                    engaged[key] = Engagement{side.second.first, side.second.second, d.line};
+                } else if (it->second.other != side.second.first || it->second.otherPort != side.second.second) {
+                    error = prefix + "port " + std::to_string(side.first.second) + " of " + side.first.first->name +
+                            " is already docked to " + it->second.other->name + " (line " +
+                            std::to_string(it->second.line) + ")";
+                    return false;
+                }
+            }
+            links.push_back({&a, {d.port, {b, d.otherPort}}});
+        }
+        if (states[i].hasAttached) {
+            const ScenarioItem& at = states[i].attached;
+            VesselRec* parent = w.FindByName(at.name.c_str());
+            const std::string prefix = Where(source, at.line) + "ATTACHED of " + a.name + ": ";
+            if (!parent) {
+                warnings.push_back(prefix + "no vessel named " + at.name + " in the scenario; not attached");
+                a.keptAttached = at.text;
+            } else if (parent == &a) {
+                error = prefix + "a vessel cannot be attached to itself";
+                return false;
+            } else {
+                a.attached = AttachLink{parent->id, at.port, at.otherPort};
+            }
+        }
     }
-    if (st.landed) w.PlaceResting(v);
+    for (const auto& l : links) LinkPorts(*l.first, l.second.first, *l.second.second.first, l.second.second.second);
+    return true;
 }
 
 }  // namespace
 
+std::string Where(const std::string& source, int line) { return source + ":" + std::to_string(line) + ": "; }
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return std::string();
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+bool ReadNumbers(const char* text, double* out, int n, double limit) {
+    const char* p = text;
+    for (int i = 0; i < n; ++i) {
+        char* end = nullptr;
+        errno = 0;
+        double v = std::strtod(p, &end);
+        if (end == p || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > limit) return false;
+        out[i] = v;
+        p = end;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    return *p == '\0';
+}
+
+std::string VectorText(const VECTOR3& v, double scale, int maxPrecision) {
+    return FormatNumber(v.x * scale, maxPrecision) + " " + FormatNumber(v.y * scale, maxPrecision) + " " +
+           FormatNumber(v.z * scale, maxPrecision);
+}
+
 std::string FormatNumber(double x, int maxPrecision) {
     if (x == 0) return "0";  // also -0
+    // Plain digits where they are short enough (6778000, not 6.778e+06).
+    const bool plain = std::fabs(x) >= 1e-5 && std::fabs(x) < 1e15;
     char buf[40];
     for (int precision = 6; precision <= maxPrecision; ++precision) {
         std::snprintf(buf, sizeof buf, "%.*g", precision, x);
-        if (std::strtod(buf, nullptr) == x) break;
+        if (std::strtod(buf, nullptr) == x && (!plain || !std::strchr(buf, 'e'))) break;
     }
     return buf;
 }
 
 bool LoadScenario(World& w, const std::string& text, const std::string& source, std::string& error) {
-    std::vector<OutsideLine> outside;
-    std::vector<ParsedVessel> parsed;
-    double gravity = w.gravity;
-    if (!ParseText(text, source, outside, parsed, gravity, error)) return false;
+    ParsedFile f;
+    if (!ParseText(text, source, f, error)) return false;
 
     CallGuard guard(w);
-    double oldGravity = w.gravity;
-    w.gravity = gravity;
+    const double oldGravity = w.gravity, oldMjd = w.startMjd;
+    if (f.hasGravity) w.gravity = f.gravity;
+    if (f.hasDate) w.startMjd = f.mjd - w.simTime / kSecondsPerDay;
     std::vector<VesselRec*> created;
-    std::vector<ScenarioState> states(parsed.size());
+    std::vector<ScenarioState> states(f.vessels.size());
     auto fail = [&](const std::string& why) {
         error = why;
         for (VesselRec* v : created) w.DeleteVessel(*v, nullptr);
         w.gravity = oldGravity;
+        w.startMjd = oldMjd;
         return false;
     };
-    for (size_t i = 0; i < parsed.size(); ++i) {
-        const ParsedVessel& pv = parsed[i];
+    for (size_t i = 0; i < f.vessels.size(); ++i) {
+        const ParsedVessel& pv = f.vessels[i];
         std::string why;
         VesselRec* v = w.BeginVessel(pv.name, pv.className, why);
         if (!v) return fail(Where(source, pv.line) + why);
         created.push_back(v);
+        v->soliton = pv.soliton;
         ScenarioState& st = states[i];
         st.source = source;
         st.line = pv.line;
@@ -284,26 +384,27 @@ bool LoadScenario(World& w, const std::string& text, const std::string& source, 
         reader.state = &st;
         if (v->v3) v->v3->clbkLoadStateEx(&reader, &st);
         if (!st.error.empty()) return fail(st.error);
-        ApplyScenarioState(w, *v, st);
+        if (!ApplyScenarioState(w, *v, st, why)) return fail(why);
     }
-    // Docking partners are known once every vessel exists.
-    for (size_t i = 0; i < parsed.size(); ++i) {
-        const ScenarioState& st = states[i];
-        if (st.dockName.empty()) continue;
-        VesselRec& a = *created[i];
-        VesselRec* b = w.FindByName(st.dockName.c_str());
-        std::string prefix = Where(source, st.dockLine) + "DOCKINFO of " + a.name + ": ";
-        if (!b) return fail(prefix + "no vessel named " + st.dockName);
-        if (a.dock.other == b->id) continue;  // both sides name each other
-        std::string why;
-        if (!DockPair(w, a, *b, why)) return fail(prefix + why);
-    }
-    w.outside = std::move(outside);
+    // Links are known once every vessel exists.
+    std::vector<std::string> warnings;
+    if (!LinkVessels(w, created, states, source, warnings, error)) return fail(error);
+    w.Regroup();
+    w.outside = std::move(f.outside);
+    w.lineEnd = f.lineEnd;
+    w.loadedFocus = f.focus;
     for (VesselRec* v : created) w.FinishVessel(*v);
+    if (!f.focus.empty()) {
+        if (VesselRec* focus = w.FindByName(f.focus.c_str()))
+            w.SetFocus(focus);
+        else
+            warnings.push_back(Where(source, f.focusLine) + "the focus names no vessel of the scenario: " + f.focus);
+    }
+    for (const std::string& warning : warnings) w.Emit("warning", std::string(), warning);
     return true;
 }
 
-void SaveVesselLines(World& w, VesselRec& v, std::vector<std::pair<std::string, std::string>>& lines) {
+void SaveVesselLines(World& w, VesselRec& v, std::vector<VesselLine>& lines) {
     CallGuard guard(w);
     LineWriter writer;
     writer.lines = &lines;
@@ -315,16 +416,23 @@ void SaveVesselLines(World& w, VesselRec& v, std::vector<std::pair<std::string, 
 
 std::string SaveScenario(World& w) {
     std::string out;
+    const std::string& eol = w.lineEnd;
+    // A file's last line may lack its line end; what follows needs one.
+    auto line = [&](const std::string& text, const std::string& end) {
+        if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += eol;
+        out += text + end;
+    };
     // A GRAVITY line is written where the loaded file had it, or else just
-    // before the ships block.
-    bool hasGravityLine = false, shipsWritten = false;
+    // before the ships block when a vessel flies in the flat world (or none flies).
+    bool hasGravityLine = false, shipsWritten = false, anyFlat = w.live.empty();
     for (const OutsideLine& l : w.outside) hasGravityLine = hasGravityLine || l.kind == OutsideLine::Gravity;
-    auto writeGravity = [&]() { out += "GRAVITY " + FormatNumber(w.gravity) + "\n"; };
-    auto writeShips = [&]() {
-        if (!hasGravityLine) writeGravity();
+    for (const auto& v : w.live) anyFlat = anyFlat || v->body < 0;
+    auto writeGravity = [&](const std::string& end) { line("GRAVITY " + FormatNumber(w.gravity), end); };
+    auto writeShips = [&](const std::string& shipsText) {
+        if (!hasGravityLine && anyFlat) writeGravity(eol);
         shipsWritten = true;
-        out += "BEGIN_SHIPS\n";
-        std::vector<std::pair<std::string, std::string>> lines;
+        line(shipsText, eol);
+        std::vector<VesselLine> lines;
         // The list may change while vessels save; walk a copy of the handles.
         std::vector<uintptr_t> ids;
         for (const auto& v : w.live) ids.push_back(v->id);
@@ -333,26 +441,36 @@ std::string SaveScenario(World& w) {
             if (!v) continue;
             lines.clear();
             SaveVesselLines(w, *v, lines);
-            out += v->name + ":" + v->className + "\n";
-            for (const auto& l : lines) out += "  " + l.first + " " + l.second + "\n";
-            out += "END\n";
+            line(v->soliton && v->name == v->className ? v->name : v->name + ":" + v->className, eol);
+            for (const VesselLine& l : lines) line("  " + l.text, eol);
+            line("END", eol);
         }
-        out += "END_SHIPS\n";
+        line("END_SHIPS", eol);
     };
+    auto indent = [](const std::string& text) { return text.substr(0, text.find_first_not_of(" \t")); };
+    VesselRec* focus = w.FocusVessel();
     for (const OutsideLine& l : w.outside) {
         switch (l.kind) {
         case OutsideLine::Text:
-            out += l.text + "\n";
+            line(l.text, l.end);
             break;
         case OutsideLine::Gravity:
-            writeGravity();
+            writeGravity(l.end);
             break;
         case OutsideLine::Ships:
-            writeShips();
+            writeShips(l.text);
+            break;
+        case OutsideLine::Focus:
+            // The vessel that has the focus now, if it changed.
+            line(focus && focus->name != w.loadedFocus ? indent(l.text) + "Ship " + focus->name : l.text, l.end);
+            break;
+        case OutsideLine::Date:
+            // The date of the states written, once time has run.
+            line(w.simTime > 0 ? indent(l.text) + "Date MJD " + FormatNumber(w.Mjd()) : l.text, l.end);
             break;
         }
     }
-    if (!shipsWritten) writeShips();
+    if (!shipsWritten) writeShips("BEGIN_SHIPS");
     return out;
 }
 
@@ -394,95 +512,3 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
 }
 
 }  // namespace sim
-
-using sim::RecordOf;
-using sim::VesselRec;
-
-bool oapiReadScenario_nextline(FILEHANDLE scn, char*& line) {
-    sim::BlockReader* r = static_cast<sim::BlockReader*>(scn);
-    if (!r || r->magic != sim::kReaderMagic || !r->lines || r->next >= r->lines->size()) return false;
-    const auto& l = (*r->lines)[r->next++];
-    r->current = l.second;
-    if (r->state) r->state->line = l.first;
-    line = &r->current[0];
-    return true;
-}
-
-void oapiWriteScenario_string(FILEHANDLE scn, const char* item, const char* string) {
-    sim::LineWriter* wr = static_cast<sim::LineWriter*>(scn);
-    if (!wr || wr->magic != sim::kWriterMagic || !wr->lines) return;
-    wr->lines->emplace_back(item ? item : "", string ? string : "");
-}
-
-void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
-    sim::ScenarioState* st = static_cast<sim::ScenarioState*>(status);
-    if (!line || !st) return;
-    const char* p = line;
-    while (*p == ' ' || *p == '\t') ++p;
-    size_t len = std::strcspn(p, " \t");
-    const char* rest = p + len;
-    while (*rest == ' ' || *rest == '\t') ++rest;
-    auto is = [&](const char* key) { return len == std::strlen(key) && strncasecmp(p, key, len) == 0; };
-
-    if (is("STATUS")) {
-        if (strncasecmp(rest, "Landed", 6) == 0)
-            st->landed = true;
-        else if (strncasecmp(rest, "Flying", 6) == 0 || strncasecmp(rest, "Orbiting", 8) == 0)
-            st->landed = false;
-        else
-            sim::SetError(*st, std::string("STATUS must be Landed or Flying, found \"") + rest + "\"");
-    } else if (is("RPOS")) {
-        if (!sim::ReadVector(rest, st->rpos)) sim::SetError(*st, "RPOS needs three numbers (m)");
-    } else if (is("RVEL")) {
-        if (!sim::ReadVector(rest, st->rvel)) sim::SetError(*st, "RVEL needs three numbers (m/s)");
-    } else if (is("AROT")) {
-        if (!sim::ReadVector(rest, st->arot, RAD)) sim::SetError(*st, "AROT needs three numbers (degrees)");
-    } else if (is("VROT")) {
-        if (!sim::ReadVector(rest, st->vrot)) sim::SetError(*st, "VROT needs three numbers (rad/s)");
-    } else if (is("PRPLEVEL")) {
-        std::vector<std::pair<int, double>> levels;
-        if (sim::ParsePropellantLevels(rest, levels))
-            st->propellantLevels.insert(st->propellantLevels.end(), levels.begin(), levels.end());
-        else
-            sim::SetError(*st, std::string("PRPLEVEL needs INDEX:FRACTION pairs, found \"") + rest + "\"");
-    } else if (is("DOCKINFO")) {
-        int port = -1, otherPort = -1, used = 0;
-        if (std::sscanf(rest, "%d:%d,%n", &port, &otherPort, &used) < 2 || used == 0) {
-            sim::SetError(*st, std::string("DOCKINFO needs PORT:PORT,NAME, found \"") + rest + "\"");
-        } else if (port != 0 || otherPort != 0) {
-            sim::SetError(*st, "DOCKINFO: vessels have docking port 0 only");
-        } else {
-            std::string name = sim::Trim(rest + used);
-            if (name.empty())
-                sim::SetError(*st, "DOCKINFO names no vessel");
-            else {
-                st->dockName = name;
-                st->dockLine = st->line;
-            }
-        }
-    }
-}
-
-void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
-    sim::World* w = sim::CurrentWorld();
-    VesselRec* v = RecordOf(hVessel);
-    if (!w || !v) return;
-    const sim::MotionState& m = v->motion;
-    oapiWriteScenario_string(scn, "STATUS", m.resting ? "Landed" : "Flying");
-    oapiWriteScenario_string(scn, "RPOS", sim::VectorText(m.pos).c_str());
-    oapiWriteScenario_string(scn, "RVEL", sim::VectorText(m.vel).c_str());
-    oapiWriteScenario_string(scn, "AROT", sim::VectorText(sim::MatrixToEuler(m.rot), 1.0 / RAD, sim::kAnglePrecision).c_str());
-    oapiWriteScenario_string(scn, "VROT", sim::VectorText(m.angVel).c_str());
-    if (!v->propellants.empty()) {
-        std::string levels;
-        for (size_t i = 0; i < v->propellants.size(); ++i) {
-            const sim::PropellantRec& p = v->propellants[i];
-            double f = p.maxMass > 0 ? p.mass / p.maxMass : 0;
-            if (!levels.empty()) levels += " ";
-            levels += std::to_string(i) + ":" + sim::FormatNumber(f);
-        }
-        oapiWriteScenario_string(scn, "PRPLEVEL", levels.c_str());
-    }
-    if (VesselRec* other = w->Find(reinterpret_cast<OBJHANDLE>(v->dock.other)))
-        oapiWriteScenario_string(scn, "DOCKINFO", ("0:0," + other->name).c_str());
-}

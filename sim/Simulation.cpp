@@ -42,8 +42,8 @@ void SetDown(World& w, VesselRec& v) {
 }
 
 bool NotFollowing(const World& w, const VesselRec& v, Error& err) {
-    if (!v.dock.follows) return true;
-    VesselRec* leader = w.Find(reinterpret_cast<OBJHANDLE>(v.dock.other));
+    if (!v.follow.leader) return true;
+    VesselRec* leader = w.Find(reinterpret_cast<OBJHANDLE>(v.follow.leader));
     err.message = v.name + " is docked to " + (leader ? leader->name : std::string("another vessel")) +
                   " and moves with it";
     return false;
@@ -112,7 +112,9 @@ bool Simulation::SavedLines(const std::string& vessel, std::vector<std::pair<std
     lines.clear();
     VesselRec* v = impl_->world.FindByName(vessel.c_str());
     if (!v) return false;
-    SaveVesselLines(impl_->world, *v, lines);
+    std::vector<VesselLine> saved;
+    SaveVesselLines(impl_->world, *v, saved);
+    for (const VesselLine& l : saved) lines.emplace_back(l.keyword, l.value);
     return true;
 }
 
@@ -123,6 +125,7 @@ double Simulation::Dt() const { return impl_->world.dt; }
 void Simulation::Step() { impl_->world.Step(); }
 double Simulation::SimTime() const { return impl_->world.simTime; }
 double Simulation::SysTime() const { return impl_->world.sysTime; }
+double Simulation::Mjd() const { return impl_->world.Mjd(); }
 long Simulation::Frame() const { return impl_->world.frame; }
 
 void Simulation::SetGravity(double g) {
@@ -167,7 +170,8 @@ namespace {
 void FillInfo(const VesselRec& v, VesselInfo& out) {
     out.name = v.name;
     out.className = v.className;
-    out.pos = FromV(v.motion.pos);
+    out.body = v.body >= 0 ? BodyAt(v.body).name : "";
+    out.pos = FromV(v.motion.pos - FrameCentre(v));
     out.vel = FromV(v.motion.vel);
     out.angVel = FromV(v.motion.angVel);
     out.groundContact = v.motion.groundContact;
@@ -231,6 +235,7 @@ bool Simulation::Place(const std::string& name, const std::string& other, const 
     }
     v->motion.pos = Mul(o->motion.rot, ToV(local)) + o->motion.pos;
     v->motion.vel = o->motion.vel;
+    v->body = o->body;
     SetDown(w, *v);
     return true;
 }
@@ -243,7 +248,7 @@ bool Simulation::Move(const std::string& name, const Vec3& pos, Error& err) {
         err.message = "position must be numbers";
         return false;
     }
-    v->motion.pos = ToV(pos);
+    v->motion.pos = ToV(pos) + FrameCentre(*v);
     SetDown(w, *v);
     return true;
 }
@@ -313,7 +318,7 @@ bool Simulation::Undock(const std::string& a, Error& err) {
     World& w = impl_->world;
     VesselRec* v = Named(w, a, err);
     if (!v) return false;
-    if (!v->dock.other) {
+    if (!v->ports[0].other) {
         err.message = a + " is not docked";
         return false;
     }

@@ -1,5 +1,6 @@
-// The headless host: a flat world with uniform gravity in which vessels of
-// loaded modules (and plain or stand-in crew vessels) fly, frame by frame,
+// The headless host: a flat world with uniform gravity, and the bodies of the
+// solar system with point-mass gravity and spherical ground, in which vessels
+// of loaded modules (and plain or stand-in crew vessels) fly, frame by frame,
 // with a fixed order and a fixed step. korvan-sim drives it; tests use it
 // directly.
 #pragma once
@@ -50,7 +51,8 @@ struct AttachmentInfo {
 // Host-side view of one vessel, for expectations and the trace.
 struct VesselInfo {
     std::string name, className;
-    Vec3 pos, vel;             // global, m and m/s
+    std::string body;          // reference body, "" in the flat world
+    Vec3 pos, vel;             // relative to the body's centre (flat world: global), m and m/s
     Vec3 angVel;               // about own axes, rad/s
     bool groundContact = false;
     double emptyMass = 0;      // kg
@@ -131,6 +133,7 @@ public:
     size_t VesselCount() const;
     bool InfoAt(size_t index, VesselInfo& out) const;
     bool Place(const std::string& name, const std::string& other, const Vec3& local, Error& err);
+    // Position relative to the vessel's body (flat world: global).
     bool Move(const std::string& name, const Vec3& pos, Error& err);
     bool SetVelocity(const std::string& name, const Vec3& vel, Error& err);
     bool SetAngularVelocity(const std::string& name, const Vec3& avel, Error& err);
@@ -157,6 +160,10 @@ public:
     std::string InputBoxTitle() const;  // "" when no box is open
     bool AnswerInputBox(const std::string& text, bool& accepted, Error& err);
     bool EscapeInputBox(Error& err);
+
+    // Date of the current simulation time (MJD): the scenario's date plus
+    // the time run.
+    double Mjd() const;
 
     // World settings: gravity along -y, m/s² (the scenario's GRAVITY).
     void SetGravity(double g);

@@ -1,4 +1,4 @@
-// Links between vessels: docking port 0 and attachment points. Attachment
+// Links between vessels: docking ports and attachment points. Attachment
 // vectors are kept exactly as written (other vessels read data out of them),
 // never normalised.
 #include "HostMath.h"
@@ -6,19 +6,23 @@
 
 using sim::VesselRec;
 
-// Every vessel has one docking port, port 0.
-UINT VESSEL::DockCount() const { return Record() ? 1 : 0; }
+// Every vessel has docking port 0, and the further ports its scenario names.
+UINT VESSEL::DockCount() const {
+    VesselRec* v = Record();
+    return v ? static_cast<UINT>(v->ports.size()) : 0;
+}
 
 DOCKHANDLE VESSEL::GetDockHandle(UINT n) const {
-    return Record() && n == 0 ? sim::IndexHandle(0) : nullptr;
+    VesselRec* v = Record();
+    return v && n < v->ports.size() ? sim::IndexHandle(n) : nullptr;
 }
 
 OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE hDock) const {
     sim::World* w = sim::g_currentWorld;
     VesselRec* v = Record();
     size_t port;
-    if (!w || !v || !sim::HandleIndex(hDock, 1, port) || !v->dock.other) return nullptr;
-    VesselRec* other = w->Find(reinterpret_cast<OBJHANDLE>(v->dock.other));
+    if (!w || !v || !sim::HandleIndex(hDock, v->ports.size(), port) || !v->ports[port].other) return nullptr;
+    VesselRec* other = w->Find(reinterpret_cast<OBJHANDLE>(v->ports[port].other));
     return other ? w->Handle(*other) : nullptr;
 }
 
@@ -78,34 +82,3 @@ const char* VESSEL::GetAttachmentId(ATTACHMENTHANDLE attachment) const {
     return a ? a->id.c_str() : nullptr;
 }
 
-namespace sim {
-
-bool DockPair(World& w, VesselRec& a, VesselRec& b, std::string& error) {
-    if (&a == &b) {
-        error = "a vessel cannot dock to itself";
-        return false;
-    }
-    for (VesselRec* v : {&a, &b}) {
-        if (!v->dock.other) continue;
-        VesselRec* other = w.Find(reinterpret_cast<OBJHANDLE>(v->dock.other));
-        error = v->name + " is already docked to " + (other ? other->name : std::string("another vessel"));
-        return false;
-    }
-    a.dock = DockRec();
-    a.dock.other = b.id;
-    b.dock = DockRec();
-    b.dock.other = a.id;
-    b.dock.follows = true;
-    b.dock.offset = TMul(a.motion.rot, b.motion.pos - a.motion.pos);
-    b.dock.relRot = Mul(Transpose(a.motion.rot), b.motion.rot);
-    w.SyncFollowers(a);
-    return true;
-}
-
-// The vessel that followed keeps the velocity it had.
-void UndockPair(World& w, VesselRec& a) {
-    if (VesselRec* other = w.Find(reinterpret_cast<OBJHANDLE>(a.dock.other))) other->dock = DockRec();
-    a.dock = DockRec();
-}
-
-}  // namespace sim

@@ -1,6 +1,6 @@
-// VESSEL operations that read or set a vessel's flight state. There is one
-// global frame and the reference body sits at its origin, so a position
-// relative to the body is the global position.
+// VESSEL operations that read or set a vessel's flight state. Positions
+// "relative" are relative to the vessel's reference body (in the flat world,
+// to the origin of the global frame).
 #include <cstring>
 
 #include "HostMath.h"
@@ -16,9 +16,15 @@ bool VESSEL::GroundContact() const {
 }
 
 // In the flat world the local horizon frame is the global frame: y is up.
+// Over a body: x east, y up, z north; the body does not turn, so the air
+// moves with its centre.
 void VESSEL::GetHorizonAirspeedVector(VECTOR3& out) const {
     VesselRec* v = Record();
-    out = v ? v->motion.vel : sim::Zero3();
+    if (!v) {
+        out = sim::Zero3();
+        return;
+    }
+    out = v->body < 0 ? v->motion.vel : sim::HorizonVector(v->motion.pos - sim::FrameCentre(*v), v->motion.vel);
 }
 
 void VESSEL::GetStatus(VESSELSTATUS& status) const {
@@ -26,7 +32,7 @@ void VESSEL::GetStatus(VESSELSTATUS& status) const {
     VesselRec* v = Record();
     if (!v) return;
     const sim::MotionState& m = v->motion;
-    status.rpos = m.pos;
+    status.rpos = m.pos - sim::FrameCentre(*v);
     status.rvel = m.vel;
     status.vrot = m.angVel;
     status.arot = sim::MatrixToEuler(m.rot);
@@ -39,7 +45,7 @@ void VESSEL::GetStatus(VESSELSTATUS& status) const {
             status.eng_main = -v->thrusters[static_cast<size_t>(g->thrusters[0])].level;
     if (const sim::ThrusterGroupRec* g = v->Group(THGROUP_HOVER))
         if (!g->thrusters.empty()) status.eng_hovr = v->thrusters[static_cast<size_t>(g->thrusters[0])].level;
-    status.rbody = sim::kReferenceBody;
+    status.rbody = v->body >= 0 ? sim::BodyHandle(v->body) : sim::kReferenceBody;
     status.status = m.resting ? 1 : 0;
 }
 
@@ -68,7 +74,7 @@ void VESSEL::GlobalRot(const VECTOR3& rloc, VECTOR3& rglob) const {
 
 void VESSEL::Local2Rel(const VECTOR3& local, VECTOR3& rel) const {
     VesselRec* v = Record();
-    rel = v ? sim::Mul(v->motion.rot, local) + v->motion.pos : local;
+    rel = v ? sim::Mul(v->motion.rot, local) + v->motion.pos - sim::FrameCentre(*v) : local;
 }
 
 void VESSEL::Global2Local(const VECTOR3& global, VECTOR3& local) const {

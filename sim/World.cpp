@@ -14,6 +14,7 @@ World::World(const Options& opts) : options(opts), dt(opts.dt), rng(opts.seed) {
 World::~World() {
     // Vessel objects first, in list order, while their modules are loaded.
     while (!live.empty()) {
+        byName.clear();
         for (auto& v : live) {
             v->deleted = true;
             graveyard.push_back(std::move(v));
@@ -38,9 +39,8 @@ const ThrusterGroupRec* VesselRec::Group(THGROUP_TYPE type) const {
 
 VesselRec* World::FindByName(const char* name) const {
     if (!name) return nullptr;
-    for (const auto& v : live)
-        if (v->name == name) return v.get();
-    return nullptr;
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
 }
 
 namespace {
@@ -101,6 +101,7 @@ VesselRec* World::BeginVessel(const std::string& name, const std::string& classN
     v.iface = std::unique_ptr<VESSEL, VesselDeleter>(obj, VesselDeleter{cls.exit});
     v.v3 = dynamic_cast<VESSEL3*>(obj);
     live.push_back(std::move(rec));
+    byName[v.name] = &v;
     if (v.v3) v.v3->clbkSetClassCaps(nullptr);
     if (v.deleted) {
         error = "vessel " + name + " was deleted while it was set up";
@@ -120,11 +121,9 @@ bool World::DeleteVessel(VesselRec& v, OBJHANDLE alternativeFocus) {
     auto it = std::find_if(live.begin(), live.end(), [&](const std::unique_ptr<VesselRec>& p) { return p.get() == &v; });
     if (it == live.end()) return false;
 
-    if (v.dock.other) {
-        if (VesselRec* other = Find(reinterpret_cast<OBJHANDLE>(v.dock.other))) other->dock = DockRec();
-        v.dock = DockRec();
-    }
+    Unlink(v);
     v.deleted = true;
+    byName.erase(v.name);
     graveyard.push_back(std::move(*it));
     live.erase(it);
     if (v.announced) Emit("deleted", v.name, v.className);

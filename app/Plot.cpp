@@ -1,0 +1,454 @@
+// korvan-sim plot: reads a trace, writes a gnuplot script with the data
+// inline, and has gnuplot draw it. gnuplot runs without a shell, its script
+// on standard input; every user text in the script is a quoted string.
+#include "Plot.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <map>
+
+#include <CLI/CLI.hpp>
+
+#include "Output.h"
+#include "Runner.h"
+#include "Script.h"
+#include "Session.h"
+
+extern char** environ;
+
+namespace app {
+
+namespace {
+
+const char* const kDefaultColumns = "height,speed,propellant,pod,gear,ffds";
+const char* const kGnuplot = "gnuplot";
+const char* const kGnuplotPackage = "gnuplot-nox";
+// Picture size by default, pixels.
+constexpr int kDefaultWidth = 1200;
+constexpr int kDefaultHeight = 800;
+constexpr int kMaxPictureSide = 10000;
+
+// Named columns: what a pilot wants to see of a KORVAN3 flight. The moving
+// parts are read from the vessel's animations in the order it creates them
+// (engine pod first, hyper shape, seats, four crew seats, gear), the FFDS
+// level from its first thruster, which follows the drive's level.
+struct NamedColumn {
+    const char* name;
+    const char* title;
+    const char* unit;
+    const char* field;
+    int index;
+};
+const NamedColumn kNamedColumns[] = {
+    {"height", "Height", "m", "y", -1},
+    {"speed", "Speed", "m/s", "", -1},
+    {"vertical-speed", "Vertical speed", "m/s", "vy", -1},
+    {"propellant", "Propellant", "kg", "propellant_kg", -1},
+    {"empty-mass", "Empty mass", "kg", "empty_mass_kg", -1},
+    {"pod", "Engine pod", "position (0.5 neutral)", "anim_states", 0},
+    {"hyper", "Hyper shape", "position", "anim_states", 1},
+    {"seats", "Seats", "position", "anim_states", 2},
+    {"gear", "Gear", "position", "anim_states", 7},
+    {"ffds", "FFDS level", "level", "thruster_levels", 0},
+};
+
+// Packed trace columns and the prefix that picks one of their values.
+struct PackedColumn {
+    const char* prefix;
+    const char* field;
+    const char* title;
+    const char* unit;
+};
+const PackedColumn kPackedColumns[] = {
+    {"anim", "anim_states", "Animation", "state"},
+    {"mesh", "meshes_shown", "Mesh", "1 shown, 0 hidden"},
+    {"thruster", "thruster_levels", "Thruster level", "level"},
+    {"thrust-max", "thruster_max_n", "Thruster maximum", "N"},
+};
+
+std::vector<std::string> SplitList(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text) {
+        if (c == separator) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+const char* UnitOf(const std::string& field) {
+    if (field == "x" || field == "y" || field == "z") return "m";
+    if (field == "vx" || field == "vy" || field == "vz") return "m/s";
+    if (field == "ground") return "1 on the ground";
+    if (field == "time") return "s";
+    if (field.size() > 3 && field.compare(field.size() - 3, 3, "_kg") == 0) return "kg";
+    return "";
+}
+
+// One CSV line split into fields ("" quotes a quote inside a quoted field).
+bool SplitCsv(const std::string& line, std::vector<std::string>& fields) {
+    fields.clear();
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"' && field.empty()) {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(field);
+            field.clear();
+        } else if (c != '\r') {
+            field += c;
+        }
+    }
+    fields.push_back(field);
+    return !quoted;
+}
+
+// A text as a gnuplot single-quoted string, on one line.
+std::string GnuplotString(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "''";
+        else if (c == '\n' || c == '\r') out += ' ';
+        else out += c;
+    }
+    return out + "'";
+}
+
+std::string Number(double v) {
+    if (!std::isfinite(v)) return "NaN";
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+// The gnuplot program on PATH, or "" when there is none.
+std::string FindOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return std::string();
+    for (const std::string& dir : SplitList(path, ':')) {
+        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) return candidate;
+    }
+    return std::string();
+}
+
+// Runs gnuplot with the script on its standard input. False with a message.
+bool RunGnuplot(const std::string& program, const std::string& script, std::string& error) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error = "cannot start gnuplot: no pipe";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string arg0 = program;
+    char* argv[] = {arg0.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (spawned != 0) {
+        close(fds[1]);
+        error = "cannot start " + program;
+        return false;
+    }
+    size_t written = 0;
+    while (written < script.size()) {
+        const ssize_t n = write(fds[1], script.data() + written, script.size() - written);
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    close(fds[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (written < script.size() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = "gnuplot could not draw the picture (its messages are above)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParsePlotColumns(const std::string& list, std::vector<PlotColumn>& columns, std::string& error) {
+    columns.clear();
+    const std::vector<std::string> fixed = SplitList(TraceHeader(), ',');
+    for (const std::string& name : SplitList(list, ',')) {
+        PlotColumn c;
+        c.name = name;
+        bool known = false;
+        for (const NamedColumn& n : kNamedColumns) {
+            if (name == n.name) {
+                c = PlotColumn{name, n.title, n.unit, n.field, n.index, std::string(n.field).empty()};
+                known = true;
+            }
+        }
+        const size_t colon = name.find(':');
+        for (const PackedColumn& p : kPackedColumns) {
+            long index = 0;
+            if (!known && colon != std::string::npos && name.compare(0, colon, p.prefix) == 0 &&
+                ParseInteger(name.substr(colon + 1), index) && index >= 0) {
+                c = PlotColumn{name, std::string(p.title) + " " + std::to_string(index), p.unit, p.field,
+                               static_cast<int>(index), false};
+                known = true;
+            }
+        }
+        for (const std::string& f : fixed) {
+            const bool packed = f == "anim_states" || f == "meshes_shown" || f == "thruster_levels" ||
+                                f == "thruster_max_n" || f == "vessel" || f == "frame";
+            if (!known && name == f && !packed) {
+                c = PlotColumn{name, name, UnitOf(name), name, -1, false};
+                known = true;
+            }
+        }
+        if (!known) {
+            std::string names;
+            for (const NamedColumn& n : kNamedColumns) names += std::string(names.empty() ? "" : ", ") + n.name;
+            error = "unknown column \"" + name + "\" (" + names +
+                    ", a trace column such as x or vy, or anim:N, mesh:N, thruster:N, thrust-max:N)";
+            return false;
+        }
+        columns.push_back(c);
+    }
+    return true;
+}
+
+bool ReadTrace(const std::string& text, const std::string& fileName, const std::vector<PlotColumn>& columns,
+               const std::vector<std::string>& vessels, std::vector<PlotSeries>& series, std::string& error) {
+    series.clear();
+    std::map<std::string, size_t> at;  // field name -> index in a row
+    std::map<std::string, size_t> seriesOf;
+    for (const std::string& v : vessels) {
+        seriesOf[v] = series.size();
+        series.push_back(PlotSeries{v, {}, std::vector<std::vector<double>>(columns.size())});
+    }
+    std::vector<std::string> fields;
+    size_t pos = 0;
+    int lineNo = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        const std::string where = fileName + ":" + std::to_string(lineNo) + ": ";
+        if (!SplitCsv(line, fields)) {
+            error = where + "a quoted field has no closing quote";
+            return false;
+        }
+        if (lineNo == 1) {
+            for (size_t i = 0; i < fields.size(); ++i) at[fields[i]] = i;
+            for (const char* needed : {"time", "vessel"}) {
+                if (!at.count(needed)) {
+                    error = where + "not a korvan-sim trace: the header has no \"" + needed + "\" column";
+                    return false;
+                }
+            }
+            for (const PlotColumn& c : columns) {
+                for (const char* f : {"vx", "vy", "vz"}) {
+                    if (c.speed && !at.count(f)) {
+                        error = where + "the trace has no column " + f;
+                        return false;
+                    }
+                }
+                if (!c.speed && !at.count(c.field)) {
+                    error = where + "the trace has no column " + c.field;
+                    return false;
+                }
+            }
+            continue;
+        }
+        if (line.empty() || line == "\r") continue;
+        if (fields.size() < at.size()) {
+            error = where + "the row has " + std::to_string(fields.size()) + " fields, the header " +
+                    std::to_string(at.size());
+            return false;
+        }
+        auto number = [&](const std::string& field, double& value) {
+            return ParseNumber(fields[at[field]], value);
+        };
+        const std::string& vessel = fields[at["vessel"]];
+        auto found = seriesOf.find(vessel);
+        if (found == seriesOf.end()) {
+            if (!vessels.empty()) continue;
+            found = seriesOf.emplace(vessel, series.size()).first;
+            series.push_back(PlotSeries{vessel, {}, std::vector<std::vector<double>>(columns.size())});
+        }
+        PlotSeries& s = series[found->second];
+        double t = 0;
+        if (!number("time", t)) {
+            error = where + "time \"" + fields[at["time"]] + "\" is not a number";
+            return false;
+        }
+        s.time.push_back(t);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const PlotColumn& c = columns[i];
+            double v = std::numeric_limits<double>::quiet_NaN();
+            if (c.speed) {
+                double vx = 0, vy = 0, vz = 0;
+                if (number("vx", vx) && number("vy", vy) && number("vz", vz)) v = std::sqrt(vx * vx + vy * vy + vz * vz);
+            } else if (c.index >= 0) {
+                const std::vector<std::string> packed = SplitList(fields[at[c.field]], ';');
+                double value = 0;
+                if (static_cast<size_t>(c.index) < packed.size() && ParseNumber(packed[static_cast<size_t>(c.index)], value)) {
+                    v = value;
+                }
+            } else {
+                double value = 0;
+                if (number(c.field, value)) v = value;
+            }
+            s.values[i].push_back(v);
+        }
+    }
+    if (lineNo == 0) {
+        error = fileName + ": the trace is empty";
+        return false;
+    }
+    for (const PlotSeries& s : series) {
+        if (s.time.empty()) {
+            error = fileName + ": no rows of vessel \"" + s.vessel + "\"";
+            return false;
+        }
+    }
+    if (series.empty()) {
+        error = fileName + ": the trace has no rows";
+        return false;
+    }
+    return true;
+}
+
+std::string GnuplotScript(const std::vector<PlotColumn>& columns, const std::vector<PlotSeries>& series,
+                          const std::string& output, const std::string& title, int width, int height) {
+    const bool svg = output.size() >= 4 && output.compare(output.size() - 4, 4, ".svg") == 0;
+    std::string s;
+    s += svg ? "set terminal svg noenhanced size " : "set terminal pngcairo noenhanced size ";
+    s += std::to_string(width) + "," + std::to_string(height) + "\n";
+    s += "set output " + GnuplotString(output) + "\n";
+    for (size_t v = 0; v < series.size(); ++v) {
+        s += "$vessel" + std::to_string(v) + " << EOD\n";
+        const PlotSeries& p = series[v];
+        for (size_t r = 0; r < p.time.size(); ++r) {
+            s += Number(p.time[r]);
+            for (size_t c = 0; c < columns.size(); ++c) s += " " + Number(p.values[c][r]);
+            s += "\n";
+        }
+        s += "EOD\n";
+    }
+    const size_t cols = columns.size() > 3 ? 2 : 1;
+    const size_t rows = (columns.size() + cols - 1) / cols;
+    s += "set multiplot layout " + std::to_string(rows) + "," + std::to_string(cols) + " title " +
+         GnuplotString(title) + "\n";
+    s += "set grid\nset key outside right center\nset autoscale xfix\nset xlabel 'time (s)'\n";
+    for (size_t c = 0; c < columns.size(); ++c) {
+        // A value that never changes gets a range around it, not gnuplot's
+        // warning about an empty one.
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (const PlotSeries& p : series) {
+            for (double v : p.values[c]) {
+                if (std::isfinite(v)) {
+                    low = std::min(low, v);
+                    high = std::max(high, v);
+                }
+            }
+        }
+        if (low == high) {
+            s += "set yrange [" + Number(low - 1) + ":" + Number(high + 1) + "]\n";
+        } else {
+            s += "set autoscale y\n";
+        }
+        s += "set title " + GnuplotString(columns[c].title) + "\n";
+        s += "set ylabel " + GnuplotString(columns[c].unit) + "\n";
+        s += "plot ";
+        for (size_t v = 0; v < series.size(); ++v) {
+            if (v > 0) s += ", ";
+            s += "$vessel" + std::to_string(v) + " using 1:" + std::to_string(c + 2) + " with lines lw 2 title " +
+                 GnuplotString(series[v].vessel);
+        }
+        s += "\n";
+    }
+    s += "unset multiplot\nset output\n";
+    return s;
+}
+
+int PlotMain(int argc, const char* const* argv) {
+    std::string trace, output, columnList = kDefaultColumns, title;
+    std::vector<std::string> vessels;
+    int width = kDefaultWidth, height = kDefaultHeight;
+    CLI::App app{"korvan-sim plot: draw a trace of korvan-sim run --trace (or fly --trace) with gnuplot.",
+                 "korvan-sim plot"};
+    app.add_option("TRACE", trace, "Trace file (CSV) of a run.")->type_name("TRACE.csv")->required();
+    app.add_option("-o,--output", output, "Picture to write; .png or .svg.")->type_name("FILE")->required();
+    app.add_option("--columns", columnList, "What to draw against time, one panel each.")
+        ->type_name("LIST")
+        ->capture_default_str();
+    app.add_option("--vessel", vessels, "A vessel to draw (repeat for more; default: every vessel).")
+        ->type_name("NAME");
+    app.add_option("--title", title, "Title above the panels (default: the trace's file name).")->type_name("TEXT");
+    app.add_option("--width", width, "Picture width, pixels.")->capture_default_str()->check(CLI::Range(100, kMaxPictureSide));
+    app.add_option("--height", height, "Picture height, pixels.")->capture_default_str()->check(CLI::Range(100, kMaxPictureSide));
+    std::string names;
+    for (const NamedColumn& n : kNamedColumns) names += std::string(names.empty() ? "" : ", ") + n.name + " (" + n.unit + ")";
+    app.footer("\nColumns: " + names +
+               ";\nany trace column (x, y, z, vx, vy, vz, ground, propellant_kg, empty_mass_kg);\n"
+               "anim:N, mesh:N, thruster:N, thrust-max:N for one value of the packed columns.\n"
+               "Needs gnuplot (Debian's gnuplot-nox package).");
+    try {
+        app.parse(argc - 1, argv + 1);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return e.get_exit_code() == 0 ? kExitOk : kExitError;
+    }
+    auto fail = [](const std::string& message) {
+        std::cerr << "korvan-sim plot: " << message << '\n';
+        return kExitError;
+    };
+    const bool png = output.size() >= 4 && output.compare(output.size() - 4, 4, ".png") == 0;
+    const bool svg = output.size() >= 4 && output.compare(output.size() - 4, 4, ".svg") == 0;
+    if (!png && !svg) return fail("the picture " + output + " must end in .png or .svg");
+    std::vector<PlotColumn> columns;
+    std::string error, text;
+    if (!ParsePlotColumns(columnList, columns, error)) return fail(error);
+    if (!ReadText(trace, text)) return fail("cannot read the trace " + trace);
+    std::vector<PlotSeries> series;
+    if (!ReadTrace(text, trace, columns, vessels, series, error)) return fail(error);
+    const std::string gnuplot = FindOnPath(kGnuplot);
+    if (gnuplot.empty()) {
+        return fail(std::string("gnuplot is not installed; install Debian's ") + kGnuplotPackage +
+                    " package (apt-get install " + kGnuplotPackage + ")");
+    }
+    const std::string script = GnuplotScript(columns, series, output, title.empty() ? trace : title, width, height);
+    if (!RunGnuplot(gnuplot, script, error)) return fail(error);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(output, ec)) return fail("gnuplot wrote no picture " + output);
+    return kExitOk;
+}
+
+}  // namespace app

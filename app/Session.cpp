@@ -1,0 +1,135 @@
+// Setting up and taking down a flown scenario: root folder, output files,
+// the host and its scenario.
+#include "Session.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "DefaultScenario.h"
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDefaultScenarioName = "<default scenario>";
+// Attempts at finding an unused name for a temporary root folder.
+constexpr int kTempFolderAttempts = 100;
+
+bool LoadScenarioText(const RunOptions& options, const std::string& startDir, std::string& text,
+                      std::string& name, std::string& error) {
+    if (options.scenario.empty()) {
+        text = kDefaultScenario;
+        name = kDefaultScenarioName;
+        return true;
+    }
+    name = options.scenario;
+    if (!ReadText(FromStartDir(startDir, options.scenario), text)) {
+        error = "cannot read the scenario " + options.scenario;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadText(const std::string& path, std::string& text) {
+    // A folder opens like a file on POSIX and reads as nothing.
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    text = buf.str();
+    return !in.bad();
+}
+
+RootFolder::~RootFolder() {
+    std::error_code ec;
+    if (entered_) fs::current_path(startDir_, ec);
+    if (!temporary_.empty()) fs::remove_all(temporary_, ec);
+}
+
+bool RootFolder::Enter(const std::string& given, std::string dir, std::string& error) {
+    std::error_code ec;
+    if (given.empty()) {
+        if (!MakeTemporary(dir, error)) return false;
+        sim::Error err;
+        if (!sim::PrepareDefaultRoot(dir, err)) {
+            error = "cannot lay out the root folder " + dir + ": " + err.message;
+            return false;
+        }
+    } else if (!fs::is_directory(dir, ec)) {
+        error = "root folder " + given + " is not a folder";
+        return false;
+    }
+    fs::current_path(dir, ec);
+    if (ec) {
+        error = "cannot enter the root folder " + (given.empty() ? dir : given) + ": " + ec.message();
+        return false;
+    }
+    entered_ = true;
+    return true;
+}
+
+bool RootFolder::MakeTemporary(std::string& dir, std::string& error) {
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec) {
+        error = "no folder for temporary files: " + ec.message();
+        return false;
+    }
+    std::random_device random;
+    for (int i = 0; i < kTempFolderAttempts; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "korvan-sim-%08x", static_cast<unsigned>(random()));
+        const fs::path candidate = base / name;
+        if (fs::create_directory(candidate, ec) && !ec) {
+            temporary_ = candidate.string();
+            dir = temporary_;
+            return true;
+        }
+    }
+    error = "cannot make a temporary root folder in " + base.string();
+    return false;
+}
+
+bool Session::Open(const RunOptions& options, std::string& error) {
+    std::string scenarioText, scenarioName;
+    if (!LoadScenarioText(options, startDir_, scenarioText, scenarioName, error) ||
+        !output_.OpenEvents(FromStartDir(startDir_, options.events), error) ||
+        !output_.OpenTrace(FromStartDir(startDir_, options.trace), error)) {
+        return false;
+    }
+    std::error_code ec;
+    if (!options.modulesDir.empty() && !fs::is_directory(FromStartDir(startDir_, options.modulesDir), ec)) {
+        error = "modules folder " + options.modulesDir + " is not a folder";
+        return false;
+    }
+    if (!root_.Enter(options.root, FromStartDir(startDir_, options.root), error)) return false;
+
+    sim::Options simOptions;
+    simOptions.modulesDir = FromStartDir(startDir_, options.modulesDir);
+    simOptions.dt = options.dt;
+    simOptions.hudHeight = options.hudHeight;
+    simOptions.seed = options.seed;
+    sim_ = std::make_unique<sim::Simulation>(simOptions);
+    sim_->SetEventSink([this](const sim::Event& event) { output_.Event(event); });
+
+    sim::Error err;
+    if (!sim_->LoadScenarioText(scenarioText, scenarioName, err)) {
+        // The host names the file and line; make sure the file is named.
+        const bool named = err.message.find(scenarioName) != std::string::npos;
+        error = named ? err.message : scenarioName + ": " + err.message;
+        return false;
+    }
+    output_.Trace(*sim_);
+    ctx_.emplace(RunContext{*sim_, output_, startDir_});
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,472 @@
+// A vessel's own scenario lines as the host reads and writes them
+// (ParseScenarioLineEx, SaveDefaultState), the line-by-line access that
+// vessels get to their blocks, and how a vessel is set from what was read.
+//
+// In the flat world (STATUS without a body):
+//   STATUS Landed|Flying        resting on the ground, or in flight
+//   RPOS x y z                  global position, m
+//   RVEL x y z                  global velocity, m/s
+//   AROT a b c                  orientation, degrees: R = Rx(a)·Ry(b)·Rz(c)
+//   VROT x y z                  turn rate about the vessel's axes, rad/s
+// Over a body (STATUS Orbiting|Landed BODY), the simulator's forms:
+//   RPOS, RVEL                  relative to the body's centre
+//   ELEMENTS a e i Ω ϖ L mjd    instead of RPOS/RVEL
+//   POS lon lat, HEADING h, ALT m, BASE NAME:PAD   when Landed
+//   AROT (degrees), VROT (degrees per second)
+// In both:
+//   PRPLEVEL i:f ..., FUEL f, THLEVEL i:f ..., ENGINE_MAIN l, ENGINE_HOVR l
+//   DOCKINFO port:rport,NAME ...   engaged docking ports
+//   ATTACHED id:pid,PARENT         attached as a child
+// and the lines kept as read: RCSMODE, AFCMODE, NAVFREQ, XPDR, IDS, FLIGHTDATA.
+#include <strings.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "HostMath.h"
+#include "ScenarioIO.h"
+
+namespace sim {
+
+// Angles pass through a rotation matrix; their last digits are rounding.
+const int kAnglePrecision = 12;
+
+namespace {
+
+// Largest values the host takes from a file: beyond them the motion would
+// overflow, and nothing real flies there.
+const double kPositionLimit = 1e14;  // m
+const double kVelocityLimit = 1e8;   // m/s
+const double kRateLimit = 1e6;       // turn rate, rad/s or degrees per second
+const int kPortLimit = 1000;         // docking port and attachment indices
+
+const char* const kHostKeywords[] = {"STATUS",   "RPOS",     "RVEL",     "ELEMENTS", "BASE",        "POS",
+                                     "HEADING",  "ALT",      "AROT",     "VROT",     "FUEL",        "PRPLEVEL",
+                                     "THLEVEL",  "DOCKINFO", "ATTACHED", "RCSMODE",  "AFCMODE",     "NAVFREQ",
+                                     "XPDR",     "IDS",      "FLIGHTDATA", "ENGINE_MAIN", "ENGINE_HOVR"};
+// Read, kept and written back as they stand.
+const char* const kKeptKeywords[] = {"RCSMODE", "AFCMODE", "NAVFREQ", "XPDR", "IDS", "FLIGHTDATA"};
+
+bool KeywordIs(const char* p, size_t len, const char* key) {
+    return len == std::strlen(key) && strncasecmp(p, key, len) == 0;
+}
+
+void SetError(ScenarioState& st, const std::string& text) {
+    if (st.error.empty()) st.error = Where(st.source, st.line) + text;
+}
+
+bool ReadVector(const char* text, VECTOR3& v, double limit) {
+    double d[3];
+    if (!ReadNumbers(text, d, 3, limit)) return false;
+    v = _V(d[0], d[1], d[2]);
+    return true;
+}
+
+// "i:f i:f ..." items; the texts are kept beside the values.
+bool ParseLevels(const char* text, std::vector<std::pair<int, double>>& out, std::vector<std::string>& items) {
+    std::istringstream in(text);
+    std::string item;
+    bool any = false;
+    while (in >> item) {
+        size_t colon = item.find(':');
+        if (colon == std::string::npos || colon == 0) return false;
+        char* end = nullptr;
+        errno = 0;
+        long index = std::strtol(item.c_str(), &end, 10);
+        if (end != item.c_str() + colon || index < 0 || index > kPortLimit * 1000 || errno == ERANGE) return false;
+        const char* f = item.c_str() + colon + 1;
+        double frac = std::strtod(f, &end);
+        if (end == f || *end != '\0' || !std::isfinite(frac)) return false;
+        out.emplace_back(static_cast<int>(index), frac);
+        items.push_back(item);
+        any = true;
+    }
+    return any;
+}
+
+// "a:b,NAME": two indices and a name.
+bool ParseLinkItem(const std::string& item, ScenarioItem& out) {
+    int a = -1, b = -1, used = 0;
+    if (std::sscanf(item.c_str(), "%d:%d,%n", &a, &b, &used) < 2 || used == 0) return false;
+    if (a < 0 || b < 0 || a > kPortLimit || b > kPortLimit) return false;
+    out.port = a;
+    out.otherPort = b;
+    out.name = item.substr(static_cast<size_t>(used));
+    out.text = item;
+    return !out.name.empty();
+}
+
+double Clamp(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+void SetGroupLevel(VesselRec& v, THGROUP_TYPE type, double level) {
+    if (const ThrusterGroupRec* g = v.Group(type))
+        for (int t : g->thrusters) v.thrusters[static_cast<size_t>(t)].level = level;
+}
+
+}  // namespace
+
+bool IsHostLine(const char* line) {
+    if (!line) return false;
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    const size_t len = std::strcspn(p, " \t");
+    for (const char* key : kHostKeywords)
+        if (KeywordIs(p, len, key)) return true;
+    return false;
+}
+
+bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::string& error) {
+    MotionState& m = v.motion;
+    m.resting = m.groundContact = m.justLanded = false;
+    v.body = st.body.empty() ? -1 : FindBody(st.body);
+    v.keptLines = st.kept;
+    const MATRIX3 arot = EulerToMatrix(st.arot * RAD);
+    if (v.body < 0) {
+        m.pos = st.rpos;
+        m.vel = st.rvel;
+        m.rot = arot;
+        m.angVel = st.vrot;
+    } else if (!st.landed) {
+        VECTOR3 rel = st.rpos, vel = st.rvel;
+        if (st.hasElements) {
+            Elements el;
+            el.a = st.elements[0];
+            el.e = st.elements[1];
+            el.i = st.elements[2] * RAD;
+            el.lan = st.elements[3] * RAD;
+            el.lonPeri = st.elements[4] * RAD;
+            el.meanLon = st.elements[5] * RAD;
+            el.epoch = st.elements[6];
+            std::string why;
+            if (!ElementsToState(BodyGM(v.body), el, w.startMjd, rel, vel, why) ||
+                !(Length(rel) <= kPositionLimit && Length(vel) <= kVelocityLimit)) {
+                error = Where(st.source, st.elementsLine) + "ELEMENTS of " + v.name + ": " +
+                        (why.empty() ? "the orbit leaves the range the host flies" : why);
+                return false;
+            }
+        }
+        m.pos = rel + BodyPosition(v.body);
+        m.vel = vel;
+        m.rot = arot;
+        m.angVel = st.vrot * RAD;
+    } else {
+        // Landed: at POS; at a base (whose place the host does not have) or
+        // without POS, where RPOS points, else at longitude and latitude 0.
+        double lon = 0, lat = 0;
+        if (st.hasPos) {
+            lon = st.lon * RAD;
+            lat = st.lat * RAD;
+        } else if (st.hasRpos && Length(st.rpos) > 0) {
+            lon = std::atan2(st.rpos.z, st.rpos.x);
+            lat = std::asin(Clamp(st.rpos.y / Length(st.rpos), -1, 1));
+        }
+        if (!v.def.hasTouchdown && st.hasAlt) v.standHeight = st.alt;
+        m.rot = HorizonRotation(lon, lat, st.heading * RAD);
+        m.pos = BodyPosition(v.body) + SurfaceUp(lon, lat) * BodyAt(v.body).radius;
+        m.vel = m.angVel = Zero3();
+        if (!st.base.empty()) {
+            v.atBase = true;
+            v.baseText = st.base;
+            v.basePosGiven = st.hasPos;
+        }
+    }
+    // Propellant: FUEL fills every resource, PRPLEVEL the ones it names.
+    if (st.hasFuel) {
+        if (v.propellants.empty()) v.keptLines.push_back(st.fuelText);
+        for (PropellantRec& p : v.propellants) p.mass = Clamp(st.fuel, 0, 1) * p.maxMass;
+    }
+    for (size_t k = 0; k < st.propellantLevels.size(); ++k) {
+        const auto& level = st.propellantLevels[k];
+        if (static_cast<size_t>(level.first) >= v.propellants.size()) {
+            v.keptPropellantItems.push_back(st.propellantItems[k]);
+            continue;
+        }
+        PropellantRec& p = v.propellants[static_cast<size_t>(level.first)];
+        p.mass = Clamp(level.second, 0, 1) * p.maxMass;
+    }
+    if (st.hasEngineMain) {
+        const THGROUP_TYPE type = st.engineMain >= 0 ? THGROUP_MAIN : THGROUP_RETRO;
+        if (v.Group(type))
+            SetGroupLevel(v, type, std::fmin(std::fabs(st.engineMain), 1.0));
+        else
+            v.keptLines.push_back(st.engineMainText);
+    }
+    if (st.hasEngineHover) {
+        if (v.Group(THGROUP_HOVER))
+            SetGroupLevel(v, THGROUP_HOVER, Clamp(st.engineHover, 0, 1));
+        else
+            v.keptLines.push_back(st.engineHoverText);
+    }
+    for (size_t k = 0; k < st.thrusterLevels.size(); ++k) {
+        const auto& level = st.thrusterLevels[k];
+        if (static_cast<size_t>(level.first) >= v.thrusters.size()) {
+            v.keptThrusterItems.push_back(st.thrusterItems[k]);
+            continue;
+        }
+        v.thrusters[static_cast<size_t>(level.first)].level = Clamp(level.second, 0, 1);
+    }
+    if (st.landed) w.PlaceResting(v);
+    if (v.atBase) v.basePlace = m.pos;
+    return true;
+}
+
+}  // namespace sim
+
+using sim::RecordOf;
+using sim::VesselRec;
+using sim::operator-;
+
+bool oapiReadScenario_nextline(FILEHANDLE scn, char*& line) {
+    sim::BlockReader* r = static_cast<sim::BlockReader*>(scn);
+    if (!r || r->magic != sim::kReaderMagic || !r->lines || r->next >= r->lines->size()) return false;
+    const auto& l = (*r->lines)[r->next++];
+    r->current = l.second;
+    if (r->state) r->state->line = l.first;
+    line = &r->current[0];
+    return true;
+}
+
+void oapiWriteScenario_string(FILEHANDLE scn, const char* item, const char* string) {
+    sim::LineWriter* wr = static_cast<sim::LineWriter*>(scn);
+    if (!wr || wr->magic != sim::kWriterMagic || !wr->lines) return;
+    sim::VesselLine l;
+    l.keyword = item ? item : "";
+    l.value = string ? string : "";
+    l.text = l.keyword + " " + l.value;
+    wr->lines->push_back(l);
+}
+
+namespace sim {
+
+void WriteScenarioLine(FILEHANDLE scn, const std::string& text) {
+    LineWriter* wr = static_cast<LineWriter*>(scn);
+    if (!wr || wr->magic != kWriterMagic || !wr->lines) return;
+    VesselLine l;
+    const size_t cut = text.find_first_of(" \t");
+    l.keyword = text.substr(0, cut);
+    l.value = cut == std::string::npos ? std::string() : Trim(text.substr(cut));
+    l.text = text;
+    wr->lines->push_back(l);
+}
+
+}  // namespace sim
+
+void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
+    sim::ScenarioState* st = static_cast<sim::ScenarioState*>(status);
+    if (!line || !st) return;
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    size_t len = std::strcspn(p, " \t");
+    const char* rest = p + len;
+    while (*rest == ' ' || *rest == '\t') ++rest;
+    auto is = [&](const char* key) { return sim::KeywordIs(p, len, key); };
+    using sim::SetError;
+
+    if (is("STATUS")) {
+        std::istringstream in(rest);
+        std::string state, body, extra;
+        in >> state >> body >> extra;
+        if (strcasecmp(state.c_str(), "Landed") == 0) {
+            st->landed = true;
+        } else if (strcasecmp(state.c_str(), "Flying") == 0 || strcasecmp(state.c_str(), "Orbiting") == 0) {
+            st->landed = false;
+        } else {
+            SetError(*st, std::string("STATUS must be Landed, Orbiting or Flying, with a body or none, found \"") +
+                              rest + "\"");
+            return;
+        }
+        if (!extra.empty()) {
+            SetError(*st, std::string("STATUS holds more than a state and a body: \"") + rest + "\"");
+        } else if (!body.empty() && sim::FindBody(body) < 0) {
+            SetError(*st, "STATUS names the unknown body \"" + body + "\"");
+        } else {
+            st->body = body.empty() ? body : sim::BodyAt(sim::FindBody(body)).name;
+        }
+    } else if (is("RPOS")) {
+        if (!sim::ReadVector(rest, st->rpos, sim::kPositionLimit))
+            SetError(*st, "RPOS needs three numbers (m) of at most 1e14");
+        st->hasRpos = true;
+    } else if (is("RVEL")) {
+        if (!sim::ReadVector(rest, st->rvel, sim::kVelocityLimit))
+            SetError(*st, "RVEL needs three numbers (m/s) of at most 1e8");
+        st->hasRvel = true;
+    } else if (is("AROT")) {
+        if (!sim::ReadVector(rest, st->arot, 1e300)) SetError(*st, "AROT needs three numbers (degrees)");
+    } else if (is("VROT")) {
+        if (!sim::ReadVector(rest, st->vrot, sim::kRateLimit))
+            SetError(*st, "VROT needs three numbers (turn rates) of at most 1e6");
+    } else if (is("ELEMENTS")) {
+        if (!sim::ReadNumbers(rest, st->elements, 7, sim::kPositionLimit))
+            SetError(*st, "ELEMENTS needs seven numbers: a e i LAN LPE L epoch");
+        st->hasElements = true;
+        st->elementsLine = st->line;
+    } else if (is("POS")) {
+        double d[2];
+        if (!sim::ReadNumbers(rest, d, 2, 1e6))
+            SetError(*st, "POS needs two numbers: longitude and latitude (degrees)");
+        else if (d[1] < -90 || d[1] > 90)
+            SetError(*st, "POS: the latitude must lie between -90 and 90 degrees");
+        st->lon = d[0];
+        st->lat = d[1];
+        st->hasPos = true;
+    } else if (is("HEADING")) {
+        if (!sim::ReadNumbers(rest, &st->heading, 1, 1e6)) SetError(*st, "HEADING needs one number (degrees)");
+    } else if (is("ALT")) {
+        if (!sim::ReadNumbers(rest, &st->alt, 1, sim::kPositionLimit)) SetError(*st, "ALT needs one number (m)");
+        st->hasAlt = true;
+    } else if (is("BASE")) {
+        st->base = sim::Trim(rest);
+        if (st->base.empty()) SetError(*st, "BASE needs the name of a base and pad");
+    } else if (is("PRPLEVEL")) {
+        if (!sim::ParseLevels(rest, st->propellantLevels, st->propellantItems))
+            SetError(*st, std::string("PRPLEVEL needs INDEX:FRACTION pairs, found \"") + rest + "\"");
+    } else if (is("THLEVEL")) {
+        if (!sim::ParseLevels(rest, st->thrusterLevels, st->thrusterItems))
+            SetError(*st, std::string("THLEVEL needs INDEX:LEVEL pairs, found \"") + rest + "\"");
+    } else if (is("FUEL") || is("ENGINE_MAIN") || is("ENGINE_HOVR")) {
+        double level;
+        if (!sim::ReadNumbers(rest, &level, 1, 1e300)) {
+            SetError(*st, std::string(p, len) + " needs one number (a level)");
+            return;
+        }
+        const std::string text = sim::Trim(p);
+        if (is("FUEL")) {
+            st->hasFuel = true;
+            st->fuel = level;
+            st->fuelText = text;
+        } else if (is("ENGINE_MAIN")) {
+            st->hasEngineMain = true;
+            st->engineMain = level;
+            st->engineMainText = text;
+        } else {
+            st->hasEngineHover = true;
+            st->engineHover = level;
+            st->engineHoverText = text;
+        }
+    } else if (is("DOCKINFO")) {
+        std::istringstream in(rest);
+        std::string item;
+        bool any = false;
+        while (in >> item) {
+            sim::ScenarioItem d;
+            if (!sim::ParseLinkItem(item, d)) {
+                SetError(*st, std::string("DOCKINFO needs PORT:PORT,NAME items, found \"") + rest + "\"");
+                return;
+            }
+            d.line = st->line;
+            st->docks.push_back(d);
+            any = true;
+        }
+        if (!any) SetError(*st, "DOCKINFO names no vessel");
+    } else if (is("ATTACHED")) {
+        sim::ScenarioItem a;
+        if (!sim::ParseLinkItem(sim::Trim(rest), a)) {
+            SetError(*st, std::string("ATTACHED needs ID:PARENTID,PARENT, found \"") + rest + "\"");
+            return;
+        }
+        a.line = st->line;
+        st->attached = a;
+        st->hasAttached = true;
+    } else {
+        for (const char* key : sim::kKeptKeywords) {
+            if (!is(key)) continue;
+            st->kept.push_back(sim::Trim(p));
+            return;
+        }
+    }
+}
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& items, std::string text = std::string()) {
+    for (const std::string& item : items) text += (text.empty() ? "" : " ") + item;
+    return text;
+}
+
+// Places and headings to a billionth of a degree (a millimetre on the Earth),
+// without the rounding noise of the rotation they went through.
+std::string Degrees(double rad) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.9f", rad / RAD);
+    std::string text = buf;
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text == "-0" ? "0" : text;
+}
+
+}  // namespace
+
+void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
+    sim::World* w = sim::CurrentWorld();
+    VesselRec* v = RecordOf(hVessel);
+    if (!w || !v) return;
+    const sim::MotionState& m = v->motion;
+    const VECTOR3 rel = m.pos - sim::FrameCentre(*v);
+    if (v->body < 0) {
+        oapiWriteScenario_string(scn, "STATUS", m.resting ? "Landed" : "Flying");
+        oapiWriteScenario_string(scn, "RPOS", sim::VectorText(m.pos).c_str());
+        oapiWriteScenario_string(scn, "RVEL", sim::VectorText(m.vel).c_str());
+        oapiWriteScenario_string(scn, "AROT",
+                                 sim::VectorText(sim::MatrixToEuler(m.rot), 1.0 / RAD, sim::kAnglePrecision).c_str());
+        oapiWriteScenario_string(scn, "VROT", sim::VectorText(m.angVel).c_str());
+    } else if (m.resting) {
+        const std::string body = sim::BodyAt(v->body).name;
+        oapiWriteScenario_string(scn, "STATUS", ("Landed " + body).c_str());
+        // Still on its pad: the simulator puts it there again.
+        const bool onPad = v->atBase && sim::Length(m.pos - v->basePlace) < 1e-3;
+        if (onPad) oapiWriteScenario_string(scn, "BASE", v->baseText.c_str());
+        double lon, lat, heading;
+        sim::SurfaceCoordinates(rel, m.rot, lon, lat, heading);
+        if (!onPad || v->basePosGiven)
+            oapiWriteScenario_string(scn, "POS", (Degrees(lon) + " " + Degrees(lat)).c_str());
+        oapiWriteScenario_string(scn, "HEADING", Degrees(heading).c_str());
+        if (!v->def.hasTouchdown && v->standHeight != 0)
+            oapiWriteScenario_string(scn, "ALT", sim::FormatNumber(v->standHeight).c_str());
+    } else {
+        const std::string body = sim::BodyAt(v->body).name;
+        oapiWriteScenario_string(scn, "STATUS", ("Orbiting " + body).c_str());
+        oapiWriteScenario_string(scn, "RPOS", sim::VectorText(rel).c_str());
+        oapiWriteScenario_string(scn, "RVEL", sim::VectorText(m.vel).c_str());
+        oapiWriteScenario_string(scn, "AROT",
+                                 sim::VectorText(sim::MatrixToEuler(m.rot), 1.0 / RAD, sim::kAnglePrecision).c_str());
+        oapiWriteScenario_string(scn, "VROT", sim::VectorText(m.angVel, 1.0 / RAD).c_str());
+    }
+    if (!v->propellants.empty() || !v->keptPropellantItems.empty()) {
+        std::vector<std::string> items;
+        for (size_t i = 0; i < v->propellants.size(); ++i) {
+            const sim::PropellantRec& p = v->propellants[i];
+            double f = p.maxMass > 0 ? p.mass / p.maxMass : 0;
+            items.push_back(std::to_string(i) + ":" + sim::FormatNumber(f));
+        }
+        oapiWriteScenario_string(scn, "PRPLEVEL", Joined(v->keptPropellantItems, Joined(items)).c_str());
+    }
+    std::vector<std::string> thrust;
+    for (size_t i = 0; i < v->thrusters.size(); ++i)
+        if (v->thrusters[i].level != 0) thrust.push_back(std::to_string(i) + ":" + sim::FormatNumber(v->thrusters[i].level));
+    if (!thrust.empty() || !v->keptThrusterItems.empty())
+        oapiWriteScenario_string(scn, "THLEVEL", Joined(v->keptThrusterItems, Joined(thrust)).c_str());
+    std::vector<std::string> docks;
+    for (size_t port = 0; port < v->ports.size(); ++port) {
+        const sim::DockLink& link = v->ports[port];
+        if (VesselRec* other = link.other ? w->Find(reinterpret_cast<OBJHANDLE>(link.other)) : nullptr)
+            docks.push_back(std::to_string(port) + ":" + std::to_string(link.otherPort) + "," + other->name);
+    }
+    // Items naming a vessel that was not there come back, unless their port is engaged now.
+    for (const std::string& item : v->keptDockItems) {
+        const size_t port = static_cast<size_t>(std::atoi(item.c_str()));
+        if (port >= v->ports.size() || !v->ports[port].other) docks.push_back(item);
+    }
+    if (!docks.empty()) oapiWriteScenario_string(scn, "DOCKINFO", Joined(docks).c_str());
+    if (VesselRec* parent = v->attached.parent ? w->Find(reinterpret_cast<OBJHANDLE>(v->attached.parent)) : nullptr) {
+        oapiWriteScenario_string(scn, "ATTACHED", (std::to_string(v->attached.id) + ":" +
+                                                   std::to_string(v->attached.parentId) + "," + parent->name)
+                                                      .c_str());
+    } else if (!v->keptAttached.empty()) {
+        oapiWriteScenario_string(scn, "ATTACHED", v->keptAttached.c_str());
+    }
+    for (const std::string& line : v->keptLines) sim::WriteScenarioLine(scn, line);
+}

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The cockpit as a person uses it: korvan-sim fly in a real terminal (tmux),
+# keys typed with send-keys, the screen read with capture-pane.
+#   fly-test.sh KORVAN_SIM MODULES_DIR CASE
+# Each case runs in its own temporary folder on its own tmux server.
+set -euo pipefail
+sim=$1
+modules=$2
+case=$3
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/korvan-fly-$case.XXXXXX")
+sock="korvan-fly-$case-$$"
+tmx() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() {
+  tmx kill-server >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($case): $*" >&2
+  echo "--- screen ---" >&2
+  tmx capture-pane -p -t fly >&2 2>/dev/null || true
+  exit 1
+}
+
+# Starts korvan-sim with the given arguments in a 120x45 terminal; the shell
+# line then prints its exit status and waits, so the screen can still be read.
+start() {
+  local args
+  printf -v args '%q ' "$@"
+  tmx new-session -d -s fly -x 120 -y 45 \
+    "cd $(printf %q "$work") && TERM=xterm-256color $(printf %q "$sim") $args --modules $(printf %q "$modules"); echo EXITED:\$?; sleep 60"
+}
+
+screen() { tmx capture-pane -p -t fly; }
+
+# Waits until the screen shows TEXT (a fixed string), at most 20 s.
+wait_for() {
+  local deadline=$((SECONDS + 20))
+  while ((SECONDS < deadline)); do
+    if screen | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "the screen never showed: $1"
+}
+
+# Waits until the screen has a line matching the extended regular expression.
+wait_match() {
+  local deadline=$((SECONDS + 20))
+  while ((SECONDS < deadline)); do
+    if screen | grep -qE -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "no line of the screen matched: $1"
+}
+
+keys() { tmx send-keys -t fly "$@"; }
+
+# Types an answer into the open input box.
+answer() {
+  keys -l "$1"
+  keys Enter
+}
+
+case "$case" in
+gear)
+  start fly
+  wait_for "HUD   | Welcome aboard ! E=EVA"
+  wait_match "^Gear +\[#{20}\]  1\.00  at rest at 1"
+  keys g
+  wait_for "key G: result 1"
+  # The gear swings up: its gauge leaves 1.00 and keeps its new state.
+  wait_match "^Gear +\[#*-+\]  0\.[0-9]+  moving to 0"
+  wait_for "HUD   | Welcome aboard ! E=EVA"
+  keys C-c
+  wait_for "EXITED:0"
+  ;;
+crew-record)
+  start fly --record flight.ksim --save flown.scn
+  wait_for "Crew: 3 aboard, 2 seats free, airlock door open"
+  # A box closed with Esc leaves the crew as it was.
+  keys m
+  wait_for "| Enter new crew's name (or escape)"
+  keys -l "Zed"
+  keys Escape
+  wait_for "input box closed"
+  # The add-crew dialog, answer by answer.
+  keys m
+  wait_for "| Enter new crew's name (or escape)"
+  answer "Dana Ray"
+  wait_for "| Enter crew's age"
+  answer "33"
+  wait_for "| Enter function (Capt,Sec,Vip,Sci,Doc,Tech,Crew,Pax)"
+  answer "Pilot"
+  wait_for 'HUD   | Crew "Dana Ray" aged 33 added to vessel'
+  wait_match "^   3  Pilo +Dana Ray +age  33"
+  wait_for "Crew: 4 aboard, 1 seat free"
+  # Main engine up two steps, the gear up, then engines cut.
+  keys + +
+  wait_for "Thrust set: main  20%"
+  keys g
+  wait_for "key G: result 1"
+  keys BSpace
+  wait_for "Thrust set: main   0%"
+  keys C-c
+  wait_for "EXITED:0"
+  grep -q '^input "Dana Ray"$' "$work/flight.ksim" || fail "the recording has no answer line"
+  grep -q '^key G$' "$work/flight.ksim" || fail "the recording has no key line"
+  (cd "$work" && "$sim" run --script flight.ksim --save replayed.scn --quiet --modules "$modules" >/dev/null) ||
+    fail "the recording does not replay"
+  diff -u "$work/flown.scn" "$work/replayed.scn" >&2 || fail "the replay ends in another state than the flight"
+  ;;
+no-tty)
+  set +e
+  message=$("$sim" fly --modules "$modules" </dev/null 2>&1 >/dev/null)
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] || fail "exit status $status without a terminal, not 2"
+  grep -q "needs a terminal" <<<"$message" || fail "no message without a terminal: $message"
+  ;;
+*)
+  fail "unknown case"
+  ;;
+esac
+echo "ok ($case)"
