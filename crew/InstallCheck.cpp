@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "CrewInternal.h"
+#include "CrewText.h"
 #include "Platform.h"
 
 namespace crew {
