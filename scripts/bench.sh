@@ -35,7 +35,7 @@ if command -v valgrind >/dev/null; then
       --toggle-collect="$pattern" "${extra[@]}" "$bench" --probe "$@" >/dev/null 2>"$work/log" ||
       { cat "$work/log" >&2; exit 1; }
     for f in "$work"/out*; do
-      awk '/^(summary|totals):/ {print $2; exit}' "$f"
+      awk '!found && /^(summary|totals):/ {print $2; found = 1}' "$f"
     done | awk '$1 > 0'
   }
   total() { count "$@" | awk '{s += $1} END {printf "%.0f\n", s}'; }
@@ -46,7 +46,7 @@ if command -v valgrind >/dev/null; then
     local function="$1"; shift
     total "$region" once "$@" >/dev/null
     callgrind_annotate --inclusive=yes --threshold=100 "$work"/out* |
-      awk -v f="$function" 'index($0, f) {gsub(",", "", $1); print $1; exit}'
+      awk -v f="$function" '!found && index($0, f) {gsub(",", "", $1); print $1; found = 1}'
   }
 
   ir_frame() { total "$region" once frames "$1" "$frames"; }
