@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Cockpit.h"
+#include "Options.h"
 #include "Session.h"
 
 namespace app {
@@ -52,15 +53,7 @@ bool ParseFlyCommandLine(int argc, const char* const* argv, FlyOptions& options,
         ->type_name("FILE.ksim");
     app.add_option("--root", run.root, "Working folder of the simulator (default: a fresh temporary folder).")
         ->type_name("DIR");
-    app.add_option("--dt", run.dt, "Step length in seconds.")
-        ->type_name("SECONDS")
-        ->capture_default_str()
-        ->check(CLI::PositiveNumber);
-    app.add_option("--hud-height", run.hudHeight, "HUD height in pixels.")
-        ->type_name("PIXELS")
-        ->capture_default_str()
-        ->check(CLI::Range(1, 16384));
-    app.add_option("--seed", run.seed, "Seed of the host's random generator.")->type_name("N")->capture_default_str();
+    AddNumberOptions(app, run);
     app.add_option("--save", run.save, "Write the scenario to FILE when you quit.")->type_name("FILE");
     app.add_option("--trace", run.trace, "Write a CSV row per vessel per frame (for korvan-sim plot).")
         ->type_name("FILE.csv");
@@ -342,10 +335,12 @@ std::string RecordingHeader(const FlyOptions& options) {
     std::string replay = "korvan-sim run";
     if (!options.run.scenario.empty()) replay += " " + options.run.scenario;
     replay += " --script " + options.record;
+    if (!options.run.root.empty()) replay += " --root " + options.run.root;
     if (options.run.seed != 1) replay += " --seed " + std::to_string(options.run.seed);
     return "Flown by hand with korvan-sim fly" +
            std::string(options.run.scenario.empty() ? " on the default scenario" : " on " + options.run.scenario) +
-           ".\nReplay: " + replay;
+           ".\nReplay: " + replay +
+           (options.run.root.empty() ? "" : "\n(with the root folder as it was before this flight)");
 }
 
 int Fly(const FlyOptions& options) {

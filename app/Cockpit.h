@@ -64,6 +64,16 @@ struct CockpitState {
 // Event lines kept on the screen.
 constexpr size_t kEventLines = 4;
 
+// The figures of a two-body orbit from a state relative to the body's
+// centre (m, m/s) and the body's GM (m³/s²).
+struct OrbitFigures {
+    double eccentricity = 0;
+    double periapsis = 0;  // radius, m
+    double apoapsis = 0;   // radius, m; infinite on an open orbit
+    double period = 0;     // s; infinite on an open orbit
+};
+OrbitFigures ComputeOrbit(const sim::Vec3& pos, const sim::Vec3& vel, double gm);
+
 // Follows an event of the simulation: the event log and the selected slot.
 void NoteEvent(CockpitState& state, const sim::Event& event);
 

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <limits>
+
+#include "Bodies.h"
 #include "Cockpit.h"
 #include "Output.h"
 
@@ -69,7 +72,6 @@ bool ReadMechanism(const std::string& value, int& state, double& position) {
 }
 
 double Length(const sim::Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-sim::Vec3 Minus(const sim::Vec3& a, const sim::Vec3& b) { return sim::Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 const sim::AttachmentInfo* AirlockPoint(const sim::VesselInfo& info) {
     for (const sim::AttachmentInfo& a : info.attachments) {
@@ -173,8 +175,11 @@ void AddNearby(std::vector<std::string>& out, sim::Simulation& sim, const sim::V
     sim::VesselInfo other;
     for (const std::string& name : sim.VesselNames()) {
         if (name == focus.name || !sim.Info(name, other)) continue;
-        const double distance = Length(Minus(other.pos, focus.pos));
-        const double speed = Length(Minus(other.vel, focus.vel));
+        // In the focus vessel's frame: right whichever bodies the two orbit.
+        sim::Vec3 offset, velocity;
+        if (!sim.Offset(name, focus.name, offset) || !sim.RelativeVelocity(name, focus.name, velocity)) continue;
+        const double distance = Length(offset);
+        const double speed = Length(velocity);
         const char* mark = other.className == kCrewVesselClass ? "  crew" : (AirlockPoint(other) ? "  airlock" : "");
         near.push_back({distance, speed,
                         Format("   %-24s %-10s %10.1f m %8.2f m/s%s", name.c_str(), other.className.c_str(), distance,
@@ -185,7 +190,60 @@ void AddNearby(std::vector<std::string>& out, sim::Simulation& sim, const sim::V
     for (size_t i = 0; i < near.size() && i < kNearbyRows; ++i) out.push_back(near[i].line);
 }
 
+double Dot(const sim::Vec3& a, const sim::Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Height, speeds and, about a body, the orbit. In the flat world the ground
+// is y = 0 and up is +y; about a body, up is away from its centre and the
+// heights are above its mean radius.
+void AddFlight(std::vector<std::string>& out, const sim::VesselInfo& info) {
+    const int body = info.body.empty() ? -1 : sim::FindBody(info.body);
+    if (body < 0) {
+        out.push_back(Format("Altitude %9.2f m   speed %8.2f m/s   vertical speed %8.2f m/s   ground contact %s",
+                             info.pos.y, Length(info.vel), info.vel.y, info.groundContact ? "yes" : "no"));
+        out.push_back("Orbit: none (flat world with uniform gravity)");
+        return;
+    }
+    const double r = Length(info.pos);
+    const double radius = sim::BodyAt(body).radius;
+    out.push_back(Format("Altitude %11.3f km   speed %9.2f m/s   vertical speed %8.2f m/s   ground contact %s",
+                         (r - radius) / 1000, Length(info.vel), r > 0 ? Dot(info.pos, info.vel) / r : 0.0,
+                         info.groundContact ? "yes" : "no"));
+    if (info.groundContact || r <= 0) {
+        out.push_back("Orbit of " + info.body + ": none (on the ground)");
+        return;
+    }
+    const OrbitFigures o = ComputeOrbit(info.pos, info.vel, sim::BodyGM(body));
+    const std::string peri = Format("periapsis %.3f km%s", (o.periapsis - radius) / 1000,
+                                    o.periapsis < radius ? " (below the surface)" : "");
+    if (!std::isfinite(o.apoapsis)) {
+        out.push_back("Orbit of " + info.body + ": open (e " + Format("%.4f", o.eccentricity) + "), " + peri);
+    } else {
+        out.push_back(Format("Orbit of %s: apoapsis %.3f km, %s, period %.1f min, e %.4f", info.body.c_str(),
+                             (o.apoapsis - radius) / 1000, peri.c_str(), o.period / 60, o.eccentricity));
+    }
+}
+
 }  // namespace
+
+OrbitFigures ComputeOrbit(const sim::Vec3& pos, const sim::Vec3& vel, double gm) {
+    OrbitFigures o;
+    const double r = Length(pos);
+    const double v2 = Dot(vel, vel);
+    const sim::Vec3 h{pos.y * vel.z - pos.z * vel.y, pos.z * vel.x - pos.x * vel.z, pos.x * vel.y - pos.y * vel.x};
+    const double h2 = Dot(h, h);
+    const double energy = v2 / 2 - gm / r;
+    o.eccentricity = std::sqrt(std::max(0.0, 1 + 2 * energy * h2 / (gm * gm)));
+    // From the angular momentum, which holds for every kind of orbit.
+    o.periapsis = h2 / gm / (1 + o.eccentricity);
+    if (energy < 0 && o.eccentricity < 1) {
+        const double a = -gm / (2 * energy);
+        o.apoapsis = a * (1 + o.eccentricity);
+        o.period = 2 * M_PI * std::sqrt(a * a * a / gm);
+    } else {
+        o.apoapsis = o.period = std::numeric_limits<double>::infinity();
+    }
+    return o;
+}
 
 void NoteEvent(CockpitState& state, const sim::Event& hostEvent) {
     sim::Event e = hostEvent;
@@ -230,13 +288,11 @@ std::vector<std::string> CockpitScreen(sim::Simulation& sim, const CockpitState&
         std::vector<std::pair<std::string, std::string>> lines;
         sim.SavedLines(focus, lines);
         AddMechanisms(out, lines, info, state);
-        out.push_back(Format("Altitude %9.2f m   speed %8.2f m/s   vertical speed %8.2f m/s   ground contact %s",
-                             info.pos.y, Length(info.vel), info.vel.y, info.groundContact ? "yes" : "no"));
+        AddFlight(out, info);
         out.push_back(Format("Propellant %9.1f kg   empty mass %9.1f kg   total %9.1f kg", info.propellantMass,
                              info.emptyMass, info.propellantMass + info.emptyMass));
         out.push_back(Format("Thrust set: main %3.0f%%  retro %3.0f%%  hover %3.0f%%", 100 * pilot.Level(focus, "main"),
                              100 * pilot.Level(focus, "retro"), 100 * pilot.Level(focus, "hover")));
-        out.push_back("Orbit: none (flat world with uniform gravity; apoapsis, periapsis and period need host orbits)");
         out.push_back(std::string());
         AddCrew(out, lines, info, state);
         AddNearby(out, sim, info);

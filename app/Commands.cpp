@@ -1,4 +1,5 @@
 // Carrying out the action commands of a script.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -81,15 +82,29 @@ std::string FromStartDir(const std::string& startDir, const std::string& path) {
     return (fs::path(startDir) / path).lexically_normal().string();
 }
 
-void StepFrame(RunContext& ctx) {
+bool StepFrame(RunContext& ctx, std::string& error) {
+    // Far enough into a run, a short step adds nothing to the time: frames
+    // would go on without time passing, and a run would never end.
+    const double t = ctx.sim.SimTime();
+    if (!(t + ctx.sim.Dt() > t)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "a step of %g s no longer advances the simulation time at t=%.17g",
+                      ctx.sim.Dt(), t);
+        error = text;
+        return false;
+    }
     ctx.sim.Step();
     ctx.output.Trace(ctx.sim);
+    return true;
 }
 
-void RunFor(RunContext& ctx, double seconds) {
+bool RunFor(RunContext& ctx, double seconds, std::string& error) {
     // The margin keeps rounding in the summed steps from adding a frame.
     const double end = ctx.sim.SimTime() + seconds;
-    while (ctx.sim.SimTime() + kTimeMargin < end) StepFrame(ctx);
+    while (ctx.sim.SimTime() + kTimeMargin < end) {
+        if (!StepFrame(ctx, error)) return false;
+    }
+    return true;
 }
 
 bool ExecuteCommand(const Command& c, RunContext& ctx, std::string& error) {
@@ -102,12 +117,13 @@ bool ExecuteCommand(const Command& c, RunContext& ctx, std::string& error) {
         return true;
     case Op::Step: {
         const long frames = a.empty() ? 1 : a[0].integer;
-        for (long i = 0; i < frames; ++i) StepFrame(ctx);
+        for (long i = 0; i < frames; ++i) {
+            if (!StepFrame(ctx, error)) return false;
+        }
         return true;
     }
     case Op::Run:
-        RunFor(ctx, a[0].number);
-        return true;
+        return RunFor(ctx, a[0].number, error);
     case Op::Focus:
         return NeedVessels(ctx, {&a[0].text}, error) && HostResult(sim.SetFocus(a[0].text, err), err, error);
     case Op::Key: {

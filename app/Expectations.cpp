@@ -114,6 +114,12 @@ ExpectResult CheckRecord(const Command& c) {
     const bool textField = field == "name" || field == "mesh";
     const std::string expected = "record " + path + " " + field + " " +
                                  (textField ? Quote(c.args[2].text) : Num(c.args[2].number) + Tol(c));
+    // Only a regular file holds a record: a folder cannot be read, and a pipe
+    // would keep the run waiting for a writer.
+    std::error_code ec;
+    const fs::file_status status = fs::status(RootPath(path), ec);
+    if (fs::is_directory(status)) return Result(false, expected, path + " is a folder");
+    if (!fs::is_regular_file(status)) return Result(false, expected, "no readable file " + path);
     std::ifstream in(RootPath(path), std::ios::binary);
     if (!in) return Result(false, expected, "no readable file " + path);
     const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

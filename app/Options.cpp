@@ -1,8 +1,13 @@
 // The command line of korvan-sim and its help text.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <limits>
 
 #include <CLI/CLI.hpp>
 
+#include "Options.h"
 #include "Runner.h"
 
 namespace app {
@@ -56,27 +61,75 @@ or a script error.)";
 // Largest HUD height accepted, pixels.
 constexpr int kMaxHudHeight = 16384;
 
-// A step length: a number above 0, said in the option's own terms.
+// The option validators read the text themselves and hand on a canonical
+// form, so that CLI11's own conversion never sees a leading zero (which it
+// would read as octal) or a number out of range (which it would wrap).
+
+// A step length, said in the option's own terms.
 const CLI::Validator kStepLength(
     [](std::string& text) -> std::string {
         double value = 0;
         if (!ParseNumber(text, value)) return "SECONDS: \"" + text + "\" is not a number";
-        if (!(value > 0)) return "SECONDS must be above 0, not " + text;
+        std::string error;
+        if (!CheckStepLength(value, text, error)) return error;
+        char canonical[32];
+        std::snprintf(canonical, sizeof canonical, "%.17g", value);
+        text = canonical;
         return std::string();
     },
-    "POSITIVE");
+    "STEP");
 
-// A seed: a whole number of at least 0 (an unsigned reader would wrap a
-// negative one round).
-const CLI::Validator kSeed(
+// Decimal digits only: no sign, no base prefix, no blanks.
+bool AllDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// A HUD height: a decimal whole number of pixels within 1..kMaxHudHeight.
+const CLI::Validator kHudHeight(
     [](std::string& text) -> std::string {
         long value = 0;
-        if (ParseInteger(text, value) && value < 0) return "N must not be negative, not " + text;
+        if (!AllDigits(text) || !ParseInteger(text, value) || value < 1 || value > kMaxHudHeight) {
+            return "PIXELS must be a whole number from 1 to " + std::to_string(kMaxHudHeight) + ", not " + text;
+        }
+        text = std::to_string(value);
         return std::string();
     },
-    "NONNEGATIVE");
+    "1.." + std::to_string(kMaxHudHeight));
+
+// A seed: a decimal whole number that fits the generator's 64 bits.
+const CLI::Validator kSeed(
+    [](std::string& text) -> std::string {
+        const std::string error = "N must be a whole number from 0 to " +
+                                  std::to_string(std::numeric_limits<uint64_t>::max()) + ", not " + text;
+        if (!AllDigits(text)) return error;
+        errno = 0;
+        const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+        if (errno == ERANGE || value > std::numeric_limits<uint64_t>::max()) return error;
+        text = std::to_string(value);
+        return std::string();
+    },
+    "UINT64");
 
 }  // namespace
+
+void AddNumberOptions(CLI::App& app, RunOptions& options) {
+    app.add_option("--dt", options.dt, "Step length in seconds.")
+        ->type_name("SECONDS")
+        ->capture_default_str()
+        ->transform(kStepLength);
+    app.add_option("--hud-height", options.hudHeight, "HUD height in pixels (width: 4/3 of it).")
+        ->type_name("PIXELS")
+        ->capture_default_str()
+        ->transform(kHudHeight);
+    app.add_option("--seed", options.seed, "Seed of the host's random generator.")
+        ->type_name("N")
+        ->capture_default_str()
+        ->transform(kSeed);
+}
 
 bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, int& exitStatus) {
     CLI::App app{kDescription, "korvan-sim"};
@@ -94,18 +147,7 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
                     "Working folder of the simulator, used as it is (default: a fresh temporary folder with "
                     "the crew add-on installed, removed at exit).")
         ->type_name("DIR");
-    run->add_option("--dt", options.dt, "Step length in seconds.")
-        ->type_name("SECONDS")
-        ->capture_default_str()
-        ->check(kStepLength);
-    run->add_option("--hud-height", options.hudHeight, "HUD height in pixels (width: 4/3 of it).")
-        ->type_name("PIXELS")
-        ->capture_default_str()
-        ->check(CLI::Range(1, kMaxHudHeight));
-    run->add_option("--seed", options.seed, "Seed of the host's random generator.")
-        ->type_name("N")
-        ->capture_default_str()
-        ->check(kSeed);
+    AddNumberOptions(*run, options);
     run->add_option("--save", options.save, "Write the scenario to FILE at the end of the run.")->type_name("FILE");
     run->add_option("--trace", options.trace, "Write a CSV row per vessel per frame to FILE.")->type_name("FILE.csv");
     run->add_option("--events", options.events, "Write one JSON object per event to FILE.")

@@ -76,7 +76,9 @@ int Run(const RunOptions& options) {
     sim::Error err;
     RunContext& ctx = session.Context();
     int expectations = 0, failed = 0;
-    if (options.script.empty()) RunFor(ctx, kDefaultRunSeconds);
+    if (options.script.empty() && !RunFor(ctx, kDefaultRunSeconds, error)) {
+        return fail(error, sim->SimTime(), sim->Frame());
+    }
     // One command: an expectation reports, anything else acts. False (with
     // the run's exit status in `status`) for a command that cannot be done.
     int status = kExitOk;

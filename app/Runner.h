@@ -59,10 +59,11 @@ struct ExpectResult {
     std::string found;     // what was there
 };
 
-// One frame of the simulation, traced.
-void StepFrame(RunContext& ctx);
-// Frames until `seconds` of simulation time have passed.
-void RunFor(RunContext& ctx, double seconds);
+// One frame of the simulation, traced. False with `error` when the step
+// would not advance the simulation time.
+bool StepFrame(RunContext& ctx, std::string& error);
+// Frames until `seconds` of simulation time have passed; false as StepFrame.
+bool RunFor(RunContext& ctx, double seconds, std::string& error);
 
 // Carries out an action command. False with `error` when it cannot be done
 // (unknown vessel, no input box, unwritable file...): the run stops there.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,7 +19,7 @@ enum class ArgKind {
     Word,         // any text that is not empty (names, paths, keywords)
     Text,         // any text, "" included
     Number,       // a finite number
-    Positive,     // a number above 0
+    StepLength,   // a step length: a number of at least kMinStepLength
     NonNegative,  // a number of at least 0
     Integer,      // a whole number
     Count,        // a whole number of at least 0 (counts, indices)
@@ -55,7 +56,7 @@ const ArgForm kKeyword{ArgKind::Word, "KEYWORD", nullptr};
 // looked up by both words.
 const std::vector<CommandForm>& Commands() {
     static const std::vector<CommandForm> table = {
-        {"dt", Op::Dt, {{ArgKind::Positive, "SECONDS", nullptr}}, 1, false},
+        {"dt", Op::Dt, {{ArgKind::StepLength, "SECONDS", nullptr}}, 1, false},
         {"step", Op::Step, {{ArgKind::Count, "N", nullptr}}, 0, false},
         {"run", Op::Run, {{ArgKind::NonNegative, "SECONDS", nullptr}}, 1, false},
         {"focus", Op::Focus, {kVessel}, 1, false},
@@ -217,16 +218,13 @@ bool CheckArg(const ArgForm& form, const Token& token, const std::string& previo
     case ArgKind::Text:
         return true;
     case ArgKind::Number:
-    case ArgKind::Positive:
+    case ArgKind::StepLength:
     case ArgKind::NonNegative:
         if (!ParseNumber(token.text, arg.number)) {
             error = std::string(form.label) + ": " + quoted + " is not a number";
             return false;
         }
-        if (form.kind == ArgKind::Positive && !(arg.number > 0)) {
-            error = std::string(form.label) + " must be above 0, not " + token.text;
-            return false;
-        }
+        if (form.kind == ArgKind::StepLength) return CheckStepLength(arg.number, token.text, error);
         if (form.kind == ArgKind::NonNegative && arg.number < 0) {
             error = std::string(form.label) + " must not be negative, not " + token.text;
             return false;
@@ -330,6 +328,14 @@ bool Tokenize(const std::string& line, std::vector<Token>& tokens, std::string& 
     tokens.clear();
     size_t i = 0;
     const size_t n = line.size();
+    // A NUL would cut every text handed on as a C string (a path, a name)
+    // where the script's author does not see it.
+    const size_t nul = line.find('\0');
+    const size_t comment = line.find('#');
+    if (nul != std::string::npos && (comment == std::string::npos || nul < comment)) {
+        error = "NUL character at column " + std::to_string(nul + 1);
+        return false;
+    }
     while (i < n) {
         if (IsBlank(line[i])) {
             ++i;
@@ -386,6 +392,14 @@ bool ParseNumber(const std::string& text, double& value) {
     if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
     value = v;
     return true;
+}
+
+bool CheckStepLength(double seconds, const std::string& text, std::string& error) {
+    if (seconds >= kMinStepLength) return true;
+    char min[32];
+    std::snprintf(min, sizeof min, "%g", kMinStepLength);
+    error = "step length must be at least " + std::string(min) + " s, not " + text;
+    return false;
 }
 
 bool ParseInteger(const std::string& text, long& value) {
@@ -466,10 +480,12 @@ bool ParseScript(const std::string& text, const std::string& fileName, std::vect
     // A byte-order mark some editors put first is not part of the first command.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
     while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
+        // A line ends at LF, CR LF or a lone CR (old Mac files), so that such
+        // a file is read line by line instead of as one long line.
+        size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string::npos) end = text.size();
         const std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
+        pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         ++lineNo;
 
         std::vector<Token> tokens;

@@ -108,6 +108,13 @@ bool Tokenize(const std::string& line, std::vector<Token>& tokens, std::string& 
 bool ParseNumber(const std::string& text, double& value);
 bool ParseInteger(const std::string& text, long& value);
 
+// Shortest step length, s. Shorter steps would take more frames than any run
+// can go through, and the shortest doubles stop advancing time at all.
+constexpr double kMinStepLength = 1e-6;
+// True for a step length of at least kMinStepLength; otherwise false with a
+// message quoting the step as written.
+bool CheckStepLength(double seconds, const std::string& text, std::string& error);
+
 // "[shift+|rshift+|ctrl+|rctrl+]...NAME" with NAME A..Z, 0..9, F1..F12 or
 // Esc, all ignoring letter case. Fills the key's scan code and the scan codes
 // of the modifiers, in the order written.

@@ -3,6 +3,7 @@
 // outdated add-on is announced for 20 s after the vessel's set-up.
 #include "InstallCheck.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +87,13 @@ float ReadAddonVersion() {
     char line[kVersionLineMax + 1] = "";
     if (fgets(line, sizeof line, file) == nullptr) line[0] = '\0';
     fclose(file);
-    module.addonVersion = static_cast<float>(atof(line));
+    // Whatever the line holds, the figure must fit a float: a number beyond
+    // its range counts as the largest version, a "nan" as no number.
+    double version = atof(line);
+    if (version != version) version = 0.0;
+    if (version > FLT_MAX) version = FLT_MAX;
+    if (version < -FLT_MAX) version = -FLT_MAX;
+    module.addonVersion = static_cast<float>(version);
     return module.addonVersion;
 }
 

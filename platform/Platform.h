@@ -15,7 +15,8 @@ namespace platform {
 // into out; returns false (out empty) when it does not fit or path is null.
 bool MapPath(const char* path, char* out, size_t outSize);
 
-// fopen / remove through MapPath.
+// fopen / remove through MapPath. OpenFile opens regular files only: a
+// folder, pipe or device in the file's place gives null.
 FILE* OpenFile(const char* path, const char* mode);
 bool RemoveFile(const char* path);
 

@@ -104,6 +104,14 @@ FILE* OpenFile(const char* path, const char* mode) {
         errno = ENAMETOOLONG;
         return nullptr;
     }
+    // The module's files are plain files. A pipe or device in their place
+    // would block the open (and the host with it) until some other program
+    // writes or reads; a folder opens but reads as nothing.
+    struct stat info;
+    if (stat(local, &info) == 0 && !S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
     return fopen(local, mode);
 }
 

@@ -133,11 +133,13 @@ void World::Regroup(uintptr_t preferred) {
                     leader = m;
             }
         }
+        leader->followers = static_cast<int>(group.size()) - 1;
         for (VesselRec* m : group) {
             if (m == leader) {
                 m->follow = FollowRec();
                 continue;
             }
+            m->followers = 0;
             FollowRec& f = m->follow;
             f.leader = leader->id;
             if (m->body == leader->body) {

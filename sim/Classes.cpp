@@ -19,6 +19,21 @@ bool FileExists(const std::string& path) {
     return true;
 }
 
+// A class name is looked up as a file name in the modules folder: only a
+// plain name (letters, digits, '_' and, after the first character, '-', as
+// in the simulator's own class names) keeps that lookup inside the folder,
+// whatever the scenario or script says.
+bool PlainClassName(const std::string& name) {
+    if (name.empty()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && c != '_' && !(c == '-' && i > 0)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 LoadedModule::~LoadedModule() {
@@ -26,6 +41,10 @@ LoadedModule::~LoadedModule() {
 }
 
 bool World::ResolveClass(const std::string& className, VesselClass& out, std::string& error) {
+    if (!PlainClassName(className)) {
+        error = "class name \"" + className + "\" is not a plain name (letters, digits, '_' and '-' only)";
+        return false;
+    }
     auto reg = registered.find(className);
     if (reg != registered.end()) {
         out = reg->second;

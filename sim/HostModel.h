@@ -175,6 +175,7 @@ struct VesselRec {
     std::deque<AttachmentRec> childPoints, parentPoints;  // ids stay where they are
     std::vector<DockLink> ports = std::vector<DockLink>(1);  // docking ports; every vessel has port 0
     FollowRec follow;
+    int followers = 0;  // vessels that follow this one
     AttachLink attached;
 
     // Frame: the reference body (index into Bodies()), or -1 for the flat

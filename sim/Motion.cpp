@@ -192,6 +192,7 @@ void World::SyncFollower(VesselRec& f, const VesselRec& leader) {
 }
 
 void World::SyncFollowers(const VesselRec& leader) {
+    if (leader.followers == 0) return;
     for (const auto& rec : live)
         if (rec->follow.leader == leader.id) SyncFollower(*rec, leader);
 }

@@ -149,6 +149,14 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_DOUBLE_EQ(d.dt, 0.02);
     EXPECT_EQ(d.hudHeight, 768);
     EXPECT_FALSE(d.quiet);
+
+    // Numbers are decimal whatever their leading zeros, and a seed keeps all
+    // of its 64 bits.
+    RunOptions z;
+    ASSERT_EQ(Parse({"run", "--hud-height", "01000", "--seed", "018446744073709551615", "--dt", "010"}, z), -1);
+    EXPECT_EQ(z.hudHeight, 1000);
+    EXPECT_EQ(z.seed, 18446744073709551615u);
+    EXPECT_DOUBLE_EQ(z.dt, 10);
 }
 
 TEST(CommandLine, HelpEndsWellAndBadUsageWithTwo) {
@@ -163,6 +171,12 @@ TEST(CommandLine, HelpEndsWellAndBadUsageWithTwo) {
         {"run", "a.scn", "b.scn"},
         {"run", "--script"},
         {"run", "--seed", "-5"},
+        {"run", "--seed", "18446744073709551616"},
+        {"run", "--seed", "99999999999999999999999"},
+        {"run", "--seed", "0x10"},
+        {"run", "--hud-height", "16385"},
+        {"run", "--hud-height", "0x300"},
+        {"run", "--dt", "4.9e-324"},
     };
     for (const auto& args : bad) {
         RunOptions o;
@@ -173,8 +187,9 @@ TEST(CommandLine, HelpEndsWellAndBadUsageWithTwo) {
         std::vector<const char*> args;
         const char* message;
     } told[] = {
-        {{"run", "--dt", "-1"}, "--dt: SECONDS must be above 0, not -1"},
-        {{"run", "--seed", "-5"}, "--seed: N must not be negative, not -5"},
+        {{"run", "--dt", "-1"}, "--dt: step length must be at least 1e-06 s, not -1"},
+        {{"run", "--seed", "-5"}, "--seed: N must be a whole number from 0 to 18446744073709551615, not -5"},
+        {{"run", "--hud-height", "-5"}, "--hud-height: PIXELS must be a whole number from 1 to 16384, not -5"},
     };
     for (const auto& t : told) {
         RunOptions o;

@@ -108,6 +108,9 @@ TEST_F(RunnerTest, ExitStatusAndMessageNameTheCause) {
     Write("noend.scn", "BEGIN_SHIPS\nS1:Station\n  RPOS 0 1 0\n");
     Write("file.txt", "not a folder");
     fs::create_directory("folder");
+    // A class name is looked up as <modules>/<CLASS>.so: a path would load a
+    // library from anywhere.
+    Write("path-class.scn", "BEGIN_SHIPS\nV1:../../../../elsewhere/evil/x\nEND\nEND_SHIPS\n");
     const struct {
         const char* script;  // empty: no script
         std::vector<std::string> args;
@@ -120,6 +123,21 @@ TEST_F(RunnerTest, ExitStatusAndMessageNameTheCause) {
         {"expect anim S1 0 1\n", {"two.scn"}, 1, "S1 has 0 animations"},
         {"expect ground S9 no\n", {"two.scn"}, 1, "no vessel named \"S9\""},
         {"expect record nothing.cfg age 3\n", {"two.scn"}, 1, "no readable file nothing.cfg"},
+        // A folder where a record should be fails the expectation; the run goes on.
+        {"file mkdir rec.cfg\nexpect record rec.cfg age 3\nexpect vessels 2\n", {"two.scn"}, 1,
+         "rec.cfg is a folder"},
+        // Steps too short to advance time would never end the run.
+        {"dt 1e-17\nrun 1\n", {"two.scn"}, 2, "s.ksim:1: step length must be at least 1e-06 s"},
+        {"step\n", {"two.scn", "--dt", "4.9e-324"}, 2, "step length must be at least 1e-06 s, not 4.9e-324"},
+        // A seed beyond 64 bits would silently become another one.
+        {"step\n", {"two.scn", "--seed", "99999999999999999999999"}, 2, "N must be a whole number from 0 to"},
+        {"step\n", {"two.scn", "--seed", "-1"}, 2, "N must be a whole number"},
+        {"step\n", {"two.scn", "--hud-height", "0x100"}, 2, "PIXELS must be a whole number from 1 to 16384"},
+        {"", {"path-class.scn"}, 2, "path-class.scn:2: class name \"../../../../elsewhere/evil/x\" is not a plain name"},
+        {"spawn V2 ..\\x\n", {"two.scn"}, 2, "s.ksim:1: spawn: class name \"..\\x\" is not a plain name"},
+        {"spawn V2 C:x\n", {"two.scn"}, 2, "is not a plain name"},
+        {"spawn V2 -x\n", {"two.scn"}, 2, "is not a plain name"},
+        {"spawn V2 \"Two words\"\n", {"two.scn"}, 2, "is not a plain name"},
         {"step\nfocus S9\n", {"two.scn"}, 2, "s.ksim:2: focus: unknown vessel \"S9\""},
         {"step\nstep 1 2\n", {"two.scn"}, 2, "s.ksim:2: wrong number of arguments"},
         {"escape\n", {"two.scn"}, 2, "s.ksim:1: escape: "},

@@ -197,8 +197,9 @@ TEST(ParseScript, ReadsArgumentsTolerancesAndOptionalParts) {
 }
 
 TEST(ParseScript, BadLinesNameFileLineAndCause) {
+    using namespace std::string_literals;
     const struct {
-        const char* line;
+        std::string line;
         const char* message;
     } cases[] = {
         {"jump 3", "unknown command \"jump\""},
@@ -211,7 +212,12 @@ TEST(ParseScript, BadLinesNameFileLineAndCause) {
         {"expect anim KV1 8", "usage: expect anim VESSEL INDEX VALUE [tol=T]"},
         {"step x", "\"x\" is not a whole number"},
         {"step -1", "must not be negative"},
-        {"dt 0", "must be above 0"},
+        {"dt 0", "step length must be at least"},
+        // Steps this short never finish a run: time would stop advancing.
+        {"dt 1e-17", "step length must be at least 1e-06 s, not 1e-17"},
+        // A NUL would cut the path handed to the file system.
+        {"file write \"config/a\0.cfg\" \"x\""s, "NUL character at column 21"},
+        {"input \"a\0\""s, "NUL character"},
         {"run -1", "must not be negative"},
         {"move KV1 1 2 z", "Z: \"z\" is not a number"},
         {"expect anim KV1 -1 0", "INDEX must not be negative"},
@@ -228,7 +234,7 @@ TEST(ParseScript, BadLinesNameFileLineAndCause) {
         {"input \"open", "no closing quote"},
     };
     for (const auto& c : cases) {
-        const std::string text = std::string("step\n# comment\n\n") + c.line + "\nstep\n";
+        const std::string text = "step\n# comment\n\n" + c.line + "\nstep\n";
         std::vector<Command> commands;
         ScriptError error;
         EXPECT_FALSE(ParseScript(text, "dir/bad.ksim", commands, error)) << c.line;
@@ -246,6 +252,13 @@ TEST(ParseScript, CountsLinesAcrossCarriageReturnsAndAByteOrderMark) {
     ASSERT_TRUE(ParseScript("\xEF\xBB\xBFstep 2\r\n", "w.ksim", commands, error));
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].args[0].integer, 2);
+    // Old Mac files end their lines with a lone CR: read line by line.
+    ASSERT_TRUE(ParseScript("step 2\rstep 3\r\rstep 4", "mac.ksim", commands, error));
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[2].args[0].integer, 4);
+    EXPECT_EQ(commands[2].line, 4);
+    EXPECT_FALSE(ParseScript("step\rstep\rbogus 1 2\r", "mac.ksim", commands, error));
+    EXPECT_EQ(error.Format(), "mac.ksim:3: unknown command \"bogus\"");
 }
 
 TEST(ThrusterGroups, AllFifteenNamesAndNoOthers) {

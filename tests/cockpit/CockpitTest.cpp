@@ -58,6 +58,31 @@ TEST(CockpitKeys, TerminalKeysReachTheVesselWithTheModifiersTheTerminalReports) 
     }
 }
 
+TEST(CockpitOrbit, FiguresOfCircularEllipticAndOpenOrbits) {
+    const double gm = 3.986004418e14;  // Earth, m³/s²
+    const double r = 6778000;
+    const double circular = std::sqrt(gm / r);
+    const OrbitFigures c = ComputeOrbit({r, 0, 0}, {0, 0, circular}, gm);
+    EXPECT_NEAR(c.eccentricity, 0, 1e-9);
+    EXPECT_NEAR(c.periapsis, r, 1e-3);
+    EXPECT_NEAR(c.apoapsis, r, 1e-3);
+    EXPECT_NEAR(c.period, 2 * M_PI * std::sqrt(r * r * r / gm), 1e-6);
+
+    // 10% faster at periapsis: apoapsis from the energy, periapsis where it is.
+    const double v = 1.1 * circular;
+    const OrbitFigures e = ComputeOrbit({0, 0, r}, {v, 0, 0}, gm);
+    const double a = 1 / (2 / r - v * v / gm);
+    EXPECT_NEAR(e.periapsis, r, 1e-3);
+    EXPECT_NEAR(e.apoapsis, 2 * a - r, 1e-3);
+    EXPECT_NEAR(e.eccentricity, 0.21, 1e-9);
+
+    const OrbitFigures open = ComputeOrbit({r, 0, 0}, {0, 2 * circular, 0}, gm);
+    EXPECT_GT(open.eccentricity, 1);
+    EXPECT_TRUE(std::isinf(open.apoapsis));
+    EXPECT_TRUE(std::isinf(open.period));
+    EXPECT_NEAR(open.periapsis, r, 1e-3);
+}
+
 const char* const kCraft =
     "BEGIN_SHIPS\n"
     "KV1:KORVAN3\n"

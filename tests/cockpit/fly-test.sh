@@ -73,6 +73,24 @@ gear)
   # The gear swings up: its gauge leaves 1.00 and keeps its new state.
   wait_match "^Gear +\[#*-+\]  0\.[0-9]+  moving to 0"
   wait_for "HUD   | Welcome aboard ! E=EVA"
+  # Ann goes outside, and the flight is paused before she can come back in:
+  # the frame count stands still.
+  keys e
+  wait_for "HUD   | EVA OK - Ann left the ship"
+  keys Space
+  wait_for "PAUSED"
+  frame=$(screen | grep -oE "frame [0-9]+" | head -1)
+  sleep 0.3
+  [ "$(screen | grep -oE "frame [0-9]+" | head -1)" = "$frame" ] || fail "frames ran while paused"
+  wait_match "^   UMmu_Capt-Ann +UMmu +[0-9.]+ m +[0-9.]+ m/s  crew$"
+  # Tab moves the focus to her and back.
+  keys Tab
+  wait_for "focus UMmu_Capt-Ann (UMmu)"
+  keys Tab
+  wait_for "focus KV1 (KORVAN3)"
+  # Time runs again, ten times faster.
+  keys '>' Space
+  wait_for "x10  running"
   keys C-c
   wait_for "EXITED:0"
   ;;
@@ -96,6 +114,8 @@ crew-record)
   wait_for 'HUD   | Crew "Dana Ray" aged 33 added to vessel'
   wait_match "^   3  Pilo +Dana Ray +age  33"
   wait_for "Crew: 4 aboard, 1 seat free"
+  keys 1
+  wait_match "^ > 1  Sci +Ben"
   # Main engine up two steps, the gear up, then engines cut.
   keys + +
   wait_for "Thrust set: main  20%"

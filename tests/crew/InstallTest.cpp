@@ -1,10 +1,14 @@
 // The add-on's version file and the warnings on the debug line.
+#include <sys/stat.h>
+
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "CrewFixture.h"
+#include "CrewTesting.h"
 #include "InstallCheck.h"
 
 namespace {
@@ -111,6 +115,34 @@ TEST_F(InstallTest, AMissingFileReadsMinusOne) {
     EXPECT_EQ(-1.0f, crew::ReadAddonVersion());
     WriteFile("meshes/UMmu/ver.dtf", "2.00000000000000000000001");  // only 13 characters are read
     EXPECT_FLOAT_EQ(2.0f, crew::ReadAddonVersion());
+}
+
+// A pipe would block the read until another program wrote to it; a folder
+// reads as nothing. Both count as no version file.
+TEST_F(InstallTest, APipeOrFolderInPlaceOfTheFileReadsMinusOne) {
+    std::filesystem::remove("meshes/UMmu/ver.dtf");
+    ASSERT_EQ(0, mkfifo("meshes/UMmu/ver.dtf", 0600));
+    EXPECT_EQ(-1.0f, crew::ReadAddonVersion());
+    std::filesystem::remove("meshes/UMmu/ver.dtf");
+    std::filesystem::create_directory("meshes/UMmu/ver.dtf");
+    EXPECT_EQ(-1.0f, crew::ReadAddonVersion());
+}
+
+TEST_F(InstallTest, VersionsBeyondAFloatAreBounded) {
+    const struct {
+        const char* text;
+        float version;
+    } cases[] = {
+        {"1e300", FLT_MAX},  // converting this to float unbounded is undefined
+        {"-1e300", -FLT_MAX},
+        {"inf", FLT_MAX},
+        {"nan", 0.0f},
+    };
+    for (const auto& c : cases) {
+        crew::ResetCrewModuleForTesting();
+        WriteFile("meshes/UMmu/ver.dtf", c.text);
+        EXPECT_EQ(c.version, crew::ReadAddonVersion()) << c.text;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// Compares two saved scenario texts as states: the same lines, the same
+// words, and numbers equal up to the last bits that a recomputed value (a
+// docked vessel's motion, derived again from its partner's on loading) may
+// round differently.
+#pragma once
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+inline bool SameSavedNumber(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    char* endA = nullptr;
+    char* endB = nullptr;
+    const double x = std::strtod(a.c_str(), &endA);
+    const double y = std::strtod(b.c_str(), &endB);
+    if (*endA != '\0' || *endB != '\0' || a.empty() || b.empty()) return false;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    const double scale = std::fmax(1.0, std::fmax(std::fabs(x), std::fabs(y)));
+    return std::fabs(x - y) <= 1e-9 * scale;
+}
+
+// True when both texts hold the same lines with the same words, numbers
+// compared as above. `where` gets the first line that differs.
+inline bool SameSavedState(const std::string& a, const std::string& b, std::string& where) {
+    std::istringstream la(a), lb(b);
+    std::string lineA, lineB;
+    int n = 0;
+    for (;;) {
+        const bool moreA = static_cast<bool>(std::getline(la, lineA));
+        const bool moreB = static_cast<bool>(std::getline(lb, lineB));
+        ++n;
+        if (!moreA && !moreB) return true;
+        where = "line " + std::to_string(n) + ": \"" + (moreA ? lineA : "") + "\" / \"" + (moreB ? lineB : "") + "\"";
+        if (moreA != moreB) return false;
+        if (lineA == lineB) continue;
+        if ((lineA.back() == ' ') != (lineB.back() == ' ')) return false;
+        // Split at each single blank, so that the blanks must match too.
+        std::istringstream wa(lineA), wb(lineB);
+        std::string x, y;
+        for (;;) {
+            const bool more = static_cast<bool>(std::getline(wa, x, ' '));
+            if (more != static_cast<bool>(std::getline(wb, y, ' '))) return false;
+            if (!more) break;
+            if (!SameSavedNumber(x, y)) return false;
+        }
+    }
+}
+
+// The crew lines of members without a pulse (killed in a crash landing)
+// are written but, by design, not read back: the state without them. Only
+// lines of named members count as such.
+inline std::string WithoutDeadCrew(const std::string& text) {
+    const std::string keyword = "  UMMUCREW ";
+    std::istringstream in(text);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        bool dead = false;
+        if (line.compare(0, keyword.size(), keyword) == 0) {
+            const std::string value = line.substr(keyword.size());
+            // code-name-age-pulse-weight; the name may hold dashes of its own.
+            const size_t weight = value.rfind('-');
+            const size_t pulse = weight == std::string::npos || weight == 0 ? std::string::npos : value.rfind('-', weight - 1);
+            const size_t age = pulse == std::string::npos || pulse == 0 ? std::string::npos : value.rfind('-', pulse - 1);
+            const size_t code = value.find('-');
+            dead = age != std::string::npos && age > code + 1 && value.compare(pulse, weight - pulse, "-0") == 0;
+        }
+        if (!dead) out += line + "\n";
+    }
+    return out;
+}
