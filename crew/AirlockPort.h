@@ -43,12 +43,12 @@ const int kSpawnHandoverNotWritten = -4;   // handover file could not be written
 const int kSpawnHostRefused = -5;          // the host created no vessel
 const int kSpawnReceiverNameTooLong = -6;  // docked vessel's name does not fit a transfer vessel's
 const int kSpawnTransferPending = -7;      // another transfer still waits, or the transfer vessel's name is taken
+const int kSpawnNameTaken = -8;            // an object already bears the crew vessel's name
 
 // Results of ScanForArrivals.
 const int kScanNothing = 0;
 const int kScanAirlock = 1;              // crew vessel inside the airlock box
 const int kScanTransfer = 2;             // transfer vessel for us, record read
-const int kScanTransferUnreadable = 3;   // transfer vessel for us, but no whole record
 const int kScanNotBound = -3;
 
 // Index of the airlock box bounds in airlockBox.
@@ -98,6 +98,9 @@ struct AirlockPort {
     // Turns a vessel by the angles (about x, then y, then z of its own frame).
     void OrientCrewVessel(const VECTOR3& angles, OBJHANDLE vessel) const;
     int ScanForArrivals();
+    // Takes the record of a transfer vessel addressed to this craft into the
+    // arrival members; false when no record for it can be found.
+    bool TakeTransfer(const char* vesselName, const VESSEL& vessel, DWORD parents);
 
     // Writes all nine published values into the "UMmu" point.
     void Publish() const;

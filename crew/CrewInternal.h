@@ -30,6 +30,14 @@ void PublishFreeSeats(CrewManager& crew);
 // names longer than 39 characters).
 int FindMemberSlot(const CrewManager& crew, const char* name);
 
+// The function code and name of the member in the port's arrivalName (after
+// its five-character prefix); false when it gives no name.
+bool SplitArrivalName(const AirlockPort& port, char (&functionCode)[kArrivalNameSize], char (&name)[kNameMax + 1]);
+
+// The roster slot is taken by the last member and the crew shrinks by one,
+// with the weight and the free seats carried along.
+void RemoveMemberSlot(CrewManager& crew, int slot);
+
 // A new crew vessel's state: free flight, full tank, engines off; position,
 // velocity and attitude stay as the state had them.
 void PrepareFreeFlight(VESSELSTATUS& state);

@@ -38,6 +38,9 @@ const size_t kEvaMeshMax = crew::kHandoverTextMax;
 int CrewManager::InitCrew(OBJHANDLE vessel) {
     using namespace crew;
     if (vessel == nullptr) return kInitNoVessel;
+    // Even without a port, crew lines this vessel cannot take are kept, and
+    // their weight stays in its empty mass.
+    vesselHandle = vessel;
     CrewModuleData& module = Module();
     addonOutdated = 0;
     if (module.portsHandedOut >= kAirlockPortCount) {
@@ -72,6 +75,7 @@ int CrewManager::InitCrew(OBJHANDLE vessel) {
     memcpy(ejectVelocity, kDefaultEjectVelocity, sizeof ejectVelocity);
     vesselHandle = vessel;
     portIndex = port;
+    lastArrivedSlot = -1;
     warningDeadline = deadline;
     addonOutdated = outdated;
 

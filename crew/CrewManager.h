@@ -6,6 +6,7 @@
 #include "Orbitersdk.h"
 
 const int kMaxRosterSlots = 100;
+const int kKeptLinesSize = 16384;  // bytes for scenario lines kept unread
 
 struct CrewMember {
     char name[40];          // at most 25 characters; letters, digits, spaces
@@ -38,10 +39,15 @@ public:
     const char* GetFunctionByName(const char* name) const;
     const char* GetLastLeftName() const;
     const char* GetLastArrivedName() const;
+    // Roster slot of the member who last came aboard, -1 before any.
+    int GetLastArrivedSlot() const;
 
     // Leaving and arriving.
     int EvaMember(const char* name);
     int EjectMember(const char* name);
+    // The same for the member in a roster slot, whoever else bears its name.
+    int EvaMemberInSlot(int slot);
+    int EjectMemberInSlot(int slot);
     int ProcessArrivals();
 
     // Scenario lines.
@@ -76,6 +82,14 @@ public:
     int portIndex;
     double warningDeadline;  // host system time, s; 0 none, -1 over
     int addonOutdated;
+
+    // Scenario lines the layer could not take (not ready, no free seat,
+    // unreadable), kept as read and written back unchanged so that nobody is
+    // lost. Each entry: a kind byte, the value text, a terminator.
+    char keptLines[kKeptLinesSize];
+    int keptLinesUsed;     // bytes of keptLines in use
+    double keptMass;       // kg of the kept members whose weight could be read, in the empty mass
+    int lastArrivedSlot;   // roster slot of the member who last came aboard, -1 before any
 };
 
 // Every character other than an ASCII letter or digit becomes a blank, in place.

@@ -9,6 +9,15 @@
 
 namespace crew {
 
+// A transfer this module sent, held until its receiver takes the member in:
+// the one hand-over file on disk may be removed or overwritten meanwhile.
+struct PendingTransfer {
+    char vesselName[kCrewVesselNameSize];  // the transfer vessel; "" marks a free entry
+    OBJHANDLE sender;                      // the craft that sent it
+    HandoverRecord record;
+};
+const int kPendingTransferCount = 100;
+
 struct CrewModuleData {
     AirlockPort airlockPortTable[kAirlockPortCount];
     int nextPortIndex;          // the port the next InitCrew takes; held at 99
@@ -17,8 +26,15 @@ struct CrewModuleData {
     char evaMeshName[kEvaMeshNameSize];  // mesh chosen by the last SelectEvaMesh
     float addonVersion;         // 0 until the version file gave a number
     HandoverRecord handover;    // the record last written or read
+    PendingTransfer pendingTransfers[kPendingTransferCount];
 };
 
 CrewModuleData& Module();
+
+// The transfer this module sent as the vessel of that name, or null.
+PendingTransfer* FindPendingTransfer(const char* vesselName);
+// Keeps a record for a new transfer vessel; false when every entry is held by
+// a transfer vessel that still exists.
+bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record);
 
 }  // namespace crew

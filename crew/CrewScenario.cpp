@@ -1,5 +1,8 @@
 // The crew in the vessel's scenario block: one "UMMUCREW" line per member,
-// "<code>-<name>-<age>-<pulse>-<weight>" with "_" for every blank.
+// "<code>-<name>-<age>-<pulse>-<weight>" with "_" for every blank. Crew lines
+// that the layer cannot take (not ready, no free seat, unreadable) are kept
+// and written back unchanged, so that a later session finds its crew; only a
+// member killed in a crash landing (pulse 0) is not restored.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,9 +36,14 @@ int ReadNumberField(const char* hyphen) {
 
 bool InRange(int value, int low, int high) { return value >= low && value <= high; }
 
+enum class MemberText { kRead, kKilled, kUnreadable };
+
+// Kind byte of a kept line.
+const char kKeptCrewLine = 'C';
+
 // Reads a member text into a cleared roster slot; false when it is malformed
 // or a value is out of range.
-bool ReadMemberText(const char* text, CrewMember& member) {
+bool ReadMemberFields(const char* text, CrewMember& member) {
     if (text[0] != '-') {
         CopyText(member.functionCode, sizeof member.functionCode, text, kFunctionCodeMax);
         if (char* cut = strchr(member.functionCode, '-')) *cut = '\0';
@@ -64,13 +72,52 @@ bool ReadMemberText(const char* text, CrewMember& member) {
     return true;
 }
 
+MemberText ReadMemberText(const char* text, CrewMember& member) {
+    if (ReadMemberFields(text, member)) return MemberText::kRead;
+    // Read again as if alive: a member whose only fault is a pulse of 0 was
+    // killed in a crash landing.
+    if (member.pulse != 0) return MemberText::kUnreadable;
+    char alive[kMemberTextMax + 1];
+    CopyText(alive, sizeof alive, text, kMemberTextMax);
+    char* pulse = strchr(alive, '-');
+    if (pulse != nullptr) pulse = strchr(pulse + 1, '-');
+    if (pulse != nullptr) pulse = strchr(pulse + 1, '-');
+    if (pulse == nullptr || pulse[1] != '0' || pulse[2] != '-') return MemberText::kUnreadable;
+    pulse[1] = '1';
+    CrewMember probe;
+    memset(&probe, 0, sizeof probe);
+    return ReadMemberFields(alive, probe) ? MemberText::kKilled : MemberText::kUnreadable;
+}
+
+// Carries the kept members' weight in the vessel's empty mass, as
+// ChangeCrewMass does for the crew aboard.
+void ChangeKeptMass(CrewManager& crew, double newKeptMass) {
+    if (crew.vesselHandle != nullptr) {
+        const double emptyMass = oapiGetEmptyMass(crew.vesselHandle);
+        oapiSetEmptyMass(crew.vesselHandle, (emptyMass - crew.keptMass) + newKeptMass);
+    }
+    crew.keptMass = newKeptMass;
+}
+
+// Appends one kept line; false when there is no room left for it.
+bool KeepLine(CrewManager& crew, char kind, const char* text, size_t length) {
+    const size_t used = static_cast<size_t>(crew.keptLinesUsed);
+    if (used + length + 2 > sizeof crew.keptLines) return false;
+    crew.keptLines[used] = kind;
+    memcpy(crew.keptLines + used + 1, text, length);
+    crew.keptLines[used + 1 + length] = '\0';
+    crew.keptLinesUsed = static_cast<int>(used + length + 2);
+    return true;
+}
+
 }  // namespace
 }  // namespace crew
 
 int CrewManager::WriteCrewScenario(FILEHANDLE scn) const {
     using namespace crew;
-    if (!IsReady(*this) || crewCount < 1 || scn == nullptr) return 0;
-    for (int slot = 0; slot < crewCount; ++slot) {
+    if (scn == nullptr) return 0;
+    const int members = IsReady(*this) ? crewCount : 0;
+    for (int slot = 0; slot < members; ++slot) {
         const CrewMember& member = roster[slot];
         char text[128];
         snprintf(text, sizeof text, "%s-%s-%i-%i-%i", member.functionCode, member.name, member.age, member.pulse,
@@ -78,25 +125,35 @@ int CrewManager::WriteCrewScenario(FILEHANDLE scn) const {
         ReplaceChar(text, ' ', '_');
         oapiWriteScenario_string(scn, kCrewKeyword, text);
     }
-    return 1;
+    const int used = keptLinesUsed > 0 && keptLinesUsed <= kKeptLinesSize ? keptLinesUsed : 0;
+    for (int at = 0; at < used;) {
+        const char* text = keptLines + at + 1;
+        if (keptLines[at] == kKeptCrewLine) oapiWriteScenario_string(scn, kCrewKeyword, text);
+        at += 2 + static_cast<int>(strlen(text));
+    }
+    return members > 0 || used > 0 ? 1 : 0;
 }
 
 int CrewManager::ReadCrewScenarioLine(const char* line) {
     using namespace crew;
-    if (!IsReady(*this) || line == nullptr) return 0;
-    if (loadMarker == -1) {
+    if (line == nullptr) return 0;
+    const bool ready = IsReady(*this);
+    if (ready && loadMarker == -1) {
         // The scenario's crew replaces whatever the vessel held.
         ChangeCrewMass(*this, 0.0);
+        ChangeKeptMass(*this, 0.0);
+        keptLinesUsed = 0;
         memset(roster, 0, sizeof roster);
         loadMarker = 0;
         crewCount = 0;
         PublishFreeSeats(*this);
     }
-    if (crewCount >= maxCrew) return 0;
     if (!StartsWithIgnoringCase(line, kCrewKeyword)) return 0;
 
     const char* start = line + kKeywordLength;
     while (IsBlank(*start)) ++start;
+    size_t whole = strlen(start);
+    while (whole > 0 && IsBlank(start[whole - 1])) --whole;
     char text[kMemberTextMax + 1];
     size_t length = 0;
     while (length < kMemberTextMax && start[length] != '\0' && !IsBlank(start[length])) {
@@ -105,15 +162,21 @@ int CrewManager::ReadCrewScenarioLine(const char* line) {
     }
     text[length] = '\0';
 
-    CrewMember& member = roster[crewCount];
-    memset(&member, 0, sizeof member);
-    if (!ReadMemberText(text, member)) {
-        memset(&member, 0, sizeof member);
-        return 0;
+    CrewMember read;
+    memset(&read, 0, sizeof read);
+    const MemberText result = ReadMemberText(text, read);
+    if (result == MemberText::kKilled) return 0;
+    if (result == MemberText::kRead && ready && crewCount < maxCrew) {
+        roster[crewCount] = read;
+        ++loadMarker;
+        ++crewCount;
+        ChangeCrewMass(*this, crewMass + read.weight);
+        PublishFreeSeats(*this);
+        return 1;
     }
-    ++loadMarker;
-    ++crewCount;
-    ChangeCrewMass(*this, crewMass + member.weight);
-    PublishFreeSeats(*this);
+    // Not ready, no seat, or unreadable: kept as it was, aboard by weight
+    // where the weight can be read.
+    if (!KeepLine(*this, kKeptCrewLine, start, whole)) return 0;
+    if (result == MemberText::kRead) ChangeKeptMass(*this, keptMass + read.weight);
     return 1;
 }

@@ -51,6 +51,17 @@ void CopyPadded(char* dst, const char* src, size_t count) {
     for (; n < count; ++n) dst[n] = '\0';
 }
 
+void CopyFunctionCode(char* dst, size_t dstSize, const char* src, size_t maxChars) {
+    if (dst == nullptr || dstSize == 0) return;
+    size_t n = 0;
+    for (; src != nullptr && *src != '\0' && n < maxChars && n + 1 < dstSize; ++src) {
+        if (*src == '-') continue;
+        const bool blank = *src == ' ' || *src == '\t' || *src == '\r' || *src == '\n';
+        dst[n++] = blank ? '_' : *src;
+    }
+    dst[n] = '\0';
+}
+
 void ReplaceChar(char* text, char from, char to) {
     if (text == nullptr) return;
     for (; *text != '\0'; ++text) {

@@ -29,6 +29,10 @@ void CopyText(char* dst, size_t dstSize, const char* src, size_t maxChars);
 // bytes with zeros, like a bounded copy that pads; nothing else of dst is
 // written, so the result is terminated only when src is shorter than count.
 void CopyPadded(char* dst, const char* src, size_t count);
+// A function code as the roster stores it: at most maxChars characters of
+// src, without "-" (the separator of crew lines and crew-vessel names) and
+// with "_" for every blank, so that a member written out reads back the same.
+void CopyFunctionCode(char* dst, size_t dstSize, const char* src, size_t maxChars);
 // Replaces every occurrence of from by to, in place.
 void ReplaceChar(char* text, char from, char to);
 // Length of text, but at most maxLen (for texts that may lack a terminator).

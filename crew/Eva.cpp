@@ -21,35 +21,19 @@ const int kHandoverPulseMax = 140, kHandoverPulseDefault = 60;
 // Extra speed along the vessel's z axis per rad/s of spin about x and y, so
 // that a member leaving a turning craft clears it. m/s per rad/s.
 const double kSpinAllowance = 5.0;
-// Number suffixes tried when the crew vessel's name is taken.
-const int kNameSuffixMax = 399;
 
 int HoldOrDefault(int value, int high, int fallback) { return (value < 0 || value > high) ? fallback : value; }
 
 VECTOR3 Add(const VECTOR3& a, const VECTOR3& b) { return _V(a.x + b.x, a.y + b.y, a.z + b.z); }
 
-// When another object already has the name, the first of name1 .. name399
-// that is free; if all are taken, the last one tried.
-void ResolveNameClash(char (&name)[kCrewVesselNameSize]) {
-    if (oapiGetObjectByName(name) == nullptr) return;
-    char base[kCrewVesselNameSize];
-    memcpy(base, name, sizeof base);
-    for (int suffix = 1; suffix <= kNameSuffixMax; ++suffix) {
-        // A suffix that does not fit is cut, like the name itself.
-        const int length = snprintf(name, sizeof name, "%s%i", base, suffix);
-        if (length > 0 && oapiGetObjectByName(name) == nullptr) return;
-    }
-}
-
 VECTOR3 ToVector(const double (&v)[3]) { return _V(v[0], v[1], v[2]); }
 
 // Steps shared by EVA, transfer and ejection once the member passed the
-// checks of the caller: find the member, spawn the vessel, and on success
-// take the member off the roster.
-int SendMemberOut(CrewManager& crew, const char* name, const VECTOR3& position, const VECTOR3& rotation,
+// checks of the caller: spawn the vessel for the member in that slot, and on
+// success take that very member off the roster, whoever else bears the name.
+int SendMemberOut(CrewManager& crew, int slot, const VECTOR3& position, const VECTOR3& rotation,
                   const VECTOR3* velocityOffset) {
-    const int slot = FindMemberSlot(crew, name);
-    if (slot < 0) return kEvaNoSuchMember;
+    if (slot < 0 || slot >= crew.crewCount) return kEvaNoSuchMember;
     const CrewMember& member = crew.roster[slot];
     char memberText[kHandoverTextSize];
     if (member.functionCode[0] != '\0') {
@@ -65,25 +49,56 @@ int SendMemberOut(CrewManager& crew, const char* name, const VECTOR3& position, 
         case kSpawnEva:
         case kSpawnTransfer:
             CopyText(crew.lastLeftName, sizeof crew.lastLeftName, member.name, sizeof member.name);
-            crew.RemoveCrewMember(crew.lastLeftName);
+            RemoveMemberSlot(crew, slot);
             return spawned;
         case kSpawnDockedDoorClosed:
             return kEvaDockedAirlockClosed;
         case kSpawnNoUmmuPort:
             return kEvaDockedWithoutUmmu;
+        case kSpawnNameTaken:
+            return kEvaNameOutside;
         default:
             return kEvaFailed;
     }
 }
 
 // Checks that EVA and ejection share: readiness, the name, anyone aboard.
-// Returns 1 to go on, else the result to give.
-int CheckLeaving(CrewManager& crew, const char* name) {
+// Returns 1 to go on, else the result to give. A null name stands for a
+// member chosen by slot.
+int CheckLeaving(CrewManager& crew, const char* name, bool bySlot) {
     if (!IsReady(crew)) return kEvaFailed;
-    if (name == nullptr || strlen(name) > static_cast<size_t>(kQueryNameMax)) return kEvaNoSuchMember;
+    if (!bySlot && (name == nullptr || strlen(name) > static_cast<size_t>(kQueryNameMax))) return kEvaNoSuchMember;
     if (crew.crewCount < 1) return kEvaNobodyAboard;
     crew.lastLeftName[0] = '\0';
     return 1;
+}
+
+// EVA, or a transfer when a vessel is docked, of the member in the slot (a
+// slot of -1 stands for a name that is not aboard).
+int LeaveThroughAirlock(CrewManager& crew, int slot) {
+    if (crew.cachedDoorState == 0) return kEvaAirlockClosed;
+    // Docked: the member goes to the docked vessel, if that one has room.
+    AirlockPort* port = OwnPort(crew);
+    if (VESSEL* own = oapiGetVesselInterface(crew.vesselHandle)) {
+        DOCKHANDLE dock = own->GetDockHandle(static_cast<UINT>(port->dockIndex));
+        if (dock != nullptr && own->GetDockStatus(dock) != nullptr) {
+            const int seats = port->ReadDockedFreeSeats(port->dockIndex);
+            if (seats == 0) return kEvaDockedFull;
+            if (seats < 0) return kEvaDockedWithoutUmmu;
+        }
+    }
+    return SendMemberOut(crew, slot, ToVector(crew.evaPosition), ToVector(crew.evaRotation), nullptr);
+}
+
+int Eject(CrewManager& crew, int slot) {
+    AirlockPort* port = OwnPort(crew);
+    port->SetSkipDockCheck(1);
+    port->SetEjectFlag(1);
+    const VECTOR3 velocity = ToVector(crew.ejectVelocity);
+    const int result = SendMemberOut(crew, slot, ToVector(crew.ejectPosition), ToVector(crew.ejectRotation), &velocity);
+    port->SetEjectFlag(0);
+    port->SetSkipDockCheck(0);
+    return result;
 }
 
 }  // namespace
@@ -177,45 +192,42 @@ int AirlockPort::SpawnCrewVessel(const char* memberText, int age, int value, int
     if (prepared != kSpawnPrepared) return prepared;
 
     ReplaceChar(name, ' ', '_');
-    ResolveNameClash(name);
+    // A crew vessel's name is its member's name on the way back: a number
+    // added to make it free would come back as another name. While another
+    // object bears it (another member of that name outside), nobody leaves
+    // under it.
+    if (oapiGetObjectByName(name) != nullptr) return kSpawnNameTaken;
     const OBJHANDLE created = oapiCreateVessel(name, kCrewVesselClass, state);
     if (created == nullptr) return kSpawnHostRefused;
     if (rotation != nullptr) OrientCrewVessel(*rotation, created);
     if (docked == nullptr) return kSpawnEva;
-    return MarkTransferVessel(created, age, pulse, weight);
+    const int marked = MarkTransferVessel(created, age, pulse, weight);
+    if (marked == kSpawnTransfer) HoldPendingTransfer(name, ownHandle, Module().handover);
+    return marked;
 }
 
 }  // namespace crew
 
 int CrewManager::EvaMember(const char* name) {
-    using namespace crew;
-    const int check = CheckLeaving(*this, name);
+    const int check = crew::CheckLeaving(*this, name, false);
     if (check != 1) return check;
-    if (cachedDoorState == 0) return kEvaAirlockClosed;
+    return crew::LeaveThroughAirlock(*this, crew::FindMemberSlot(*this, name));
+}
 
-    // Docked: the member goes to the docked vessel, if that one has room.
-    AirlockPort* port = OwnPort(*this);
-    if (VESSEL* own = oapiGetVesselInterface(vesselHandle)) {
-        DOCKHANDLE dock = own->GetDockHandle(static_cast<UINT>(port->dockIndex));
-        if (dock != nullptr && own->GetDockStatus(dock) != nullptr) {
-            const int seats = port->ReadDockedFreeSeats(port->dockIndex);
-            if (seats == 0) return kEvaDockedFull;
-            if (seats < 0) return kEvaDockedWithoutUmmu;
-        }
-    }
-    return SendMemberOut(*this, name, ToVector(evaPosition), ToVector(evaRotation), nullptr);
+int CrewManager::EvaMemberInSlot(int slot) {
+    const int check = crew::CheckLeaving(*this, nullptr, true);
+    if (check != 1) return check;
+    return crew::LeaveThroughAirlock(*this, slot);
 }
 
 int CrewManager::EjectMember(const char* name) {
-    using namespace crew;
-    const int check = CheckLeaving(*this, name);
+    const int check = crew::CheckLeaving(*this, name, false);
     if (check != 1) return check;
-    AirlockPort* port = OwnPort(*this);
-    port->SetSkipDockCheck(1);
-    port->SetEjectFlag(1);
-    const VECTOR3 velocity = ToVector(ejectVelocity);
-    const int result = SendMemberOut(*this, name, ToVector(ejectPosition), ToVector(ejectRotation), &velocity);
-    port->SetEjectFlag(0);
-    port->SetSkipDockCheck(0);
-    return result;
+    return crew::Eject(*this, crew::FindMemberSlot(*this, name));
+}
+
+int CrewManager::EjectMemberInSlot(int slot) {
+    const int check = crew::CheckLeaving(*this, nullptr, true);
+    if (check != 1) return check;
+    return crew::Eject(*this, slot);
 }

@@ -65,7 +65,10 @@ bool ParseIdentityFileName(const char* fileName, CrewIdentity& identity) {
     snprintf(identity.meshName, sizeof identity.meshName, "ummu/%s", base);
     CopyText(identity.functionName, sizeof identity.functionName, firstHyphen + 1,
              static_cast<size_t>(secondHyphen - (firstHyphen + 1)));
-    CopyText(identity.functionCode, sizeof identity.functionCode, secondHyphen + 1, codeLen);
+    // Stored as the roster stores a member's code, so that the two meet.
+    char code[kFunctionCodeMax + 1];
+    CopyText(code, sizeof code, secondHyphen + 1, codeLen);
+    CopyFunctionCode(identity.functionCode, sizeof identity.functionCode, code, kFunctionCodeMax);
     return true;
 }
 

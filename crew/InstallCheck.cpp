@@ -17,6 +17,8 @@ namespace crew {
 namespace {
 
 const char* const kVersionFile = "meshes\\UMmu\\ver.dtf";
+// The host's debug line is a buffer of 256 characters, terminator included.
+const size_t kDebugLineSize = 256;
 const int kVersionLineMax = 13;  // characters of the first line that are read
 
 // The debug line alternates over this cycle of the system clock: the
@@ -36,23 +38,23 @@ const char* const kReminderFormat = "Don't Miss Universal MMU 2.0 for Orbiter (U
 
 void ClearDebugLine() {
     char* line = oapiDebugString();
-    if (line != nullptr && oapiDebugStringSize() > 0) line[0] = '\0';
+    if (line != nullptr) line[0] = '\0';
 }
 
 // Writes one count-down message; the seconds are printed as the host's
 // single-precision figure rounds them.
 void ShowCountDown(const char* format, double remaining) {
     char* line = oapiDebugString();
-    if (line == nullptr || oapiDebugStringSize() == 0) return;
-    snprintf(line, oapiDebugStringSize(), format, static_cast<double>(static_cast<float>(remaining)));
+    if (line == nullptr) return;
+    snprintf(line, kDebugLineSize, format, static_cast<double>(static_cast<float>(remaining)));
 }
 
 // The not-initialised warning is the same text in every frame: formatted
 // once per add-on name and copied after that.
 void ShowNotInitialised(const char* addonName) {
     char* line = oapiDebugString();
-    const size_t size = oapiDebugStringSize();
-    if (line == nullptr || size == 0) return;
+    const size_t size = kDebugLineSize;
+    if (line == nullptr) return;
     static char formattedFor[64] = "";
     static char text[256] = "";
     static bool formatted = false;
@@ -72,8 +74,8 @@ void ShowNotInitialised(const char* addonName) {
 
 void ShowAddonRequired(const char* addonName, double remaining) {
     char* line = oapiDebugString();
-    if (line == nullptr || oapiDebugStringSize() == 0) return;
-    snprintf(line, oapiDebugStringSize(), kAddonRequiredFormat, addonName,
+    if (line == nullptr) return;
+    snprintf(line, kDebugLineSize, kAddonRequiredFormat, addonName,
              static_cast<double>(static_cast<float>(remaining)));
 }
 

@@ -10,8 +10,10 @@ namespace crew {
 namespace {
 
 // Holds of a member's values in the roster.
+// A member added alive has a pulse of at least 1: a pulse of 0 marks a
+// member killed in a crash landing, whose crew line is not read back.
 const int kAgeMin = 1, kAgeMax = 140;        // years
-const int kPulseMin = 0, kPulseMax = 180;
+const int kPulseMin = 1, kPulseMax = 180;
 const int kWeightMin = 5, kWeightMax = 300;  // kg
 // After a crash landing the vessel sets pulses through SetPulseBySlot.
 const int kSetPulseMax = 130;
@@ -35,6 +37,24 @@ void PublishFreeSeats(CrewManager& crew) {
     port->SetReservedValue(0);
 }
 
+void RemoveMemberSlot(CrewManager& crew, int slot) {
+    ChangeCrewMass(crew, crew.crewMass - crew.roster[slot].weight);
+    const int last = crew.crewCount - 1;
+    if (slot != last) {
+        // The last member takes the freed slot; the last slot keeps its old copy.
+        CrewMember& freed = crew.roster[slot];
+        const CrewMember& moved = crew.roster[last];
+        memcpy(freed.name, moved.name, sizeof freed.name);
+        memcpy(freed.functionCode, moved.functionCode, sizeof freed.functionCode);
+        freed.age = moved.age;
+        freed.pulse = moved.pulse;
+        freed.weight = moved.weight;
+    }
+    --crew.crewCount;
+    crew.lastArrivedSlot = -1;
+    PublishFreeSeats(crew);
+}
+
 int FindMemberSlot(const CrewManager& crew, const char* name) {
     if (name == nullptr || strlen(name) > static_cast<size_t>(kQueryNameMax)) return -1;
     for (int slot = 0; slot < crew.crewCount; ++slot) {
@@ -55,10 +75,13 @@ void SanitizeCrewName(char* text) {
 int CrewManager::AddCrewMember(const char* name, int age, int pulse, int weight, const char* functionCode) {
     using namespace crew;
     if (!IsReady(*this) || crewCount >= maxCrew || name == nullptr || crewCount >= kMaxRosterSlots) return 0;
+    // Only a member whose crew line reads back is stored: a name, and a
+    // function code without the line's separator.
+    if (name[0] == '\0') return 0;
     CrewMember& member = roster[crewCount];
     CopyText(member.name, sizeof member.name, name, kNameMax);
     SanitizeCrewName(member.name);
-    CopyText(member.functionCode, sizeof member.functionCode, functionCode, kFunctionCodeMax);
+    CopyFunctionCode(member.functionCode, sizeof member.functionCode, functionCode, kFunctionCodeMax);
     member.age = Clamp(age, kAgeMin, kAgeMax);
     member.pulse = Clamp(pulse, kPulseMin, kPulseMax);
     member.weight = Clamp(weight, kWeightMin, kWeightMax);
@@ -73,20 +96,7 @@ int CrewManager::RemoveCrewMember(const char* name) {
     if (name == nullptr || !IsReady(*this) || crewCount < 1) return 0;
     const int slot = FindMemberSlot(*this, name);
     if (slot < 0) return 0;
-    ChangeCrewMass(*this, crewMass - roster[slot].weight);
-    const int last = crewCount - 1;
-    if (slot != last) {
-        // The last member takes the freed slot; the last slot keeps its old copy.
-        CrewMember& freed = roster[slot];
-        const CrewMember& moved = roster[last];
-        memcpy(freed.name, moved.name, sizeof freed.name);
-        memcpy(freed.functionCode, moved.functionCode, sizeof freed.functionCode);
-        freed.age = moved.age;
-        freed.pulse = moved.pulse;
-        freed.weight = moved.weight;
-    }
-    --crewCount;
-    PublishFreeSeats(*this);
+    RemoveMemberSlot(*this, slot);
     return 1;
 }
 
@@ -128,3 +138,5 @@ const char* CrewManager::GetFunctionByName(const char* name) const {
 const char* CrewManager::GetLastLeftName() const { return lastLeftName; }
 
 const char* CrewManager::GetLastArrivedName() const { return lastArrivedName; }
+
+int CrewManager::GetLastArrivedSlot() const { return lastArrivedSlot; }

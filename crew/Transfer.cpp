@@ -15,17 +15,59 @@ namespace {
 // "UMmuT" and the receiver's name must fit a vessel name of 38 characters.
 const size_t kReceiverNameMax = kCrewVesselNameSize - 1 - kVesselPrefixLength;
 
-// True while a transfer vessel of any sender, to any receiver, waits to be
-// taken in: the one handover file holds its member's record until then.
-bool TransferOnItsWay() {
+// True when the vessel is a craft of this module, which takes a member from
+// the record the module holds rather than from the hand-over file.
+bool IsModuleCraft(OBJHANDLE handle) {
+    const CrewModuleData& module = Module();
+    const int bound = module.portsHandedOut < kAirlockPortCount ? module.portsHandedOut : kAirlockPortCount;
+    for (int i = 0; i < bound; ++i) {
+        const AirlockPort& port = module.airlockPortTable[i];
+        if (port.ownVessel != nullptr && port.ownHandle == handle) return true;
+    }
+    return false;
+}
+
+// The vessel whose name, with "_" for every blank, is publishedName.
+OBJHANDLE FindByPublishedName(const char* publishedName) {
+    char name[kCrewVesselNameSize];
+    const DWORD count = oapiGetVesselCount();
+    for (DWORD i = 0; i < count; ++i) {
+        const OBJHANDLE handle = oapiGetVesselByIndex(i);
+        const VESSEL* vessel = handle != nullptr ? oapiGetVesselInterface(handle) : nullptr;
+        if (vessel == nullptr || vessel->GetName() == nullptr) continue;
+        CopyText(name, sizeof name, vessel->GetName(), sizeof name - 1);
+        ReplaceChar(name, ' ', '_');
+        if (strcmp(name, publishedName) == 0 && strlen(vessel->GetName()) < sizeof name) return handle;
+    }
+    return nullptr;
+}
+
+// True while a waiting transfer still needs the one hand-over file: it was
+// sent by another module, or goes to a craft of another module, and its
+// receiver still exists. A new transfer would overwrite that member's
+// record. Transfers between craft of this module keep their record here, and
+// a transfer vessel whose receiver is gone blocks nobody.
+bool FileTransferWaiting() {
     const DWORD count = oapiGetVesselCount();
     for (DWORD i = 0; i < count; ++i) {
         const OBJHANDLE handle = oapiGetVesselByIndex(i);
         const VESSEL* vessel = handle != nullptr ? oapiGetVesselInterface(handle) : nullptr;
         if (vessel == nullptr) continue;
-        if (StartsWith(vessel->GetClassNameA(), kCrewVesselClass) && StartsWith(vessel->GetName(), kTransferPrefix)) {
-            return true;
-        }
+        const char* name = vessel->GetName();
+        if (!StartsWith(vessel->GetClassNameA(), kCrewVesselClass) || !StartsWith(name, kTransferPrefix)) continue;
+        const OBJHANDLE receiver = FindByPublishedName(name + kVesselPrefixLength);
+        if (receiver == nullptr) continue;
+        if (FindPendingTransfer(name) != nullptr && IsModuleCraft(receiver)) continue;
+        return true;
+    }
+    return false;
+}
+
+// True when an entry of the pending-transfer table is free or held for a
+// transfer vessel that no longer exists.
+bool PendingTransferRoom() {
+    for (const PendingTransfer& entry : Module().pendingTransfers) {
+        if (entry.vesselName[0] == '\0' || oapiGetObjectByName(entry.vesselName) == nullptr) return true;
     }
     return false;
 }
@@ -54,13 +96,14 @@ int AirlockPort::PrepareTransferLaunch(OBJHANDLE docked, const char* memberText,
     const char* receiverName = receiver->GetName();
     if (receiverName == nullptr || strlen(receiverName) > kReceiverNameMax) return kSpawnReceiverNameTooLong;
     snprintf(name, sizeof name, "%s%s", kTransferPrefix, receiverName);
-    // One handover file serves every transfer: a second one while another
-    // waits would overwrite that member's record. And a transfer vessel whose
-    // name is taken would get a number suffix and never be recognised.
+    // A transfer vessel whose name is taken would get a number suffix and
+    // never be recognised; the module must have room to hold the record.
     char published[kCrewVesselNameSize];
     memcpy(published, name, sizeof published);
     ReplaceChar(published, ' ', '_');
-    if (TransferOnItsWay() || oapiGetObjectByName(published) != nullptr) return kSpawnTransferPending;
+    if (oapiGetObjectByName(published) != nullptr || !PendingTransferRoom() || FileTransferWaiting()) {
+        return kSpawnTransferPending;
+    }
 
     receiver->GetStatus(state);
     PrepareFreeFlight(state);
@@ -87,6 +130,29 @@ int AirlockPort::MarkTransferVessel(OBJHANDLE transferVessel, int age, int pulse
     if (vessel == nullptr) return kSpawnTransferUnmarked;
     vessel->CreateAttachment(true, _V(age, pulse, weight), _V(0, 0, 0), _V(0, 0, 0), kCrewPointId, false);
     return kSpawnTransfer;
+}
+
+PendingTransfer* FindPendingTransfer(const char* vesselName) {
+    if (vesselName == nullptr || vesselName[0] == '\0') return nullptr;
+    for (PendingTransfer& entry : Module().pendingTransfers) {
+        if (strncmp(entry.vesselName, vesselName, sizeof entry.vesselName) == 0) return &entry;
+    }
+    return nullptr;
+}
+
+bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record) {
+    PendingTransfer* entry = FindPendingTransfer(vesselName);
+    for (PendingTransfer& candidate : Module().pendingTransfers) {
+        if (entry != nullptr) break;
+        if (candidate.vesselName[0] == '\0' || oapiGetObjectByName(candidate.vesselName) == nullptr) {
+            entry = &candidate;
+        }
+    }
+    if (entry == nullptr) return false;
+    CopyText(entry->vesselName, sizeof entry->vesselName, vesselName, sizeof entry->vesselName - 1);
+    entry->sender = sender;
+    entry->record = record;
+    return true;
 }
 
 }  // namespace crew

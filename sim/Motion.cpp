@@ -94,6 +94,9 @@ void Thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
     }
 }
 
+const double kMaxTurnPerPart = 0.1;  // rad of spin per part of a step
+const int kMaxParts = 1000;
+
 // Angular acceleration from Euler's equations with the inertia PMI × mass; an
 // axis without inertia does not turn.
 VECTOR3 AngularAcceleration(const VesselRec& v, double mass, const VECTOR3& torque) {
@@ -160,7 +163,15 @@ void World::StepMotion(double step) {
             m.pos += m.vel * step;
             m.vel += (Gravity(*this, v, m.pos) + thrust) * (0.5 * step);
         }
-        if (mass > 0) m.angVel += AngularAcceleration(v, mass, torque) * step;
+        if (mass > 0) {
+            // The gyroscopic term, integrated explicitly, gains energy at every
+            // step and runs away once the spin turns far within one step: such
+            // steps are split so that no part turns more than a tenth of a radian.
+            const double turn = std::sqrt(Dot(m.angVel, m.angVel)) * step;
+            const int parts = turn > kMaxTurnPerPart ? static_cast<int>(std::ceil(turn / kMaxTurnPerPart)) : 1;
+            const int bounded = parts < kMaxParts ? parts : kMaxParts;
+            for (int i = 0; i < bounded; ++i) m.angVel += AngularAcceleration(v, mass, torque) * (step / bounded);
+        }
         Turn(m, step);
         m.groundContact = false;
         double low = LowestPoint(v);

@@ -1,6 +1,7 @@
 // The host's global operations: clock, random numbers, the vessel list,
 // objects and focus, masses.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "HostMath.h"
@@ -145,5 +146,6 @@ double oapiGetEmptyMass(OBJHANDLE hVessel) {
 
 void oapiSetEmptyMass(OBJHANDLE hVessel, double mass) {
     World* w = g_currentWorld;
+    if (!std::isfinite(mass)) return;
     if (VesselRec* v = w ? w->Find(hVessel) : nullptr) v->def.emptyMass = mass;
 }

@@ -39,10 +39,11 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
     return sim::IndexHandle(v->components.size() - 1);
 }
 
-// The state is stored as given; components clamp their own progress.
+// The state is stored as given; components clamp their own progress. A
+// state that is not a finite number is refused.
 bool VESSEL::SetAnimation(UINT anim, double state) const {
     VesselRec* v = Record();
-    if (!v || anim >= v->animations.size()) return false;
+    if (!v || anim >= v->animations.size() || !std::isfinite(state)) return false;
     v->animations[anim].state = state;
     return true;
 }

@@ -1,5 +1,7 @@
 // VESSEL operations by which a vessel defines itself: identity, physical
 // figures, propellant, thrusters and their groups, exhausts and meshes.
+#include <cmath>
+
 #include "HostMath.h"
 #include "HostModel.h"
 
@@ -29,7 +31,10 @@ void VESSEL::SetSize(double size) const {
     if (VesselRec* v = Record()) v->def.size = size;
 }
 
+// Values that are not finite numbers are refused, as by every setter of a
+// level, state or mass: one would spread through the motion.
 void VESSEL::SetEmptyMass(double m) const {
+    if (!std::isfinite(m)) return;
     if (VesselRec* v = Record()) v->def.emptyMass = m;
 }
 
@@ -118,7 +123,7 @@ double VESSEL::GetPropellantMass(PROPELLANT_HANDLE ph) const {
 void VESSEL::SetPropellantMass(PROPELLANT_HANDLE ph, double mass) const {
     VesselRec* v = Record();
     sim::PropellantRec* p = v ? v->Propellant(ph) : nullptr;
-    if (!p) return;
+    if (!p || !std::isfinite(mass)) return;
     p->mass = mass < 0 ? 0 : (mass > p->maxMass ? p->maxMass : mass);
 }
 
@@ -194,7 +199,7 @@ double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
 void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
     VesselRec* v = Record();
     sim::ThrusterRec* t = v ? v->Thruster(th) : nullptr;
-    if (t) t->level = level < 0 ? 0 : (level > 1 ? 1 : level);
+    if (t && std::isfinite(level)) t->level = level < 0 ? 0 : (level > 1 ? 1 : level);
 }
 
 double VESSEL::GetThrusterMax0(THRUSTER_HANDLE th) const {
@@ -206,7 +211,7 @@ double VESSEL::GetThrusterMax0(THRUSTER_HANDLE th) const {
 void VESSEL::SetThrusterMax0(THRUSTER_HANDLE th, double maxth0) const {
     VesselRec* v = Record();
     sim::ThrusterRec* t = v ? v->Thruster(th) : nullptr;
-    if (t) t->max0 = maxth0;
+    if (t && std::isfinite(maxth0)) t->max0 = maxth0;
 }
 
 DWORD VESSEL::GetThrusterCount() const {

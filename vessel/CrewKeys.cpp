@@ -20,6 +20,7 @@ const EvaOutcome kEvaRefusals[] = {
     {-4, "Error, no crew by this name in ship"},
     {-5, "Error, docked ship do not use UMmu 3.0, ask author to add it"},
     {-6, "Misc error with UMMU install it again"},
+    {-7, "Error, a crew member of this name is already outside"},
 };
 
 const char kNoOneToSelect[] = "Sorry no one aboard unable to select";
@@ -27,7 +28,8 @@ const char kNoOneToSelect[] = "Sorry no one aboard unable to select";
 }  // namespace
 
 int KORVAN3::CrewKeyEva() {
-    const int result = crew.EvaMember(crew.GetNameBySlot(selectedCrewSlot));
+    // By slot: of two members with the same name, the selected one leaves.
+    const int result = crew.EvaMemberInSlot(selectedCrewSlot);
     if (result == 1 || result == 2) {
         ShowMessage(result == 1 ? "EVA OK - %s left the ship" : "Transfer to docked ship Ok - %s transfered",
                     OrEmpty(crew.GetLastLeftName()));
@@ -81,9 +83,9 @@ int KORVAN3::CrewKeyInfo() {
 }
 
 int KORVAN3::CrewKeyEject() {
-    if (crew.EjectMember(crew.GetNameBySlot(selectedCrewSlot)) == 1) {
-        ShowMessage("%s EJECTED", OrEmpty(crew.GetLastLeftName()));
-    }
+    const int result = crew.EjectMemberInSlot(selectedCrewSlot);
+    if (result == 1) ShowMessage("%s EJECTED", OrEmpty(crew.GetLastLeftName()));
+    if (result == -7) ShowMessage("Error, a crew member of this name is already outside");
     selectedCrewSlot = 0;
     return kConsumed;
 }

@@ -70,10 +70,15 @@ int KORVAN3::KeySeats() {
 }
 
 int KORVAN3::KeyHyper() {
-    // Hyper mode changes only with the engine pod at neutral; the shape
-    // toggles in every case.
-    if (enginePosition == kEngineNeutral) hyperMode = hyperMode == 0 ? 1 : 0;
-    mechanism::Toggle(hyperAnimState);
+    // Hyper mode changes only with the engine pod at neutral, and the shape
+    // always heads for the mode: extended in hyper mode, retracted out of it.
+    // Off neutral nothing changes, so the two never part.
+    if (!AtNeutral(enginePosition)) {
+        ShowMessage("Hyper mode needs the engine pod at rest");
+        return kConsumed;
+    }
+    hyperMode = hyperMode == 0 ? 1 : 0;
+    hyperAnimState = hyperMode == 1 ? mechanism::kMovingUp : mechanism::kMovingDown;
     return kConsumed;
 }
 

@@ -12,6 +12,12 @@ class KORVAN3 : public VESSEL3 {
 public:
     static constexpr int kSeats = 5;                  // seats given to the crew layer
     static constexpr double kEngineNeutral = 0.5;     // engine pod position at rest
+    // The pod counts as at neutral within this much of it (rounding of its steps).
+    static constexpr double kEngineNeutralTolerance = 1e-9;
+    static bool AtNeutral(double enginePos) {
+        return enginePos > kEngineNeutral - kEngineNeutralTolerance &&
+               enginePos < kEngineNeutral + kEngineNeutralTolerance;
+    }
     static constexpr int kKeyConsumed = 1;            // key handler results
     static constexpr int kKeyNotConsumed = 0;
 
@@ -104,7 +110,7 @@ private:
     void StepHyperLimits();
     void StepEnginePod();
     void StepGearAndSeats(double dt);
-    void StepFfds();
+    void StepFfds(double dt);
     void StepHyperShape(double dt);
 
     // Key commands; each returns the handler's result.

@@ -40,7 +40,7 @@ const ThrustLimits kHyperOffLimits = {200000.0, 200000.0, 1e-16, 50000.0};
 
 // FFDS drive.
 const double kFfdsMinPropellant = 100.0;        // kg; below it the drive stops
-const double kFfdsBurnPerFrame[4] = {0, 1, 2, 5};  // kg per frame by state 0..3
+const double kFfdsBurnPerSecond[4] = {0, 50, 100, 250};  // kg/s by state 0..3
 const double kFfdsRampPerSecond = 0.2;          // full level in 5 s
 
 // Hyper shape: full travel in a third of a second.
@@ -64,17 +64,18 @@ void KORVAN3::clbkPostStep(double, double simdt, double) {
     StepHyperLimits();
     StepEnginePod();
     StepGearAndSeats(simdt);
-    StepFfds();
+    StepFfds(simdt);
     StepHyperShape(simdt);
 }
 
 void KORVAN3::StepArrivals() {
     const int arrival = crew.ProcessArrivals();
     if (arrival != 1 && arrival != 2) return;
-    // The function code and age of a name not found aboard read as "" and -1.
+    // The member who came aboard, even when another bears the same name.
     const char* name = OrEmpty(crew.GetLastArrivedName());
-    const char* function = OrEmpty(crew.GetFunctionByName(name));
-    const int age = crew.GetAgeByName(name);
+    const int slot = crew.GetLastArrivedSlot();
+    const char* function = OrEmpty(slot >= 0 ? crew.GetFunctionBySlot(slot) : crew.GetFunctionByName(name));
+    const int age = slot >= 0 ? crew.GetAgeBySlot(slot) : crew.GetAgeByName(name);
     if (arrival == 1) {
         ShowMessage("%s \"%s\" aged %i entered into our ship", function, name, age);
     } else {
@@ -159,6 +160,9 @@ void KORVAN3::StepEnginePod() {
     if (thrustMode == 1) enginePosition += kPodTravelPerFrame;
     if (thrustMode == 0) enginePosition -= kPodTravelPerFrame;
     clamp();
+    // Steps of 0.2 do not add up exactly: a pod back within rounding of
+    // neutral is at neutral, or the hyper shape could never move again.
+    if (AtNeutral(enginePosition)) enginePosition = kPodNeutral;
     if (thrustMode == 2) {
         // No main or retro thrust: return toward neutral from the side it was pushed to.
         if (engineMotion == 1) {
@@ -183,21 +187,21 @@ void KORVAN3::StepGearAndSeats(double dt) {
     SetAnimation(crewAnim[0], kCrewSeatShown);
 }
 
-void KORVAN3::StepFfds() {
+void KORVAN3::StepFfds(double dt) {
     // The thrust levels use the level from before this frame's ramp; the
     // 50 kN thruster pushes only while ramping up.
     SetThrusterLevel(ffdsNullThruster, ffdsLevel);
     SetThrusterLevel(ffdsThruster, ffdsState == mechanism::kMovingUp ? ffdsLevel : 0.0);
     if (GetPropellantMass(mainTank) < kFfdsMinPropellant) ffdsState = mechanism::kRestAtZero;
     if (ffdsState >= 1 && ffdsState <= 3) {
-        SetPropellantMass(mainTank, GetPropellantMass(mainTank) - kFfdsBurnPerFrame[ffdsState]);
+        SetPropellantMass(mainTank, GetPropellantMass(mainTank) - kFfdsBurnPerSecond[ffdsState] * dt);
     }
     mechanism::Step(ffdsState, ffdsLevel, oapiGetSimStep() * kFfdsRampPerSecond);
 }
 
 void KORVAN3::StepHyperShape(double dt) {
     // The shape moves only while the engine pod stands exactly at neutral.
-    if (enginePosition != kPodNeutral || hyperAnimState < mechanism::kMovingDown) return;
+    if (!AtNeutral(enginePosition) || hyperAnimState < mechanism::kMovingDown) return;
     mechanism::Step(hyperAnimState, hyperAnimPosition, dt * kHyperShapeSpeed);
     SetAnimation(hyperAnim, hyperAnimPosition);
 }

@@ -2,6 +2,7 @@
 // loading each line is shared among the keyword tests, the crew reader and
 // the host's default reader.
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,11 +68,14 @@ const char* ReadInt(const char* text, int& out) {
     return end;
 }
 
+// A number after optional blanks (like %lf). A value that is not a finite
+// number (nan, inf, or beyond the double range) leaves out unchanged, like a
+// missing one: it would spread into the motion and be saved back.
 const char* ReadDouble(const char* text, double& out) {
     char* end = nullptr;
     const double value = std::strtod(text, &end);
     if (end == text) return nullptr;
-    out = value;
+    if (std::isfinite(value)) out = value;
     return end;
 }
 
@@ -105,5 +109,19 @@ void KORVAN3::clbkLoadStateEx(FILEHANDLE scn, void* status) {
         SetAnimation(gearAnim, gearPosition);
         SetAnimation(seatAnim, seatPosition);
         ParseScenarioLineEx(line, status);
+    }
+    // The door follows the bubble as saved: a closed airlock stays closed.
+    if (bubbleState == 0) crew.SetAirlockOpen(0);
+    // The hyper shape is not saved: it stands where the mode puts it at rest,
+    // and in hyper mode the pod rests at neutral (it cannot move while the
+    // shape is out, nor the shape come in while the pod is off neutral).
+    if (hyperMode == 1) {
+        enginePosition = kEngineNeutral;
+        engineMotion = 0;
+    }
+    if (hyperMode == 0 || hyperMode == 1) {
+        hyperAnimState = hyperMode;
+        hyperAnimPosition = hyperMode;
+        SetAnimation(hyperAnim, hyperAnimPosition);
     }
 }

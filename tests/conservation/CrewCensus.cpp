@@ -81,38 +81,19 @@ void CountCrewAboard(sim::Simulation& simulation, const sim::VesselInfo& info, C
     }
 }
 
-void CountTransfer(sim::Simulation& simulation, const sim::VesselInfo& info, const Origins& origins,
-                   Census& census) {
+// A transfer vessel carries the member it was created for until its
+// receiver takes the member in, whether or not the hand-over file is still
+// there (the module keeps what it wrote) and whether or not the receiver
+// still exists (the member then waits in it).
+void CountTransfer(const sim::VesselInfo& info, const Origins& origins, Census& census) {
     auto origin = origins.transfers.find(info.name);
     if (origin == origins.transfers.end()) {
         census.faults.push_back("transfer vessel " + info.name + " appeared without a transfer");
         return;
     }
     const Member& member = origin->second;
-    Member recorded;
-    int pulse = 0;
-    if (!ReadHandoverRecord(kTransferRecordPath, recorded, pulse)) {
-        census.faults.push_back("transfer vessel " + info.name + " carries " + member.Describe() + ", but " +
-                                kTransferRecordPath + " holds no record of it");
-        return;
-    }
-    if (recorded.Key() != member.Key()) {
-        census.faults.push_back("transfer vessel " + info.name + " carries " + member.Describe() + ", but " +
-                                kTransferRecordPath + " holds " + recorded.Describe());
-        return;
-    }
-    std::string receiver = info.name.substr(std::char_traits<char>::length(kTransferPrefix));
-    bool receiverExists = false;
-    for (const std::string& name : simulation.VesselNames())
-        if (Underscored(name) == receiver && name != info.name) receiverExists = true;
-    if (!receiverExists) {
-        census.faults.push_back("transfer vessel " + info.name + " with " + member.Describe() +
-                                " is addressed to no vessel of this simulation");
-        return;
-    }
     Sighting seen;
     seen.member = member;
-    seen.pulse = pulse;
     CheckMemberPoint(info, member, seen.pulse, census.faults);
     seen.place = "on its way in " + info.name;
     census.sightings.push_back(seen);
@@ -200,7 +181,7 @@ Census TakeCensus(sim::Simulation& simulation, const Origins& origins) {
         if (info.className == "KORVAN3")
             CountCrewAboard(simulation, info, census);
         else if (info.className == "UMmu" && StartsWith(name, kTransferPrefix))
-            CountTransfer(simulation, info, origins, census);
+            CountTransfer(info, origins, census);
         else if (info.className == "UMmu")
             CountCrewVessel(info, origins, census);
     }
@@ -210,14 +191,21 @@ Census TakeCensus(sim::Simulation& simulation, const Origins& origins) {
 std::string CheckConserved(const Census& census, const std::vector<Member>& crew) {
     std::ostringstream problems;
     for (const std::string& fault : census.faults) problems << "  " << fault << '\n';
-    std::map<std::string, int> seen;
+    // Members may share every detail (same name, code, age and weight): each
+    // must then be seen as often as there are of them.
+    std::map<std::string, int> seen, expected;
+    std::map<std::string, const Member*> known;
     for (const Sighting& s : census.sightings) ++seen[s.member.Key()];
-    std::map<std::string, bool> known;
     for (const Member& m : crew) {
-        known[m.Key()] = true;
-        int count = seen[m.Key()];
-        if (count == 0) problems << "  " << m.Describe() << " is nowhere: lost\n";
-        if (count > 1) problems << "  " << m.Describe() << " is in " << count << " places\n";
+        ++expected[m.Key()];
+        known[m.Key()] = &m;
+    }
+    for (const auto& entry : expected) {
+        const int count = seen[entry.first];
+        const Member& m = *known[entry.first];
+        if (count < entry.second) problems << "  " << m.Describe() << " is nowhere: lost\n";
+        if (count > entry.second)
+            problems << "  " << m.Describe() << " is in " << count << " places (" << entry.second << " such members)\n";
     }
     for (const Sighting& s : census.sightings)
         if (!known.count(s.member.Key()))

@@ -1,8 +1,11 @@
 // Crew is conserved: whatever the pilots do with EVAs, ejections, walks back
 // into an airlock, transfers between docked craft, door toggles, docking,
-// hard landings and saving and reloading, every member is always in exactly
-// one place with the same name, age and weight, and every craft carries
-// exactly its crew's weight. Members killed in a crash landing are the one
+// hard landings, members added with function codes holding "-" or names that
+// others bear, hand-over files removed, receivers deleted mid-transfer, and
+// saving and reloading (into a fresh root, or without the crew add-on's
+// module file), with more craft than airlock ports, every member is always
+// in exactly one place with the same name, age and weight, and every craft
+// carries exactly its crew's weight. Members killed in a crash landing are the one
 // exception: their crew lines are not read back.
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@ namespace conservation {
 void PrintTo(const RunConfig& config, std::ostream* out) {
     *out << "seed " << config.seed << (config.onGround ? ", landed craft, " : ", free space, ") << config.steps
          << " steps";
+    if (config.fillerCraft > 0) *out << ", " << config.fillerCraft << " crewless craft first";
 }
 
 namespace {
@@ -43,15 +47,19 @@ TEST_P(CrewConservation, EveryMemberIsInExactlyOnePlace) {
 }
 
 std::string RunName(const ::testing::TestParamInfo<RunConfig>& info) {
-    return std::string(info.param.onGround ? "Landed" : "Space") + "Seed" + std::to_string(info.param.seed);
+    return std::string(info.param.onGround ? "Landed" : "Space") + (info.param.fillerCraft > 0 ? "Crowded" : "") +
+           "Seed" + std::to_string(info.param.seed);
 }
 
 // Each seed runs as its own CTest test (its own process), so the module-wide
 // airlock port table starts empty for each; run together in one process they
 // still stay below its 100 ports.
 INSTANTIATE_TEST_SUITE_P(Seeds, CrewConservation,
-                         ::testing::Values(RunConfig{11, false, 250, 6}, RunConfig{23, false, 250, 6},
-                                           RunConfig{37, false, 250, 6}, RunConfig{58, true, 250, 6}),
+                         ::testing::Values(RunConfig{11, false, 250, 6}, RunConfig{31, false, 250, 6},
+                                           RunConfig{37, false, 250, 6}, RunConfig{58, true, 250, 6},
+                                           RunConfig{91, false, 300, 8}, RunConfig{104, true, 300, 8},
+                                           // 98 crewless craft first: the third crewed craft gets no port.
+                                           RunConfig{71, false, 150, 3, 98}),
                          RunName);
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -39,8 +41,17 @@ const int kDropFrames = 60;
 // Relative weights of the random actions (dropping a craft: landed runs only).
 struct ActionWeight {
     int selectNext = 7, selectPrevious = 5, eva = 14, evaTogether = 4, eject = 5, door = 6, walkBack = 16,
-        moveAway = 6, dockOrUndock = 6, run = 8, reload = 3, drop = 1;
+        moveAway = 6, dockOrUndock = 6, run = 8, reload = 3, drop = 1, removeRecord = 3, addCrew = 3,
+        doomedTransfer = 2;
 };
+
+// Add-crew answers: names that some members already bear (members may then
+// share every detail) and function codes holding the crew lines' separator.
+const char* const kAddedNames[] = {"Ann", "Zed", "Nia", "Jean Luc"};
+const char* const kAddedCodes[] = {"Sci-Fi", "-Doc", "c-d", "Capt", "Pax"};
+const int kAddedWeight = 70;  // kg, what the add-crew sequence gives
+const int kMaxDoomedReceivers = 3;  // each takes an airlock port
+const char* const kAddonModulePath = "modules/UMmu.dll";
 
 // The module-wide airlock port table holds 100 ports for as long as the
 // module is loaded, and every craft created takes one. Count them per process
@@ -85,6 +96,10 @@ CrewWorld::~CrewWorld() {
 std::string CrewWorld::ScenarioText() const {
     std::ostringstream out;
     out << "GRAVITY " << (config_.onGround ? "9.81" : "0") << "\nBEGIN_SHIPS\n";
+    for (int i = 0; i < config_.fillerCraft; ++i) {
+        out << "F" << i << ":KORVAN3\n  STATUS " << (config_.onGround ? "Landed" : "Flying") << "\n  RPOS "
+            << 1000 + 30 * i << ' ' << (config_.onGround ? 1.2345 : kSpaceAltitude) << " 500\nEND\n";
+    }
     for (const CraftSetup& c : kCraft) {
         out << c.name << ":KORVAN3\n";
         if (config_.onGround)
@@ -211,6 +226,9 @@ CrewWorld::Action CrewWorld::PickAction() {
         {Action::Run, w.run},
         {Action::Reload, w.reload},
         {Action::Drop, config_.onGround ? w.drop : 0},
+        {Action::RemoveRecord, w.removeRecord},
+        {Action::AddCrew, w.addCrew},
+        {Action::DoomedTransfer, w.doomedTransfer},
     };
     int total = 0;
     for (const auto& entry : table) total += entry.second;
@@ -281,6 +299,15 @@ void CrewWorld::Step(int index) {
     case Action::Drop:
         Drop(craft);
         return;
+    case Action::RemoveRecord:
+        RemoveRecord();
+        break;
+    case Action::AddCrew:
+        AddCrew(craft);
+        return;
+    case Action::DoomedTransfer:
+        DoomedTransfer(craft);
+        break;
     }
     // Sometimes none: two pilots may act in the same frame.
     RunFrames(Uniform(0, 12));
@@ -403,6 +430,25 @@ void CrewWorld::Reload() {
     std::string saved = simulation_->SaveScenarioText();
     simulation_->SetEventSink([](const sim::Event&) {});
     simulation_.reset();
+    // Sometimes into a fresh root (no hand-over files left), sometimes with
+    // the crew add-on's module file gone: no crew layer becomes ready, and
+    // the crew lines must survive until the file is back at the next reload.
+    std::error_code ignored;
+    if (Uniform(0, 2) == 0) {
+        history_.back() += " (fresh root)";
+        std::filesystem::remove(kEvaRecordPath, ignored);
+        std::filesystem::remove(kTransferRecordPath, ignored);
+    }
+    if (addonRemoved_) {
+        std::ofstream(kAddonModulePath) << "UMmu";
+        addonRemoved_ = false;
+        history_.back() += " (add-on back)";
+    } else if (Uniform(0, 2) == 0) {
+        std::filesystem::remove(kAddonModulePath, ignored);
+        addonRemoved_ = true;
+        ++coverage_.notReadyLoads;
+        history_.back() += " (add-on missing)";
+    }
     OpenSimulation();
     sim::Error err;
     loading_ = true;
@@ -410,6 +456,99 @@ void CrewWorld::Reload() {
     loading_ = false;
     if (!loaded) Fail("the saved scenario was refused: " + err.message + "\n" + saved);
     ++coverage_.reloads;
+}
+
+void CrewWorld::RemoveRecord() {
+    const char* path = Uniform(0, 1) ? kTransferRecordPath : kEvaRecordPath;
+    history_.back() += std::string(" remove ") + path;
+    std::error_code ignored;
+    if (std::filesystem::remove(path, ignored)) ++coverage_.recordsRemoved;
+}
+
+std::vector<std::string> CrewWorld::CrewLinesOf(const std::string& craft) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::vector<std::string> crew;
+    if (!simulation_->SavedLines(craft, lines)) Fail("cannot read the saved lines of " + craft);
+    for (const auto& line : lines)
+        if (line.first == "UMMUCREW") crew.push_back(line.second);
+    return crew;
+}
+
+// A member added through the three input boxes: whatever the module makes of
+// the function code, the new crew line must read back as the name and age
+// typed, and the member must stay in exactly one place from then on.
+void CrewWorld::AddCrew(const std::string& craft) {
+    const std::string name = kAddedNames[Uniform(0, 3)];
+    const std::string age = std::to_string(Uniform(20, 60));
+    const std::string code = kAddedCodes[Uniform(0, 4)];
+    history_.back() += " focus " + craft + "; key M; input \"" + name + "\", \"" + age + "\", \"" + code + "\"";
+    const std::vector<std::string> before = CrewLinesOf(craft);
+    PressKey(craft, OAPI_KEY_M, "M");
+    sim::Error err;
+    bool accepted = false;
+    for (const std::string& answer : {name, age, code}) {
+        simulation_->Step();
+        if (simulation_->InputBoxTitle().empty() || !simulation_->AnswerInputBox(answer, accepted, err)) {
+            Fail("the add-crew input box did not take \"" + answer + "\"");
+            return;
+        }
+    }
+    simulation_->Step();
+    std::vector<std::string> after = CrewLinesOf(craft);
+    for (const std::string& line : before) {
+        auto same = std::find(after.begin(), after.end(), line);
+        if (same != after.end()) after.erase(same);
+    }
+    if (after.empty()) {
+        history_.back() += " (not added)";
+        RunFrames(Uniform(0, 12));
+        return;
+    }
+    Member added;
+    int pulse = 0;
+    if (after.size() != 1 || !ParseCrewLine(after.front(), added, pulse) || added.name != name ||
+        std::to_string(added.age) != age || added.weight != kAddedWeight) {
+        Fail("adding " + code + " " + name + " aged " + age + " to " + craft + " saved \"" +
+             (after.empty() ? "" : after.front()) + "\"");
+        return;
+    }
+    history_.back() += " (" + added.Describe() + ")";
+    crew_.push_back(added);
+    ++coverage_.membersAdded;
+    RunFrames(Uniform(0, 12));
+}
+
+// A receiver docked for one transfer and deleted before its scan took the
+// member in: the member waits in the transfer vessel, lost to nobody.
+void CrewWorld::DoomedTransfer(const std::string& craft) {
+    if (!dockedA_.empty() || doomed_ >= kMaxDoomedReceivers ||
+        craftCreatedInProcess + static_cast<int>(craft_.size()) + 1 >= kPortTableSize) {
+        RunFrames(Uniform(1, 12));
+        return;
+    }
+    ++doomed_;
+    ++craftCreatedInProcess;
+    const std::string receiver = "KD" + std::to_string(doomed_);
+    sim::VesselInfo info;
+    sim::Error err;
+    if (!simulation_->Info(craft, info) ||
+        !simulation_->Spawn(receiver, "KORVAN3", {info.pos.x, info.pos.y + 60, info.pos.z}, err)) {
+        Fail("cannot create " + receiver + ": " + err.message);
+        return;
+    }
+    simulation_->Step();
+    history_.back() += " spawn " + receiver + "; dock " + craft + " " + receiver;
+    if (!simulation_->Dock(craft, receiver, err)) {
+        Fail("cannot dock " + receiver + " to " + craft + ": " + err.message);
+        return;
+    }
+    PressKey(craft, OAPI_KEY_E, "E");
+    history_.back() += "; delete " + receiver;
+    if (!simulation_->Delete(receiver, err)) {
+        Fail("cannot delete " + receiver + ": " + err.message);
+        return;
+    }
+    if (simulation_->Exists("UMmuT" + receiver)) ++coverage_.receiversDeleted;
 }
 
 void CrewWorld::RunFrames(int frames) {

@@ -19,6 +19,9 @@ struct RunConfig {
     bool onGround = false;  // landed craft under gravity, else free space
     int steps = 200;
     int maxReloads = 6;     // each reload creates the craft again (module-wide port table)
+    // Crewless craft loaded before the crewed ones, so that crewed craft past
+    // the module's 100 airlock ports go without a crew layer.
+    int fillerCraft = 0;
 };
 
 // What the run got the system to do, so that a quiet run cannot pass unseen.
@@ -28,6 +31,10 @@ struct Coverage {
     int crewVesselsTakenAboard = 0;  // crew and transfer vessels deleted by the craft
     int reloads = 0;
     int docks = 0;
+    int recordsRemoved = 0;      // hand-over files removed by hand
+    int receiversDeleted = 0;    // receivers deleted with a transfer on its way
+    int notReadyLoads = 0;       // reloads without the crew add-on's module file
+    int membersAdded = 0;        // through the add-crew input boxes
 };
 
 class CrewWorld {
@@ -49,7 +56,8 @@ public:
 
 private:
     enum class Action {
-        SelectNext, SelectPrevious, Eva, EvaTogether, Eject, Door, WalkBack, MoveAway, DockOrUndock, Run, Reload, Drop
+        SelectNext, SelectPrevious, Eva, EvaTogether, Eject, Door, WalkBack, MoveAway, DockOrUndock, Run, Reload, Drop,
+        RemoveRecord, AddCrew, DoomedTransfer
     };
 
     std::string ScenarioText() const;
@@ -68,6 +76,10 @@ private:
     void DockOrUndock();
     void Reload();
     void Drop(const std::string& craft);
+    void RemoveRecord();
+    void AddCrew(const std::string& craft);
+    void DoomedTransfer(const std::string& craft);
+    std::vector<std::string> CrewLinesOf(const std::string& craft);
     void RunFrames(int frames);
     void Fail(const std::string& what);
 
@@ -81,6 +93,8 @@ private:
     std::vector<std::string> craft_;        // KORVAN3 vessel names
     std::vector<sim::Vec3> homePositions_;  // where each craft rests undocked
     std::string dockedA_, dockedB_;         // the docked pair, if any
+    bool addonRemoved_ = false;             // modules/UMmu.dll is away until the next reload
+    int doomed_ = 0;                        // receivers created to be deleted
     std::vector<Member> crew_;              // who must be somewhere
     Origins origins_;
     Coverage coverage_;

@@ -117,15 +117,21 @@ TEST_F(ArrivalTest, OneArrivalPerScanInTheOrderOfTheVesselList) {
     EXPECT_STREQ("Second", Crew().GetNameBySlot(1));
 }
 
-TEST_F(ArrivalTest, ATransferVesselForAnotherCraftHoldsTheScanUp) {
+// Vessels the craft cannot take are skipped, never a reason to stop the
+// scan: a transfer vessel for another craft, and crew vessels whose names
+// give no member name (which could never be read back from a scenario).
+TEST_F(ArrivalTest, VesselsThatAreNotOursToTakeHoldNobodyUp) {
     Probe("UMmuTElsewhere", 0, 0, 50);
+    Probe("Bob", 0, 0, 1);
+    Probe("UMmu_Capt-", 0, 0, 1);
     Probe("UMmu_Ann", 0, 0, 1);
     ScanSeveralTimes();
-    EXPECT_TRUE(sim_->Exists("UMmu_Ann"));
-    sim::Error err;
-    ASSERT_TRUE(sim_->Delete("UMmuTElsewhere", err));
-    ScanSeveralTimes();
-    EXPECT_FALSE(sim_->Exists("UMmu_Ann"));
+    EXPECT_EQ(std::vector<int>{1}, Craft("KV1").arrivals);
+    ASSERT_EQ(1, Crew().GetCrewCount());
+    EXPECT_STREQ("Ann", Crew().GetNameBySlot(0));
+    EXPECT_TRUE(sim_->Exists("UMmuTElsewhere"));
+    EXPECT_TRUE(sim_->Exists("Bob"));
+    EXPECT_TRUE(sim_->Exists("UMmu_Capt-"));
 }
 
 TEST_F(ArrivalTest, WithoutAFreeSeatTheCrewVesselWaitsOutside) {

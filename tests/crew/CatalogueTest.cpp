@@ -19,7 +19,9 @@ TEST(IdentityFileNameTest, ReadsTheFormAndSkipsTheRest) {
     } cases[] = {
         {"ummuPilot-pilot-Capt.cfg", true, "Capt", "pilot", "ummu/ummuPilot"},
         {"m-astronaut-Ast.cfg", true, "Ast", "astronaut", "ummu/m"},
-        {"base-name-A-B.cfg", true, "A-B", "name", "ummu/base"},  // hyphens after the second belong to the code
+        // Hyphens after the second belong to the code, which is stored without
+        // them, as members' codes are.
+        {"base-name-A-B.cfg", true, "AB", "name", "ummu/base"},
         {"abcdefghijklmnopqr-x-Ab.cfg", true, "Ab", "x", "ummu/abcdefghijklmnopqr"},  // 18: the longest base
         {"m-abcdefghijklmnopqrstuvwxyz0123-Sci.cfg", true, "Sci", "abcdefghijklmnopqrstuvwx", "ummu/m"},
         {"-f-Ab.cfg", true, "Ab", "f", "ummu/"},

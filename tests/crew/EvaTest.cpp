@@ -74,12 +74,18 @@ TEST_F(EvaTest, TheMemberLeavesAsANamedCrewVesselWithItsRecord) {
     EXPECT_EQ(0, record.ejected);
 }
 
-TEST_F(EvaTest, ANameClashTakesTheFirstFreeNumber) {
+// A crew vessel's name gives its member's name on the way back: while
+// another object bears it, nobody leaves under a changed one.
+TEST_F(EvaTest, ANameTakenOutsideKeepsTheMemberAboard) {
     Spawn("UMmu_Capt-John_Smith", "PlainThing", 500);
-    Spawn("UMmu_Capt-John_Smith1", "PlainThing", 600);
     AddMembers(Crew(), {"John Smith"});
+    EXPECT_EQ(-7, Crew().EvaMember("John Smith"));
+    EXPECT_EQ(-7, Crew().EjectMember("John Smith"));
+    ExpectMemberStays("John Smith", 2);
+    sim::Error err;
+    ASSERT_TRUE(sim_->Delete("UMmu_Capt-John_Smith", err));
     ASSERT_EQ(1, Crew().EvaMember("John Smith"));
-    EXPECT_TRUE(sim_->Exists("UMmu_Capt-John_Smith2"));
+    EXPECT_TRUE(sim_->Exists("UMmu_Capt-John_Smith"));
 
     ASSERT_EQ(1, Crew().AddCrewMember("Ann", 30, 70, 70, nullptr));
     ASSERT_EQ(1, Crew().EvaMember("Ann"));
@@ -151,17 +157,6 @@ TEST_F(EvaTest, AnUnwritableHandoverFileKeepsTheMemberAboard) {
     EXPECT_EQ(-6, Crew().EvaMember("Ann"));
     ExpectMemberStays("Ann", 1);
     EXPECT_EQ(0, crew::Module().airlockPortTable[Crew().portIndex].ejectFlag);
-}
-
-TEST_F(EvaTest, WhenTheHostCreatesNoVesselTheMemberStaysAboard) {
-    // Every name up to the last suffix is taken: the last one tried clashes
-    // and the host refuses to create a second vessel of that name.
-    Spawn("UMmu_Capt-Ann", "PlainThing", 1000);
-    for (int i = 1; i <= 399; ++i) Spawn("UMmu_Capt-Ann" + std::to_string(i), "PlainThing", 1000 + 10 * i);
-    AddMembers(Crew(), {"Ann"});
-    EXPECT_EQ(-6, Crew().EvaMember("Ann"));
-    EXPECT_EQ(-6, Crew().EjectMember("Ann"));
-    ExpectMemberStays("Ann", 401);
 }
 
 TEST_F(EvaTest, TheMeshFollowsTheFunctionUntilOneIsSet) {

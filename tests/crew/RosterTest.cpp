@@ -64,7 +64,7 @@ TEST_F(RosterTest, AddHoldsEveryValue) {
     const CrewMember& first = Crew().roster[0];
     EXPECT_STREQ("A name of thirty characte", first.name);
     EXPECT_EQ(1, first.age);
-    EXPECT_EQ(0, first.pulse);
+    EXPECT_EQ(1, first.pulse);  // alive: a pulse of 0 marks a member killed aboard
     EXPECT_EQ(5.0, first.weight);
     EXPECT_STREQ("Capt", first.functionCode);
     const CrewMember& second = Crew().roster[1];
@@ -73,8 +73,24 @@ TEST_F(RosterTest, AddHoldsEveryValue) {
     EXPECT_EQ(180, second.pulse);
     EXPECT_EQ(300.0, second.weight);
     EXPECT_STREQ("", second.functionCode);
-    ASSERT_EQ(1, Crew().AddCrewMember("", 30, 70, 70, nullptr));  // an empty name is a name
+    // A member without a name could never be read back from the scenario.
+    EXPECT_EQ(0, Crew().AddCrewMember("", 30, 70, 70, nullptr));
     EXPECT_EQ(0, Crew().AddCrewMember(nullptr, 30, 70, 70, nullptr));
+    EXPECT_EQ(2, Crew().GetCrewCount());
+}
+
+// A function code never holds the separator of crew lines and crew-vessel
+// names ("-"), nor a blank, which would end the line's member text.
+TEST_F(RosterTest, FunctionCodesAreStoredWithoutTheSeparator) {
+    const struct {
+        const char* in;
+        const char* stored;
+    } cases[] = {{"Sci-Fi", "SciF"}, {"-Doc", "Doc"}, {"c-d", "cd"}, {"----", ""}, {"a b", "a_b"}, {"C_d", "C_d"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(1, Crew().AddCrewMember("Ann", 30, 70, 70, c.in)) << c.in;
+        EXPECT_STREQ(c.stored, Crew().GetFunctionBySlot(0)) << c.in;
+        ASSERT_EQ(1, Crew().RemoveCrewMember("Ann"));
+    }
 }
 
 TEST_F(RosterTest, AFullRosterRefusesAndChangesNothing) {
@@ -130,7 +146,7 @@ TEST_F(RosterTest, AManagerThatIsNotSetUpRefusesEverything) {
     EXPECT_EQ(0, idle.SetEvaPlacement(0, 0, 0, 0, 0, 0));
     EXPECT_EQ(-1, idle.SetAirlockOpen(1));
     EXPECT_EQ(-1, idle.IsAirlockOpen());
-    EXPECT_EQ(0, idle.ReadCrewScenarioLine("UMMUCREW Capt-Ann-30-70-70"));
+    EXPECT_EQ(0, idle.ReadCrewScenarioLine("GEAR 1 1.0000"));
     EXPECT_STREQ("", idle.GetLastLeftName());
     EXPECT_STREQ("", idle.GetLastArrivedName());
     // Without InitCrew there is no port to define: the first vessel's stays its own.

@@ -2,6 +2,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,51 +30,58 @@ protected:
     }
 };
 
-TEST_F(CrewScenarioTest, TheReaderTakesWellFormedMembersOnly) {
+// Well-formed members are taken aboard; every other crew line is kept as it
+// was and written back, so that nobody vanishes at the next save. A member
+// killed in a crash landing (pulse 0) is the one that is not restored.
+TEST_F(CrewScenarioTest, TheReaderTakesWellFormedMembersAndKeepsTheRest) {
+    enum Outcome { kTaken, kKept, kPassedOn };
     const struct {
         const char* line;
-        bool taken;
-        const char* code;
+        Outcome outcome;
+        const char* code;  // kTaken: the member; kKept: code is the text written back
         const char* name;
         int age, pulse, weight;
     } cases[] = {
-        {"UMMUCREW Capt-Ann-30-70-70", true, "Capt", "Ann", 30, 70, 70},
-        {"ummucrew Doc-Jean_Luc-35-70-75", true, "Doc", "Jean Luc", 35, 70, 75},
-        {"UMMUCREW -Bob-1-1-5", true, "", "Bob", 1, 1, 5},
-        {"UMMUCREW Codes-Ann-30-70-70", true, "Code", "Ann", 30, 70, 70},
-        {"UMMUCREW Cap_-O'Neil-140-180-300", true, "Cap_", "O Neil", 140, 180, 300},
-        {"UMMUCREW   Sci-Ann-30-70-70 trailing", true, "Sci", "Ann", 30, 70, 70},
-        {"UMMUCREW Capt-abcdefghijklmnopqrstuvwxyzAB-30-70-70", true, "Capt", "abcdefghijklmnopqrstuvwxy", 30, 70,
-         70},
-        {"UMMUCREW Capt-Ann-0030-70-70", true, "Capt", "Ann", 30, 70, 70},
-        {"UMMUCREW CaptAnn", false, "", "", 0, 0, 0},
-        {"UMMUCREW Capt--30-70-70", false, "", "", 0, 0, 0},
-        {"UMMUCREW Capt--", false, "", "", 0, 0, 0},
-        {"UMMUCREW Capt-Ann-0-70-70", false, "", "", 0, 0, 0},
-        {"UMMUCREW Capt-Ann-141-70-70", false, "", "", 0, 0, 0},
-        {"UMMUCREW Capt-Ann-30-0-70", false, "", "", 0, 0, 0},
-        {"UMMUCREW Capt-Ann-30-181-70", false, "", "", 0, 0, 0},
-        {"UMMUCREW Capt-Ann-30-70-4", false, "", "", 0, 0, 0},
-        {"UMMUCREW Capt-Ann-30-70-301", false, "", "", 0, 0, 0},
-        {"UMMUCREW Capt-Ann-30-70", false, "", "", 0, 0, 0},
-        {"UMMUCREW Capt-Ann-x-70-70", false, "", "", 0, 0, 0},
-        {"UMMUCREW", false, "", "", 0, 0, 0},
-        {"UMMUCRE Capt-Ann-30-70-70", false, "", "", 0, 0, 0},
-        {"GEAR 1 1.0000", false, "", "", 0, 0, 0},
+        {"UMMUCREW Capt-Ann-30-70-70", kTaken, "Capt", "Ann", 30, 70, 70},
+        {"ummucrew Doc-Jean_Luc-35-70-75", kTaken, "Doc", "Jean Luc", 35, 70, 75},
+        {"UMMUCREW -Bob-1-1-5", kTaken, "", "Bob", 1, 1, 5},
+        {"UMMUCREW Codes-Ann-30-70-70", kTaken, "Code", "Ann", 30, 70, 70},
+        {"UMMUCREW Cap_-O'Neil-140-180-300", kTaken, "Cap_", "O Neil", 140, 180, 300},
+        {"UMMUCREW   Sci-Ann-30-70-70 trailing", kTaken, "Sci", "Ann", 30, 70, 70},
+        {"UMMUCREW Capt-abcdefghijklmnopqrstuvwxyzAB-30-70-70", kTaken, "Capt", "abcdefghijklmnopqrstuvwxy", 30,
+         70, 70},
+        {"UMMUCREW Capt-Ann-0030-70-70", kTaken, "Capt", "Ann", 30, 70, 70},
+        {"UMMUCREW CaptAnn", kKept, "CaptAnn", "", 0, 0, 0},
+        {"UMMUCREW Capt--30-70-70", kKept, "Capt--30-70-70", "", 0, 0, 0},
+        {"UMMUCREW Capt--", kKept, "Capt--", "", 0, 0, 0},
+        {"UMMUCREW Capt-Ann-0-70-70", kKept, "Capt-Ann-0-70-70", "", 0, 0, 0},
+        {"UMMUCREW Capt-Ann-141-70-70", kKept, "Capt-Ann-141-70-70", "", 0, 0, 0},
+        {"UMMUCREW Capt-Ann-30-181-70", kKept, "Capt-Ann-30-181-70", "", 0, 0, 0},
+        {"UMMUCREW Capt-Ann-30-70-4", kKept, "Capt-Ann-30-70-4", "", 0, 0, 0},
+        {"UMMUCREW Capt-Ann-30-70-301", kKept, "Capt-Ann-30-70-301", "", 0, 0, 0},
+        {"UMMUCREW Capt-Ann-30-70", kKept, "Capt-Ann-30-70", "", 0, 0, 0},
+        {"UMMUCREW Capt-Ann-x-70-70", kKept, "Capt-Ann-x-70-70", "", 0, 0, 0},
+        {"UMMUCREW  Two words here  ", kKept, "Two words here", "", 0, 0, 0},
+        {"UMMUCREW", kKept, "", "", 0, 0, 0},
+        {"UMMUCREW Capt-Ann-30-0-70", kPassedOn, "", "", 0, 0, 0},
+        {"UMMUCREW -Ann-30-0-70", kPassedOn, "", "", 0, 0, 0},
+        {"UMMUCRE Capt-Ann-30-70-70", kPassedOn, "", "", 0, 0, 0},
+        {"GEAR 1 1.0000", kPassedOn, "", "", 0, 0, 0},
     };
     ASSERT_EQ(0, Crew().ReadCrewScenarioLine("STATUS Landed"));  // the first line empties the roster
     for (const auto& c : cases) {
         Crew().crewCount = 0;
         Crew().crewMass = 0;
+        Crew().keptLinesUsed = 0;
+        Crew().keptMass = 0;
         oapiSetEmptyMass(Crew().vesselHandle, kCraftEmptyMass);
-        snprintf(Crew().roster[0].name, sizeof Crew().roster[0].name, "old");
-        ASSERT_EQ(c.taken ? 1 : 0, Crew().ReadCrewScenarioLine(c.line)) << c.line;
-        if (!c.taken) {
+        ASSERT_EQ(c.outcome == kPassedOn ? 0 : 1, Crew().ReadCrewScenarioLine(c.line)) << c.line;
+        if (c.outcome != kTaken) {
             EXPECT_EQ(0, Crew().crewCount) << c.line;
             EXPECT_DOUBLE_EQ(kCraftEmptyMass, EmptyMass("KV1")) << c.line;
-            // A crew line that fails leaves its slot cleared; other lines do not touch it.
-            const bool crewLine = strncasecmp(c.line, "UMMUCREW", 8) == 0;
-            EXPECT_STREQ(crewLine ? "" : "old", Crew().roster[0].name) << c.line;
+            const std::vector<std::string> kept = c.outcome == kKept ? std::vector<std::string>{c.code}
+                                                                     : std::vector<std::string>{};
+            EXPECT_EQ(kept, CrewLines()) << c.line;
             continue;
         }
         EXPECT_EQ(1, Crew().crewCount) << c.line;
@@ -102,25 +110,53 @@ TEST_F(CrewScenarioTest, TheFirstLineEmptiesTheRosterAndItsWeight) {
     EXPECT_EQ(1, Crew().loadMarker);
 }
 
-TEST_F(CrewScenarioTest, SeatsFillAndTheLineAfterTheLastSeatIsPassedOn) {
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(1, Crew().ReadCrewScenarioLine("UMMUCREW Capt-Ann-30-70-70"));
-    EXPECT_EQ(2, PublishedSeats("KV1"));
-    for (int i = 0; i < 2; ++i) ASSERT_EQ(1, Crew().ReadCrewScenarioLine("UMMUCREW Capt-Ann-30-70-70"));
-    EXPECT_EQ(0, Crew().ReadCrewScenarioLine("UMMUCREW Capt-Ann-30-70-70"));
+// Lines beyond the seats are kept aboard by weight and written back after
+// the crew, in the order read.
+TEST_F(CrewScenarioTest, LinesBeyondTheSeatsAreKeptAndWrittenBack) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 9; ++i) {
+        texts.push_back("Capt-M" + std::to_string(i) + "-30-70-" + std::to_string(60 + i));
+        ASSERT_EQ(1, Crew().ReadCrewScenarioLine(("UMMUCREW " + texts.back()).c_str()));
+        if (i == 2) EXPECT_EQ(2, PublishedSeats("KV1"));
+    }
     EXPECT_EQ(5, Crew().crewCount);
     EXPECT_EQ(0, PublishedSeats("KV1"));
-    EXPECT_DOUBLE_EQ(kCraftEmptyMass + 350, EmptyMass("KV1"));
+    EXPECT_DOUBLE_EQ(kCraftEmptyMass + 9 * 60 + 36, EmptyMass("KV1"));
+    EXPECT_EQ(texts, CrewLines());
+}
+
+// A crew layer that is not ready (here: the crew add-on's module file is
+// missing) takes nobody, but keeps every crew line and carries its weight.
+TEST_F(CrewScenarioTest, ALayerThatIsNotReadyKeepsEveryCrewLine) {
+    std::filesystem::remove("modules/UMmu.dll");
+    Spawn("KV2");
+    CrewManager& idle = Craft("KV2").crew;
+    ASSERT_EQ(-999, Craft("KV2").initResult);
+    EXPECT_EQ(0, idle.ReadCrewScenarioLine("STATUS Landed"));
+    EXPECT_EQ(1, idle.ReadCrewScenarioLine("UMMUCREW Capt-Ann-30-70-70"));
+    EXPECT_EQ(1, idle.ReadCrewScenarioLine("UMMUCREW Doc-Bo_Li-41-66-82"));
+    EXPECT_EQ(1, idle.ReadCrewScenarioLine("UMMUCREW broken"));
+    EXPECT_EQ(0, idle.GetCrewCount());
+    EXPECT_DOUBLE_EQ(kCraftEmptyMass + 152, EmptyMass("KV2"));
+    std::vector<std::pair<std::string, std::string>> lines;
+    ASSERT_TRUE(sim_->SavedLines("KV2", lines));
+    std::vector<std::string> crewLines;
+    for (const auto& line : lines)
+        if (line.first == "UMMUCREW") crewLines.push_back(line.second);
+    const std::vector<std::string> expected = {"Capt-Ann-30-70-70", "Doc-Bo_Li-41-66-82", "broken"};
+    EXPECT_EQ(expected, crewLines);
 }
 
 TEST_F(CrewScenarioTest, WrittenLinesReadBack) {
     ASSERT_EQ(0, Crew().WriteCrewScenario(reinterpret_cast<FILEHANDLE>(1)));  // nobody aboard: nothing
     EXPECT_TRUE(CrewLines().empty());
     ASSERT_EQ(1, Crew().AddCrewMember("Jean Luc", 35, 70, 75, "Capt"));
-    ASSERT_EQ(1, Crew().AddCrewMember("Bob", 40, 0, 80, nullptr));  // killed in a crash
-    ASSERT_EQ(1, Crew().AddCrewMember("", 40, 70, 80, "Doc"));
+    ASSERT_EQ(1, Crew().AddCrewMember("Bob", 40, 70, 80, nullptr));
+    ASSERT_EQ(1, Crew().SetPulseBySlot(1, 0));  // killed in a crash
     ASSERT_EQ(1, Crew().AddCrewMember("Zoe", 20, 60, 55, "C_d"));
-    const std::vector<std::string> expected = {"Capt-Jean_Luc-35-70-75", "-Bob-40-0-80", "Doc--40-70-80",
-                                               "C_d-Zoe-20-60-55"};
+    ASSERT_EQ(1, Crew().AddCrewMember("Sam", 50, 60, 90, "Sci-Fi"));
+    const std::vector<std::string> expected = {"Capt-Jean_Luc-35-70-75", "-Bob-40-0-80", "C_d-Zoe-20-60-55",
+                                               "SciF-Sam-50-60-90"};
     EXPECT_EQ(expected, CrewLines());
     EXPECT_EQ(0, Crew().WriteCrewScenario(nullptr));
 
@@ -132,12 +168,12 @@ TEST_F(CrewScenarioTest, WrittenLinesReadBack) {
                         [](VESSEL* v) { delete v; });
     sim::Error err;
     ASSERT_TRUE(sim_->LoadScenarioText(scenario, "saved", err)) << err.message;
-    // The dead member and the nameless one do not come back.
-    const std::vector<std::string> reread = {"Capt-Jean_Luc-35-70-75", "C_d-Zoe-20-60-55"};
+    // The dead member does not come back; everyone else does, as written.
+    const std::vector<std::string> reread = {"Capt-Jean_Luc-35-70-75", "C_d-Zoe-20-60-55", "SciF-Sam-50-60-90"};
     EXPECT_EQ(reread, CrewLines());
     EXPECT_STREQ("Jean Luc", Crew().GetNameBySlot(0));
-    EXPECT_DOUBLE_EQ(kCraftEmptyMass + 130, EmptyMass("KV1"));
-    EXPECT_EQ(3, PublishedSeats("KV1"));
+    EXPECT_DOUBLE_EQ(kCraftEmptyMass + 220, EmptyMass("KV1"));
+    EXPECT_EQ(2, PublishedSeats("KV1"));
 }
 
 }  // namespace

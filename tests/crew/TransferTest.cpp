@@ -192,7 +192,10 @@ TEST_F(TransferTest, AnUnwritableHandoverFileKeepsTheMemberAboard) {
     ExpectAnnAboardKV1(2);
 }
 
-TEST_F(TransferTest, ASecondTransferWaitsForTheFirstToBeTakenIn) {
+// The module keeps the record of every transfer it sent until the receiver
+// takes the member in, so transfers between its craft do not wait for each
+// other; only one whose transfer vessel name is taken waits.
+TEST_F(TransferTest, TransfersBetweenCraftOfTheModuleRunSideBySide) {
     Spawn("Station", "CrewCraft", 0, 1000, 20);
     Spawn("Depot", "CrewCraft", 0, 1000, 40);
     Spawn("Yard", "CrewCraft", 0, 1000, 60);
@@ -203,25 +206,33 @@ TEST_F(TransferTest, ASecondTransferWaitsForTheFirstToBeTakenIn) {
     AddMembers(Craft("Depot").crew, {"Dan"});
     AddMembers(Craft("Station").crew, {"Sid"});
     ASSERT_EQ(2, Crew().EvaMember("Ann"));
-    // The one handover file still holds Ann's record: no other transfer,
-    // to the same receiver or between any other pair, may overwrite it.
-    EXPECT_EQ(-6, Crew().EvaMember("Bob"));
-    EXPECT_EQ(-6, Craft("Station").crew.EvaMember("Sid"));
-    EXPECT_EQ(-6, Craft("Depot").crew.EvaMember("Dan"));
-    EXPECT_STREQ("Bob", Crew().GetNameBySlot(0));
-    EXPECT_STREQ("Dan", Craft("Depot").crew.GetNameBySlot(0));
+    EXPECT_EQ(-6, Crew().EvaMember("Bob"));  // UMmuTStation still waits
+    EXPECT_EQ(2, Craft("Station").crew.EvaMember("Sid"));
+    EXPECT_EQ(2, Craft("Depot").crew.EvaMember("Dan"));  // overwrites the hand-over file
     StepUntilArrival("Station");
-
-    ASSERT_EQ(2, Craft("Depot").crew.EvaMember("Dan"));
+    StepUntilArrival("KV1");
     StepUntilArrival("Yard");
-    ASSERT_EQ(2, Crew().EvaMember("Bob"));
-    Craft("Station").arrivals.clear();
-    StepUntilArrival("Station");
-    CrewManager& station = Craft("Station").crew;
-    ASSERT_EQ(3, station.GetCrewCount());
-    EXPECT_STREQ("Ann", station.GetNameBySlot(1));
-    EXPECT_STREQ("Bob", station.GetNameBySlot(2));
+    EXPECT_STREQ("Ann", Craft("Station").crew.GetNameBySlot(0));
+    EXPECT_STREQ("Sid", Crew().GetNameBySlot(1));
     EXPECT_STREQ("Dan", Craft("Yard").crew.GetNameBySlot(0));
+    EXPECT_EQ(1, Craft("Station").crew.GetCrewCount());
+}
+
+// A receiver of another module reads only the hand-over file: while its
+// transfer waits, nothing may overwrite that file, unless its receiver is gone.
+TEST_F(TransferTest, ATransferThatNeedsTheFileWaitsOnlyWhileItsReceiverExists) {
+    PlainPartner("Outpost", {{"UMmu", 1}});
+    Spawn("Station", "CrewCraft", 0, 1000, 40);
+    Spawn("Depot", "CrewCraft", 0, 1000, 60);
+    sim::Error err;
+    ASSERT_TRUE(sim_->Dock("Station", "Depot", err)) << err.message;
+    AddMembers(Crew(), {"Ann"});
+    AddMembers(Craft("Station").crew, {"Sid"});
+    ASSERT_EQ(2, Crew().EvaMember("Ann"));
+    EXPECT_EQ(-6, Craft("Station").crew.EvaMember("Sid"));
+    ASSERT_TRUE(sim_->Delete("Outpost", err));
+    EXPECT_EQ(2, Craft("Station").crew.EvaMember("Sid"));
+    EXPECT_TRUE(sim_->Exists("UMmuTOutpost"));  // Ann waits in it, nobody lost
 }
 
 TEST_F(TransferTest, ATakenTransferVesselNameRefusesTheTransfer) {
@@ -233,23 +244,52 @@ TEST_F(TransferTest, ATakenTransferVesselNameRefusesTheTransfer) {
     ExpectAnnAboardKV1(3);
 }
 
-TEST_F(TransferTest, ATransferVesselWithoutItsRecordBringsNobody) {
+// The hand-over file removed, cut short or holding another member: the
+// receiver takes the member from the record the module kept.
+TEST_F(TransferTest, AMissingOrWrongHandoverFileLosesNobody) {
     Spawn("Station", "CrewCraft", 0, 1000, 20);
     Dock("Station");
-    AddMembers(Crew(), {"Ann", "Bob"});
-    ASSERT_EQ(2, Crew().EvaMember("Ann"));
-    std::filesystem::remove("config/UMmutmpT.cfg");
-    Steps(32);
-    EXPECT_FALSE(sim_->Exists("UMmuTStation"));
-    EXPECT_EQ(0, Craft("Station").crew.GetCrewCount());
-    EXPECT_TRUE(Craft("Station").arrivals.empty());
+    AddMembers(Crew(), {"Ann", "Bob", "Cy"});
+    const char* const damage[] = {"remove", "cut", "other"};
+    for (const char* how : damage) {
+        const std::string name = Crew().GetNameBySlot(0);
+        ASSERT_EQ(2, Crew().EvaMemberInSlot(0)) << how;
+        if (how == damage[0]) std::filesystem::remove("config/UMmutmpT.cfg");
+        if (how == damage[1]) WriteFile("config/UMmutmpT.cfg", std::string(60, 'x'));
+        if (how == damage[2]) {
+            crew::HandoverRecord other = {};
+            snprintf(other.name, sizeof other.name, "UMmu_Doc-Zed");
+            other.age = 30;
+            other.pulse = 70;
+            other.weight = 70;
+            ASSERT_TRUE(crew::WriteHandoverFile("config\\UMmutmpT.cfg", other));
+        }
+        Craft("Station").arrivals.clear();
+        StepUntilArrival("Station");
+        EXPECT_EQ(std::vector<int>{2}, Craft("Station").arrivals) << how;
+        EXPECT_FALSE(sim_->Exists("UMmuTStation")) << how;
+        const int count = Craft("Station").crew.GetCrewCount();
+        ASSERT_GT(count, 0) << how;
+        EXPECT_EQ(name, Craft("Station").crew.GetNameBySlot(count - 1)) << how;
+    }
+    EXPECT_EQ(0, Crew().GetCrewCount());
+    EXPECT_DOUBLE_EQ(kCraftEmptyMass + 210, EmptyMass("Station"));
+}
 
-    ASSERT_EQ(2, Crew().EvaMember("Bob"));
-    WriteFile("config/UMmutmpT.cfg", std::string(60, 'x'));  // cut short
+// A transfer vessel for this craft whose member nobody can name (another
+// module's, with its file gone, or an all-zero record) stays where it is.
+TEST_F(TransferTest, ATransferVesselWhoseMemberCannotBeFoundIsLeftAlone) {
+    Spawn("Station", "CrewCraft", 0, 1000, 20);
+    Spawn("UMmuTStation", "UMmuProbe", 0, 1000, 20);
+    Vessel("UMmuTStation").CreateAttachment(true, _V(0, 0, 0), _V(0, 0, 0), _V(0, 0, 0), "own");
+    Vessel("UMmuTStation").CreateAttachment(true, _V(0, 0, 0), _V(0, 0, 0), _V(0, 0, 0), "U-Mm");
     Steps(32);
-    EXPECT_FALSE(sim_->Exists("UMmuTStation"));
+    EXPECT_TRUE(sim_->Exists("UMmuTStation"));
+    WriteFile("config/UMmutmpT.cfg", std::string(crew::kHandoverRecordSize, '\0'));
+    Steps(32);
+    EXPECT_TRUE(sim_->Exists("UMmuTStation"));
+    EXPECT_TRUE(Craft("Station").arrivals.empty());
     EXPECT_EQ(0, Craft("Station").crew.GetCrewCount());
-    EXPECT_FALSE(FileExists("config/UMmutmpT.cfg"));
 }
 
 TEST_F(TransferTest, AFullReceiverLeavesTheTransferWaiting) {

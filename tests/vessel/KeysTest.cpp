@@ -120,20 +120,27 @@ TEST_F(VesselTest, RepeatedKeysReverseFromWhereverTheyStand) {
     EXPECT_EQ(v.ffdsLevel, level);
 }
 
-TEST_F(VesselTest, HyperKeyChangesTheModeOnlyWithThePodAtNeutral) {
+// Hyper mode changes only with the pod at neutral (within rounding of its
+// steps), and the shape always heads for the mode, so the two never part.
+TEST_F(VesselTest, HyperKeyKeepsModeAndShapeTogether) {
     StartOne();
     sim->Step();
     KORVAN3& v = Vessel();
     v.enginePosition = 0.7;
     EXPECT_EQ(Press(OAPI_KEY_J), 1);
     EXPECT_EQ(v.hyperMode, 0);
-    EXPECT_EQ(v.hyperAnimState, 3);
-    v.enginePosition = 0.5;
+    EXPECT_EQ(v.hyperAnimState, 0);
+    EXPECT_EQ(v.message, std::string("Hyper mode needs the engine pod at rest"));
+    v.enginePosition = 0.49999999999999994;  // main then retro: one bit off neutral
     EXPECT_EQ(Press(OAPI_KEY_J), 1);
     EXPECT_EQ(v.hyperMode, 1);
-    EXPECT_EQ(v.hyperAnimState, 2);
+    EXPECT_EQ(v.hyperAnimState, 3);
     EXPECT_EQ(Press(OAPI_KEY_J), 1);
     EXPECT_EQ(v.hyperMode, 0);
+    EXPECT_EQ(v.hyperAnimState, 2);
+    EXPECT_EQ(Press(OAPI_KEY_J), 1);
+    EXPECT_EQ(v.hyperMode, 1);
+    EXPECT_EQ(v.hyperAnimState, 3);
 }
 
 }  // namespace

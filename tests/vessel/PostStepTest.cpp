@@ -162,11 +162,12 @@ TEST_F(PostStepTest, CrewSeatZeroIsSetEveryFrame) {
     EXPECT_EQ(Record().animations[Vessel().crewAnim[0]].state, 1.0);
 }
 
-// The FFDS drive burns per frame (1, 2 or 5 kg) on top of what its thruster
-// burns itself (at most 50 kN / 200 km/s x dt).
+// The FFDS drive burns per second of simulated time (250 kg/s ramping up,
+// 50 at rest, 100 ramping down: 5, 1 and 2 kg per frame at 50 frames/s), on
+// top of what its thruster burns itself (at most 50 kN / 200 km/s x dt).
 const double kThrusterBurnTolerance = 0.02;  // kg per frame at dt 0.0625
 
-TEST_F(PostStepTest, FfdsRampsUpInFiveSecondsBurningFiveThenOneThenTwoKgPerFrame) {
+TEST_F(PostStepTest, FfdsRampsUpInFiveSecondsBurningPerSecondOfSimulatedTime) {
     sim::Options options;
     options.dt = 0.0625;
     StartOne("", options);
@@ -174,7 +175,7 @@ TEST_F(PostStepTest, FfdsRampsUpInFiveSecondsBurningFiveThenOneThenTwoKgPerFrame
     v.ffdsState = 3;
     double before = Propellant();
     sim->Step();
-    EXPECT_NEAR(before - Propellant(), 5.0, kThrusterBurnTolerance);
+    EXPECT_NEAR(before - Propellant(), 250 * 0.0625, kThrusterBurnTolerance);
     EXPECT_NEAR(v.ffdsLevel, 0.0125, 1e-12);
     // The 50 kN thruster pushes at the level from before the ramp while ramping up.
     sim->Step();
@@ -189,19 +190,34 @@ TEST_F(PostStepTest, FfdsRampsUpInFiveSecondsBurningFiveThenOneThenTwoKgPerFrame
     sim->Step();  // the frame that came to rest still set the thruster from the ramp
     before = Propellant();
     sim->Step();
-    EXPECT_NEAR(before - Propellant(), 1.0, 1e-9);  // at rest only the null thruster runs
+    EXPECT_NEAR(before - Propellant(), 50 * 0.0625, 1e-9);  // at rest only the null thruster runs
     EXPECT_EQ(Record().thrusters[1].level, 0.0);
     EXPECT_EQ(Record().thrusters[0].level, 1.0);
 
     v.ffdsState = 2;
     before = Propellant();
     sim->Step();
-    EXPECT_NEAR(before - Propellant(), 2.0, 1e-9);
+    EXPECT_NEAR(before - Propellant(), 100 * 0.0625, 1e-9);
     Steps(82);
     EXPECT_EQ(v.ffdsState, 0);
     before = Propellant();
     sim->Step();
     EXPECT_NEAR(before - Propellant(), 0.0, 1e-9);
+}
+
+// A second of the drive at rest costs 50 kg whatever the frame rate.
+TEST_F(PostStepTest, FfdsBurnDoesNotDependOnTheFrameRate) {
+    for (double dt : {1.0, 0.02, 0.001}) {
+        sim::Options options;
+        options.dt = dt;
+        StartOne("", options);
+        KORVAN3& v = Vessel();
+        v.ffdsState = 1;
+        v.ffdsLevel = 1.0;
+        const double before = Propellant();
+        Steps(static_cast<int>(1.0 / dt + 0.5));
+        EXPECT_NEAR(before - Propellant(), 50.0, 1e-6) << "dt " << dt;
+    }
 }
 
 TEST_F(PostStepTest, FfdsStopsAtOnceBelowOneHundredKg) {

@@ -58,7 +58,11 @@ TEST_F(VesselTest, ScenarioLinesAreReadIntoTheMembers) {
         {"SEAT 3 0.123456", {0, 0.0, 0, 0.0, 3, 0.123456, 1, 0, 0.0, 0}},
         {"Bubble 0", {0, 0.0, 0, 0.0, 0, 0.0, 0, 0, 0.0, 0}},
         {"FFDS 2 0.5", {0, 0.0, 0, 0.0, 0, 0.0, 1, 2, 0.5, 0}},
-        {"HYPER 1", {0, 0.0, 0, 0.0, 0, 0.0, 1, 0, 0.0, 1}},
+        {"HYPER 1", {0, 0.0, 0, 0.5, 0, 0.0, 1, 0, 0.0, 1}},  // in hyper mode the pod rests at neutral
+        {"ENGINE 0 0.7\nHYPER 1", {0, 0.0, 0, 0.5, 0, 0.0, 1, 0, 0.0, 1}},
+        // Values that are not finite numbers leave their members unchanged.
+        {"FFDS 0 nan", {0, 0.0, 0, 0.0, 0, 0.0, 1, 0, 0.0, 0}},
+        {"GEAR 3 nan\nSEAT 3 -inf\nENGINE 0 1e999", {3, 0.0, 0, 0.0, 3, 0.0, 1, 0, 0.0, 0}},
         {"GEAR 99999999999 1", {2147483647, 1.0, 0, 0.0, 0, 0.0, 1, 0, 0.0, 0}},  // held to the int range
         {"  STATUS Flying", kInitial},
     };
@@ -76,30 +80,41 @@ TEST_F(VesselTest, ScenarioLinesAreReadIntoTheMembers) {
     }
 }
 
-// BUBBLE 1 opens the airlock door while loading; BUBBLE 0 never closes it.
-TEST_F(VesselTest, LoadingABubbleLineNeverClosesTheDoor) {
+// After loading, the airlock door agrees with the bubble as saved, and the
+// D key then reports what it shows.
+TEST_F(VesselTest, LoadingPutsTheDoorWhereTheBubbleIs) {
     const int bubbles[] = {0, 1};
     for (int bubble : bubbles) {
         StartOne("  BUBBLE " + std::to_string(bubble) + "\n  UMMUCREW Capt-Ann-30-70-70\n");
         KORVAN3& v = Vessel();
         ASSERT_EQ(v.crew.GetCrewCount(), 1) << "BUBBLE " << bubble;
         EXPECT_EQ(v.bubbleState, bubble);
-        EXPECT_EQ(v.crew.IsAirlockOpen(), 1) << "BUBBLE " << bubble;
+        EXPECT_EQ(v.crew.IsAirlockOpen(), bubble) << "BUBBLE " << bubble;
+        Press(OAPI_KEY_D);
+        EXPECT_EQ(v.bubbleState, 1 - bubble);
+        EXPECT_EQ(v.crew.IsAirlockOpen(), 1 - bubble) << "BUBBLE " << bubble;
     }
 }
 
-TEST_F(VesselTest, LoadingSetsOnlyTheGearAndSeatAnimations) {
+TEST_F(VesselTest, LoadingSetsTheGearSeatAndHyperShapeAnimations) {
     StartOne("  GEAR 1 2.5\n  SEAT 1 0.75\n  ENGINE 0 0.9\n  HYPER 1\n");
     const sim::VesselRec& rec = Record();
     EXPECT_DOUBLE_EQ(rec.animations[Vessel().gearAnim].state, 2.5);  // passed on unchanged
     EXPECT_DOUBLE_EQ(rec.animations[Vessel().seatAnim].state, 0.75);
     EXPECT_DOUBLE_EQ(rec.animations[Vessel().engineAnim].state, 0.5);
-    // Hyper mode is on from the first frame; the shape starts retracted.
-    EXPECT_EQ(Vessel().hyperAnimState, 0);
-    EXPECT_EQ(Vessel().hyperAnimPosition, 0.0);
+    // Hyper mode is on from the first frame, with the shape out, as the mode
+    // left it (the shape's own state is not saved).
+    EXPECT_EQ(Vessel().hyperAnimState, 1);
+    EXPECT_EQ(Vessel().hyperAnimPosition, 1.0);
+    EXPECT_EQ(rec.animations[Vessel().hyperAnim].state, 1.0);
     sim->Step();
     EXPECT_EQ(rec.thrusters[2].max0, 0.0);
-    EXPECT_EQ(rec.animations[Vessel().hyperAnim].state, 0.0);
+    EXPECT_EQ(rec.animations[Vessel().hyperAnim].state, 1.0);
+    // J brings mode and shape back together.
+    Press(OAPI_KEY_J);
+    EXPECT_EQ(Vessel().hyperMode, 0);
+    Steps(20);
+    EXPECT_EQ(Vessel().hyperAnimState, 0);
 }
 
 std::vector<std::pair<std::string, std::string>> OwnLines(sim::Simulation& s, const std::string& vessel) {
@@ -124,10 +139,10 @@ TEST_F(VesselTest, SavingWritesTheSixLinesInOrderWithFourDecimals) {
     v.bubbleState = 0;
     v.ffdsState = 3;
     v.ffdsLevel = 0.5;
-    v.hyperMode = 1;
+    v.hyperMode = 0;
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"GEAR", "1 1.0000"}, {"ENGINE", "7 0.1235"}, {"SEAT", "2 0.3333"},
-        {"BUBBLE", "0 "},     {"FFDS", "3 0.5000"},   {"HYPER", "1 "},
+        {"BUBBLE", "0 "},     {"FFDS", "3 0.5000"},   {"HYPER", "0 "},
     };
     EXPECT_EQ(OwnLines(*sim, "KV1"), expected);
 
