@@ -50,9 +50,11 @@ bool ValidVesselName(const std::string& name, std::string& error) {
         error = "a vessel needs a name";
         return false;
     }
+    // A saved name must read back the same: the reader ends it at ':' and
+    // trims blanks and tabs around it.
     for (char c : name) {
-        if (c == ':' || c == '\n' || c == '\r') {
-            error = "vessel name \"" + name + "\" may not contain ':' or line breaks";
+        if (c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            error = "vessel name \"" + name + "\" may not contain ':', tabs, line breaks or other control characters";
             return false;
         }
     }

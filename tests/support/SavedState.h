@@ -35,6 +35,7 @@ inline bool SameSavedState(const std::string& a, const std::string& b, std::stri
         where = "line " + std::to_string(n) + ": \"" + (moreA ? lineA : "") + "\" / \"" + (moreB ? lineB : "") + "\"";
         if (moreA != moreB) return false;
         if (lineA == lineB) continue;
+        if (lineA.empty() || lineB.empty()) return false;
         if ((lineA.back() == ' ') != (lineB.back() == ' ')) return false;
         // Split at each single blank, so that the blanks must match too.
         std::istringstream wa(lineA), wb(lineB);
