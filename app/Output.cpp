@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -22,11 +23,26 @@ std::string Time(double t) {
 
 // Trace numbers: nine significant digits keep tiny values (a 1e-16 N
 // thruster) and large ones readable.
-std::string Num(double v) {
+void AppendNum(std::string& out, double v) {
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
-    return buf;
+    const int n = std::snprintf(buf, sizeof buf, "%.9g", v);
+    out.append(buf, n > 0 ? static_cast<size_t>(n) : 0);
 }
+
+void AppendCsvField(std::string& out, const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+const size_t kRememberedNumbers = 1024;  // a power of two (see PutNumber)
 
 void WriteJson(std::ofstream& out, const nlohmann::json& object) {
     if (!out.is_open()) return;
@@ -83,13 +99,9 @@ std::string FormatEvent(const sim::Event& e) {
 }
 
 std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
+    std::string out;
+    AppendCsvField(out, text);
+    return out;
 }
 
 std::string TraceHeader() {
@@ -98,26 +110,124 @@ std::string TraceHeader() {
 }
 
 std::string TraceRow(double simTime, long frame, const sim::VesselInfo& info) {
-    auto packed = [](const auto& values) {
-        std::string field;
-        for (size_t i = 0; i < values.size(); ++i) {
-            if (i > 0) field += ';';
-            field += Num(static_cast<double>(values[i]));
-        }
-        return field;
-    };
-    std::string meshes;
-    for (size_t i = 0; i < info.meshVisible.size(); ++i) {
-        if (i > 0) meshes += ';';
-        meshes += info.meshVisible[i] ? '1' : '0';
-    }
-    std::string row = Num(simTime) + "," + std::to_string(frame) + "," + CsvField(info.name);
-    for (double v : {info.pos.x, info.pos.y, info.pos.z, info.vel.x, info.vel.y, info.vel.z}) row += "," + Num(v);
-    row += std::string(",") + (info.groundContact ? "1" : "0");
-    row += "," + Num(info.propellantMass) + "," + Num(info.emptyMass);
-    row += "," + packed(info.animStates) + "," + meshes + "," + packed(info.thrusterLevel) + "," +
-           packed(info.thrusterMax);
+    std::string row;
+    TraceRows().Append(row, simTime, frame, info);
     return row;
+}
+
+TraceRows::TraceRows() : numbers_(kRememberedNumbers) {}
+
+void TraceRows::Format(Number& n, double value, uint64_t bits) {
+    const int length = std::snprintf(n.text, sizeof n.text, "%.9g", value);
+    n.length = static_cast<uint32_t>(length > 0 && length < static_cast<int>(sizeof n.text) ? length : 0);
+    n.bits = bits;
+    n.used = true;
+}
+
+void TraceRows::Start(double simTime, long frame) {
+    if (frame == frame_ && simTime == simTime_) return;
+    start_.clear();
+    AppendNum(start_, simTime);
+    char number[24];
+    const int n = std::snprintf(number, sizeof number, ",%ld,", frame);
+    start_.append(number, n > 0 ? static_cast<size_t>(n) : 0);
+    simTime_ = simTime;
+    frame_ = frame;
+}
+
+void TraceRows::Append(std::string& out, double simTime, long frame, const sim::VesselInfo& info) {
+    Start(simTime, frame);
+    out += start_;
+    AppendState(out, info);
+}
+
+namespace {
+
+template <typename T>
+bool SameValues(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+bool SameVec(const sim::Vec3& a, const sim::Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool SameNumber(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Equal in everything a trace row shows, bit for bit.
+bool SameRow(const sim::VesselInfo& a, const sim::VesselInfo& b) {
+    return SameVec(a.pos, b.pos) && SameVec(a.vel, b.vel) && a.groundContact == b.groundContact &&
+           SameNumber(a.propellantMass, b.propellantMass) && SameNumber(a.emptyMass, b.emptyMass) &&
+           SameValues(a.animStates, b.animStates) && SameValues(a.thrusterLevel, b.thrusterLevel) &&
+           SameValues(a.thrusterMax, b.thrusterMax) && a.meshVisible == b.meshVisible && a.name == b.name;
+}
+
+}  // namespace
+
+void TraceRows::Append(std::string& out, double simTime, long frame, const sim::VesselInfo& info, size_t place) {
+    Start(simTime, frame);
+    out += start_;
+    if (place >= places_.size()) places_.resize(place + 1);
+    Remembered& r = places_[place];
+    if (r.state.empty() || !SameRow(r.info, info)) {
+        r.info.name = info.name;
+        r.info.pos = info.pos;
+        r.info.vel = info.vel;
+        r.info.groundContact = info.groundContact;
+        r.info.propellantMass = info.propellantMass;
+        r.info.emptyMass = info.emptyMass;
+        r.info.animStates = info.animStates;
+        r.info.meshVisible = info.meshVisible;
+        r.info.thrusterLevel = info.thrusterLevel;
+        r.info.thrusterMax = info.thrusterMax;
+        r.state.clear();
+        AppendState(r.state, info);
+    }
+    out += r.state;
+}
+
+void TraceRows::AppendState(std::string& out, const sim::VesselInfo& info) {
+    // The row is written in place into room for its longest form, then cut.
+    const size_t numbers = 8 + info.animStates.size() + info.thrusterLevel.size() + info.thrusterMax.size();
+    const size_t room = 2 * info.name.size() + 2 + numbers * (kNumberText + 1) + 2 * info.meshVisible.size() + 8;
+    const size_t begin = out.size();
+    out.resize(begin + room);
+    char* p = &out[begin];
+
+    const std::string& name = info.name;
+    bool quote = false;
+    for (char c : name) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
+    if (quote) *p++ = '"';
+    for (char c : name) {
+        if (c == '"') *p++ = '"';
+        *p++ = c;
+    }
+    if (quote) *p++ = '"';
+
+    for (double v : {info.pos.x, info.pos.y, info.pos.z, info.vel.x, info.vel.y, info.vel.z}) {
+        *p++ = ',';
+        p = PutNumber(p, v);
+    }
+    std::memcpy(p, info.groundContact ? ",1," : ",0,", 3);
+    p += 3;
+    p = PutNumber(p, info.propellantMass);
+    *p++ = ',';
+    p = PutNumber(p, info.emptyMass);
+    // Lists joined by ';'.
+    auto packed = [&](const std::vector<double>& values) {
+        *p++ = ',';
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) *p++ = ';';
+            p = PutNumber(p, values[i]);
+        }
+    };
+    packed(info.animStates);
+    *p++ = ',';
+    for (size_t i = 0; i < info.meshVisible.size(); ++i) {
+        if (i > 0) *p++ = ';';
+        *p++ = info.meshVisible[i] ? '1' : '0';
+    }
+    packed(info.thrusterLevel);
+    packed(info.thrusterMax);
+    out.resize(static_cast<size_t>(p - out.data()));
 }
 
 bool Output::OpenEvents(const std::string& path, std::string& error) {
@@ -173,10 +283,14 @@ void Output::Error(const std::string& message, double simTime, long frame) {
 
 void Output::Trace(const sim::Simulation& sim) {
     if (!trace_.is_open()) return;
-    sim::VesselInfo info;
-    for (const std::string& name : sim.VesselNames()) {
-        if (sim.Info(name, info)) trace_ << TraceRow(sim.SimTime(), sim.Frame(), info) << '\n';
+    traceText_.clear();
+    const size_t count = sim.VesselCount();
+    for (size_t i = 0; i < count; ++i) {
+        if (!sim.InfoAt(i, traceInfo_)) continue;
+        traceRows_.Append(traceText_, sim.SimTime(), sim.Frame(), traceInfo_, i);
+        traceText_ += '\n';
     }
+    trace_.write(traceText_.data(), static_cast<std::streamsize>(traceText_.size()));
 }
 
 void Output::FinalState(const sim::Simulation& sim) {

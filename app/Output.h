@@ -3,8 +3,11 @@
 // trace as CSV.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Script.h"
 #include "Simulation.h"
@@ -21,6 +24,56 @@ std::string CsvField(const std::string& text);
 std::string TraceHeader();
 // One trace row (without line end) for a vessel's state.
 std::string TraceRow(double simTime, long frame, const sim::VesselInfo& info);
+
+// Writes trace rows into a text that keeps its room. Most numbers of a trace
+// repeat from frame to frame (thrust limits, levels, the states of parts at
+// rest, vessels standing still), so their texts are remembered instead of
+// formatted again.
+class TraceRows {
+public:
+    TraceRows();
+    // Appends the row of TraceRow to out.
+    void Append(std::string& out, double simTime, long frame, const sim::VesselInfo& info);
+    // The same for the vessel at a place of the vessel list: when its state
+    // is what it was at the last row of that place, the rest of that row is
+    // copied (a resting vessel's row changes only in time and frame).
+    void Append(std::string& out, double simTime, long frame, const sim::VesselInfo& info, size_t place);
+
+private:
+    static const size_t kNumberText = 32;  // room of one number's text
+    struct Number {
+        uint64_t bits = 0;    // the value's bits
+        uint32_t length = 0;  // of text
+        bool used = false;
+        char text[kNumberText];
+    };
+    // Writes the value's text at `at` (which has kNumberText bytes of room)
+    // and returns the end of the text.
+    char* PutNumber(char* at, double value) {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        Number& n = numbers_[(bits * 0x9E3779B97F4A7C15ull) >> 54 & (numbers_.size() - 1)];
+        if (!n.used || n.bits != bits) Format(n, value, bits);
+        std::memcpy(at, n.text, kNumberText);
+        return at + n.length;
+    }
+    static void Format(Number& n, double value, uint64_t bits);
+
+    void Start(double simTime, long frame);
+    // Appends the row after time and frame.
+    void AppendState(std::string& out, const sim::VesselInfo& info);
+
+    struct Remembered {
+        sim::VesselInfo info;
+        std::string state;  // the row after time and frame
+    };
+    std::vector<Remembered> places_;
+    std::vector<Number> numbers_;
+    // Time and frame of the last row, formatted.
+    double simTime_ = 0;
+    long frame_ = -1;
+    std::string start_;
+};
 
 class Output {
 public:
@@ -51,6 +104,10 @@ private:
     bool quiet_;
     std::ofstream events_;
     std::ofstream trace_;
+    // Reused by every frame of the trace.
+    sim::VesselInfo traceInfo_;
+    TraceRows traceRows_;
+    std::string traceText_;
 };
 
 }  // namespace app

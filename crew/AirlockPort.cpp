@@ -55,7 +55,9 @@ int AirlockPort::ResetPort(OBJHANDLE vessel) {
     arrivalWeight = kDefaultArrivalWeight;
     reservedValue = kDefaultPublishedValue;
     freeSeats = kDefaultPublishedValue;
-    scanTimer = oapiRand();
+    // A random phase within one scan period: ports set up together scan on
+    // different frames instead of all on the first one.
+    scanTimer = oapiRand() * kScanInterval;
     ownHandle = vessel;
     if (CheckAddonInstalled() <= 0) return kAddonMissing;
     if (vessel == nullptr) return kPortRefused;

@@ -13,6 +13,8 @@
 namespace crew {
 
 const int kAirlockPortCount = 100;
+// A port scans for arrivals once per this much simulation time, s.
+const double kScanInterval = 0.25;
 
 // Names of the crew vessel protocol, shared with other modules and the add-on.
 const char kUmmuPointId[] = "UMmu";      // a craft's airlock point (child side)

@@ -11,7 +11,6 @@
 namespace crew {
 namespace {
 
-const double kScanInterval = 0.25;  // s
 const int kObjectNameMax = 94;
 const size_t kArrivalNameMax = 39;
 const size_t kOwnNameSize = 256;
@@ -106,6 +105,10 @@ int AirlockPort::ScanForArrivals() {
     if (ownVessel == nullptr || ownHandle == nullptr) return kScanNotBound;
 
     pendingArrival = nullptr;
+    // The own place does not change during the scan.
+    VECTOR3 ownGlobal, ownLocal;
+    oapiGetGlobalPos(ownHandle, &ownGlobal);
+    ownVessel->Global2Local(ownGlobal, ownLocal);
     // The sender writes "_" for every blank of our name.
     char ownName[kOwnNameSize];
     CopyText(ownName, sizeof ownName, ownVessel->GetName(), sizeof ownName - 1);
@@ -120,7 +123,8 @@ int AirlockPort::ScanForArrivals() {
         if (className == nullptr || !StartsWith(className, kCrewVesselClass)) continue;
         const DWORD parents = vessel->AttachmentCount(true);
         if (parents < 2) continue;
-        char name[kObjectNameMax + 1] = "";
+        char name[kObjectNameMax + 1];
+        name[0] = '\0';
         oapiGetObjectName(handle, name, sizeof name);
         if (StartsWith(name, kTransferPrefix)) {
             // A transfer vessel for another craft is that craft's to take.
@@ -129,22 +133,21 @@ int AirlockPort::ScanForArrivals() {
             pendingArrival = handle;
             return kScanTransfer;
         }
+        // Both tests only filter: the cheaper one, the place, goes first.
+        VECTOR3 otherGlobal, otherLocal;
+        oapiGetGlobalPos(handle, &otherGlobal);
+        ownVessel->Global2Local(otherGlobal, otherLocal);
+        const VECTOR3 offset = _V(otherLocal.x - ownLocal.x, otherLocal.y - ownLocal.y, otherLocal.z - ownLocal.z);
+        if (!StrictlyInside(airlockBox, offset)) continue;
         const ATTACHMENTHANDLE point = MemberPoint(*vessel, parents);
         if (point == nullptr) continue;
+        // Only a member who may come aboard is read.
         VECTOR3 carried, dir, rot;
         vessel->GetAttachmentParams(point, carried, dir, rot);
         SetArrivalName(arrivalName, vessel->GetName(), true);
         arrivalAge = TruncateToInt(carried.x);
         arrivalPulse = TruncateToInt(carried.y);
         arrivalWeight = TruncateToInt(carried.z);
-
-        VECTOR3 ownGlobal, otherGlobal, ownLocal, otherLocal;
-        oapiGetGlobalPos(ownHandle, &ownGlobal);
-        oapiGetGlobalPos(handle, &otherGlobal);
-        ownVessel->Global2Local(ownGlobal, ownLocal);
-        ownVessel->Global2Local(otherGlobal, otherLocal);
-        const VECTOR3 offset = _V(otherLocal.x - ownLocal.x, otherLocal.y - ownLocal.y, otherLocal.z - ownLocal.z);
-        if (!StrictlyInside(airlockBox, offset)) continue;
         // A crew vessel whose name gives no member name stays outside.
         char functionCode[kArrivalNameSize];
         char memberName[kNameMax + 1];

@@ -165,7 +165,9 @@ int CrewManager::ReadCrewScenarioLine(const char* line) {
     CrewMember read;
     memset(&read, 0, sizeof read);
     const MemberText result = ReadMemberText(text, read);
-    if (result == MemberText::kKilled) return 0;
+    // A member killed in a crash landing is not restored; the line is taken
+    // here so that nobody else keeps it and writes it back elsewhere.
+    if (result == MemberText::kKilled) return 1;
     if (result == MemberText::kRead && ready && crewCount < maxCrew) {
         roster[crewCount] = read;
         ++loadMarker;

@@ -23,10 +23,6 @@ bool EqualsIgnoringCase(const char* a, const char* b) {
     }
 }
 
-bool StartsWith(const char* text, const char* prefix) {
-    return text != nullptr && prefix != nullptr && strncmp(text, prefix, strlen(prefix)) == 0;
-}
-
 bool StartsWithIgnoringCase(const char* text, const char* prefix) {
     if (text == nullptr || prefix == nullptr) return false;
     for (; *prefix != '\0'; ++text, ++prefix) {

@@ -10,8 +10,15 @@ namespace crew {
 bool IsAsciiLetterOrDigit(char c);
 // True when both texts are equal ignoring ASCII letter case; null equals nothing.
 bool EqualsIgnoringCase(const char* a, const char* b);
-// True when text begins with prefix, letter case included; null begins with nothing.
-bool StartsWith(const char* text, const char* prefix);
+// True when text begins with prefix, letter case included; null begins with
+// nothing. Inline: the arrival scan asks it of every vessel's class name.
+inline bool StartsWith(const char* text, const char* prefix) {
+    if (text == nullptr || prefix == nullptr) return false;
+    for (; *prefix != '\0'; ++text, ++prefix) {
+        if (*text != *prefix) return false;
+    }
+    return true;
+}
 // True when text begins with prefix ignoring ASCII letter case.
 bool StartsWithIgnoringCase(const char* text, const char* prefix);
 

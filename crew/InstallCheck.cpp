@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "CrewInternal.h"
+#include "CrewText.h"
 #include "Platform.h"
 
 namespace crew {
@@ -47,6 +49,29 @@ void ShowCountDown(const char* format, double remaining) {
     snprintf(line, kDebugLineSize, format, static_cast<double>(static_cast<float>(remaining)));
 }
 
+// The not-initialised warning is the same text in every frame: formatted
+// once per add-on name and copied after that.
+void ShowNotInitialised(const char* addonName) {
+    char* line = oapiDebugString();
+    const size_t size = kDebugLineSize;
+    if (line == nullptr) return;
+    static char formattedFor[64] = "";
+    static char text[256] = "";
+    static bool formatted = false;
+    if (!formatted || strcmp(formattedFor, addonName) != 0) {
+        const int length = snprintf(text, sizeof text, kNotInitialisedFormat, addonName);
+        if (length < 0 || length >= static_cast<int>(sizeof text) || strlen(addonName) >= sizeof formattedFor) {
+            // Too long to keep: formatted into the line itself, as every time.
+            formatted = false;
+            snprintf(line, size, kNotInitialisedFormat, addonName);
+            return;
+        }
+        snprintf(formattedFor, sizeof formattedFor, "%s", addonName);
+        formatted = true;
+    }
+    CopyText(line, size, text, size - 1);
+}
+
 void ShowAddonRequired(const char* addonName, double remaining) {
     char* line = oapiDebugString();
     if (line == nullptr) return;
@@ -80,10 +105,7 @@ void CrewManager::ShowInstallWarnings(const char* addonName) {
     using namespace crew;
     if (addonName == nullptr) addonName = "";
     if (!IsReady(*this)) {
-        char* line = oapiDebugString();
-        if (line != nullptr) {
-            snprintf(line, kDebugLineSize, kNotInitialisedFormat, addonName);
-        }
+        ShowNotInitialised(addonName);
         return;
     }
     if (!(warningDeadline > 0.0)) return;

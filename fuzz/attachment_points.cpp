@@ -83,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!simulation->LoadScenarioText(kScenario, "points.scn", err)) fuzz::Finding("the fixed scenario did not load", err.message);
     // In the airlock box: taken in (or not) by the arrival scan, which takes
     // the member's name from the vessel's.
-    const std::string name = points.Id();
+    // Names reach the host as C strings: they end at a NUL.
+    const std::string id = points.Id();
+    const std::string name = id.substr(0, id.find('\0'));
     if (!simulation->Spawn(name, "UMmuPoints", sim::Vec3{0, 101, 1}, err)) {
         simulation->Spawn("UMmu_Pax-Walker", "UMmuPoints", sim::Vec3{0, 101, 1}, err);
     }

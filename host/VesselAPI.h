@@ -6,6 +6,10 @@
 #include "DrawAPI.h"
 #include "OrbiterAPI.h"
 
+namespace sim {
+struct VesselRec;
+}
+
 class OAPIFUNC VESSEL {
 public:
     VESSEL(OBJHANDLE hVessel, int fmodel = 1);
@@ -96,6 +100,12 @@ protected:
     short flightmodel;
 
 private:
+    // The host's record of the vessel this object was created for; null for
+    // an object a module made for another vessel, which finds its record by
+    // handle at each call.
+    sim::VesselRec* record_;
+    sim::VesselRec* Record() const;
+
     VESSEL(const VESSEL&) = delete;
     VESSEL& operator=(const VESSEL&) = delete;
 };

@@ -5,6 +5,7 @@
 # non-zero when any harness found something (its inputs are kept in
 # build-fuzz/findings/HARNESS/).
 #   scripts/fuzz.sh [SECONDS] [HARNESS...]
+#   KORVAN_FUZZ_RUNS=N scripts/fuzz.sh     a fixed number of inputs per harness
 # The corpus each harness grows stays in build-fuzz/corpus/HARNESS/ and is
 # used again by the next run; the seeds in fuzz/corpus/ are only read.
 set -euo pipefail
@@ -33,6 +34,14 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   for f in "$root"/fuzz/corpus/*/; do harnesses+=("$(basename "$f")"); done
 fi
 
+# KORVAN_FUZZ_RUNS=N runs each harness for N inputs from a fixed seed
+# instead of SECONDS, so that a run (CI's) gives the same result every time.
+if [ -n "${KORVAN_FUZZ_RUNS:-}" ]; then
+  case "$KORVAN_FUZZ_RUNS" in *[!0-9]*) echo "fuzz.sh: KORVAN_FUZZ_RUNS must be a whole number" >&2; exit 2 ;; esac
+  budget=(-runs="$KORVAN_FUZZ_RUNS" -seed=1)
+else
+  budget=(-max_total_time="$seconds")
+fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
@@ -46,7 +55,7 @@ for h in "${harnesses[@]}"; do
   # folder of its own under /tmp and enters it).
   touch "$log.start"
   set +e
-  "$exe" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
+  "$exe" "${budget[@]}" -timeout=20 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$corpus" "$root/fuzz/corpus/$h" >"$log" 2>&1
   rc=$?
   set -e

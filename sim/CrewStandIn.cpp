@@ -48,6 +48,14 @@ const VECTOR3 kPmi = {{0.4, 0.15, 0.4}};   // m², a standing person
 // Feet of a standing person, m in its own frame: a triangle 1 m below the origin.
 const VECTOR3 kFeet[3] = {{{0.0, -1.0, 0.3}}, {{-0.3, -1.0, -0.3}}, {{0.3, -1.0, -0.3}}};
 
+// Copies a text of the hand-over record up to its first line break: the
+// stand-in saves it as one scenario line, which a line break would split.
+template <size_t N>
+void CopyOneLine(char (&out)[N], const std::string& text) {
+    const size_t end = text.find_first_of("\r\n");
+    std::snprintf(out, N, "%.*s", static_cast<int>(end == std::string::npos ? text.size() : end), text.c_str());
+}
+
 class CrewStandIn : public VESSEL3 {
 public:
     CrewStandIn(OBJHANDLE h, int fmodel) : VESSEL3(h, fmodel) {}
@@ -146,8 +154,8 @@ private:
     void ReadHandoverRecord() {
         HandoverFields rec;
         if (!ReadHandoverRecordFile(kHandoverFile, rec)) return;
-        std::snprintf(name_, sizeof name_, "%s", rec.name.c_str());
-        std::snprintf(mesh_, sizeof mesh_, "%s", rec.mesh.c_str());
+        CopyOneLine(name_, rec.name);
+        CopyOneLine(mesh_, rec.mesh);
         age_ = rec.age;
         pulse_ = rec.pulse;
         value_ = rec.value;

@@ -3,8 +3,10 @@
 // Scenario.cpp, VesselDefinition.cpp, ...); this header is what they share.
 //
 // Handles given to modules are never raw pointers into host memory:
-// - a vessel handle is the vessel's serial number (never reused), so a handle
-//   kept after its vessel was deleted finds nothing instead of another vessel;
+// - a vessel handle holds the vessel's serial number (never reused) above the
+//   index of its slot in the world's handle table: the record is one array
+//   step away, and a handle kept after its vessel was deleted finds nothing
+//   instead of the vessel that took the slot next;
 // - thruster, group, propellant, animation-component and dock handles are the
 //   item's index within its vessel plus one;
 // - an attachment handle is its index in its list plus one, shifted left by
@@ -147,7 +149,7 @@ struct VesselDeleter {
     }
 };
 
-// Vessel handles count up from here; smaller values are the flat world's
+// Vessel handles are at least this; smaller values are the flat world's
 // reference and the bodies (Bodies.h).
 const uintptr_t kFirstVesselId = 256;
 
@@ -195,9 +197,22 @@ struct VesselRec {
     VECTOR3 basePlace = {{0, 0, 0}};  // where it stood on the pad (global)
 
     double Mass() const;
-    PropellantRec* Propellant(PROPELLANT_HANDLE h);
-    ThrusterRec* Thruster(THRUSTER_HANDLE h);
-    AttachmentRec* Attachment(ATTACHMENTHANDLE h);
+    // The items behind handles, null for a handle of nothing (every host
+    // call of a vessel goes through one of these: kept inline).
+    PropellantRec* Propellant(PROPELLANT_HANDLE h) {
+        size_t i;
+        return HandleIndex(h, propellants.size(), i) ? &propellants[i] : nullptr;
+    }
+    ThrusterRec* Thruster(THRUSTER_HANDLE h) {
+        size_t i;
+        return HandleIndex(h, thrusters.size(), i) ? &thrusters[i] : nullptr;
+    }
+    AttachmentRec* Attachment(ATTACHMENTHANDLE h) {
+        uintptr_t v = reinterpret_cast<uintptr_t>(h);
+        std::deque<AttachmentRec>& list = (v & 1u) ? parentPoints : childPoints;
+        size_t i;
+        return HandleIndex(reinterpret_cast<void*>(v >> 1), list.size(), i) ? &list[i] : nullptr;
+    }
     const ThrusterGroupRec* Group(THGROUP_TYPE type) const;
 };
 
@@ -288,12 +303,25 @@ public:
     ~World();
 
     // Vessel lookups; none of them finds a deleted vessel.
-    VesselRec* Find(OBJHANDLE h) const;
+    VesselRec* Find(OBJHANDLE h) const {
+        VesselRec* v = Record(h);
+        return v && !v->deleted ? v : nullptr;
+    }
     VesselRec* FindByName(const char* name) const;
     // The record behind a VESSEL object's handle, also while it waits for
     // destruction (its own callbacks may still run).
-    VesselRec* Record(OBJHANDLE h) const;
+    VesselRec* Record(OBJHANDLE h) const {
+        // The table's size is a power of two: a slot number beyond it lands
+        // on a slot whose full handle differs.
+        const uintptr_t value = reinterpret_cast<uintptr_t>(h);
+        const HandleSlot& s = handleSlots[value & handleTableMask];
+        return s.handle == value ? s.record : nullptr;
+    }
     OBJHANDLE Handle(const VesselRec& v) const { return reinterpret_cast<OBJHANDLE>(v.id); }
+    // Gives a new record its handle (its id) and a slot; false when every
+    // slot is taken. ReleaseHandle frees the slot once the object is gone.
+    bool AssignHandle(VesselRec& v);
+    void ReleaseHandle(const VesselRec& v);
 
     // Creation: constructs the object, registers it and runs clbkSetClassCaps.
     // The caller then applies a state and calls FinishVessel.
@@ -355,8 +383,21 @@ public:
 
     std::vector<std::unique_ptr<VesselRec>> live;       // the vessel list, in order
     std::vector<std::unique_ptr<VesselRec>> graveyard;  // deleted, to be destroyed
-    std::unordered_map<uintptr_t, VesselRec*> byId;     // live and deleted ones
-    uintptr_t nextId = kFirstVesselId;
+    // Handle table of live and deleted records (see the top of this file).
+    struct HandleSlot {
+        uintptr_t handle = 0;  // 0: free
+        VesselRec* record = nullptr;
+    };
+    static const int kHandleSlotBits = 24;
+    static const uintptr_t kHandleSlotMask = (uintptr_t(1) << kHandleSlotBits) - 1;
+    static_assert((uintptr_t(1) << kHandleSlotBits) >= kFirstVesselId, "vessel handles above the bodies'");
+    static const size_t kFirstHandleSlots = 1024;
+    std::vector<HandleSlot> handleSlots = std::vector<HandleSlot>(kFirstHandleSlots);
+    uintptr_t handleTableMask = kFirstHandleSlots - 1;  // size - 1
+    size_t usedHandleSlots = 0;                          // slots ever handed out
+    std::vector<size_t> freeHandleSlots;
+    uintptr_t nextSerial = 1;
+    VesselRec* constructing = nullptr;  // record whose object the class init builds now
     uintptr_t focus = 0;
     int callDepth = 0;                   // host entries running vessel code
     std::vector<VesselRec*> frameList;   // vessels of the current frame (scratch)
@@ -384,10 +425,17 @@ public:
 // The world whose vessels the host functions serve (one at a time).
 World* CurrentWorld();
 void SetCurrentWorld(World* w);
+// The same, read directly by the host's own calls, which run for every
+// vessel in every frame (not exported: one load instead of two).
+#if defined(__GNUC__) && !defined(_WIN32)
+extern World* g_currentWorld __attribute__((visibility("hidden")));
+#else
+extern World* g_currentWorld;
+#endif
 
 // The record of a vessel object's own handle (see World::Record).
 inline VesselRec* RecordOf(OBJHANDLE h) {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     return w ? w->Record(h) : nullptr;
 }
 
@@ -464,3 +512,7 @@ void EvaluateComponents(const VesselRec& v, std::vector<ComponentState>& out);
 std::string FormatNumber(double x, int maxPrecision = 17);
 
 }  // namespace sim
+
+// A vessel object's own record: the record lives at least as long as the
+// object that the host created for it.
+inline sim::VesselRec* VESSEL::Record() const { return record_ ? record_ : sim::RecordOf(hVessel); }

@@ -1,5 +1,6 @@
 // The host's global operations: clock, random numbers, the vessel list,
 // objects and focus, masses.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -11,58 +12,58 @@ const OBJHANDLE kReferenceBody = reinterpret_cast<OBJHANDLE>(static_cast<uintptr
 const char* const kReferenceBodyName = "Ground";
 }  // namespace sim
 
-using sim::CurrentWorld;
+using sim::g_currentWorld;
 using sim::VesselRec;
 using sim::World;
 
 double oapiGetSimTime() {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     return w ? w->simTime : 0.0;
 }
 
 double oapiGetSimStep() {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     return w ? w->dt : 0.0;
 }
 
 double oapiGetSysTime() {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     return w ? w->sysTime : 0.0;
 }
 
 // Uniform in [0, 1), from the world's seeded generator.
 double oapiRand() {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     if (!w) return 0.0;
     return static_cast<double>(w->rng() >> 11) * (1.0 / 9007199254740992.0);
 }
 
 DWORD oapiGetVesselCount() {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     return w ? static_cast<DWORD>(w->live.size()) : 0;
 }
 
 OBJHANDLE oapiGetVesselByIndex(DWORD index) {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     if (!w || index >= w->live.size()) return nullptr;
     return w->Handle(*w->live[index]);
 }
 
 OBJHANDLE oapiGetVesselByName(const char* name) {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     VesselRec* v = w ? w->FindByName(name) : nullptr;
     return v ? w->Handle(*v) : nullptr;
 }
 
 VESSEL* oapiGetVesselInterface(OBJHANDLE hVessel) {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     VesselRec* v = w ? w->Find(hVessel) : nullptr;
     return v ? v->iface.get() : nullptr;
 }
 
 // Objects are the vessels, the bodies and the flat world's reference.
 OBJHANDLE oapiGetObjectByName(const char* name) {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     if (!w || !name) return nullptr;
     if (std::strcmp(name, sim::kReferenceBodyName) == 0) return sim::kReferenceBody;
     if (OBJHANDLE v = oapiGetVesselByName(name)) return v;
@@ -70,32 +71,43 @@ OBJHANDLE oapiGetObjectByName(const char* name) {
     return body >= 0 && std::strcmp(sim::BodyAt(body).name, name) == 0 ? sim::BodyHandle(body) : nullptr;
 }
 
+// Copies at most n - 1 characters and always terminates, like a bounded print.
 void oapiGetObjectName(OBJHANDLE hObj, char* name, int n) {
     if (!name || n <= 0) return;
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     const char* text = "";
-    if (hObj == sim::kReferenceBody)
+    size_t length = 0;
+    if (hObj == sim::kReferenceBody) {
         text = sim::kReferenceBodyName;
-    else if (sim::BodyOfHandle(hObj) >= 0)
+        length = std::strlen(text);
+    } else if (VesselRec* v = w ? w->Find(hObj) : nullptr) {
+        text = v->name.data();
+        length = v->name.size();
+    } else if (sim::BodyOfHandle(hObj) >= 0) {
         text = sim::BodyAt(sim::BodyOfHandle(hObj)).name;
-    else if (VesselRec* v = w ? w->Find(hObj) : nullptr)
-        text = v->name.c_str();
-    std::snprintf(name, static_cast<size_t>(n), "%s", text);
+        length = std::strlen(text);
+    }
+    const size_t copied = std::min(length, static_cast<size_t>(n) - 1);
+    std::memcpy(name, text, copied);
+    name[copied] = '\0';
 }
 
 void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3* pos) {
     if (!pos) return;
-    World* w = CurrentWorld();
-    VesselRec* v = w ? w->Find(hObj) : nullptr;
+    World* w = g_currentWorld;
+    if (VesselRec* v = w ? w->Find(hObj) : nullptr) {
+        *pos = v->motion.pos;
+        return;
+    }
     const int body = sim::BodyOfHandle(hObj);
-    *pos = v ? v->motion.pos : (body >= 0 ? sim::BodyPosition(body) : sim::Zero3());
+    *pos = body >= 0 ? sim::BodyPosition(body) : sim::Zero3();
 }
 
 // Constructs the vessel, runs its clbkSetClassCaps and then applies the
 // state. Refused (null) for an empty or taken name or a class that cannot be
 // loaded. The new vessel's callbacks start with the next frame.
 OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSELSTATUS& status) {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     if (!w || !name || !classname) return nullptr;
     std::string error;
     VesselRec* v = w->BeginVessel(name, classname, error);
@@ -106,13 +118,13 @@ OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSEL
 }
 
 bool oapiDeleteVessel(OBJHANDLE hVessel, OBJHANDLE hAlternativeCameraTarget) {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     VesselRec* v = w ? w->Find(hVessel) : nullptr;
     return v && w->DeleteVessel(*v, hAlternativeCameraTarget);
 }
 
 OBJHANDLE oapiSetFocusObject(OBJHANDLE hVessel) {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     VesselRec* v = w ? w->Find(hVessel) : nullptr;
     if (!v) return nullptr;
     VesselRec* old = w->FocusVessel();
@@ -121,19 +133,19 @@ OBJHANDLE oapiSetFocusObject(OBJHANDLE hVessel) {
 }
 
 OBJHANDLE oapiGetFocusObject() {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     VesselRec* v = w ? w->FocusVessel() : nullptr;
     return v ? w->Handle(*v) : nullptr;
 }
 
 double oapiGetEmptyMass(OBJHANDLE hVessel) {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     VesselRec* v = w ? w->Find(hVessel) : nullptr;
     return v ? v->def.emptyMass : 0.0;
 }
 
 void oapiSetEmptyMass(OBJHANDLE hVessel, double mass) {
-    World* w = CurrentWorld();
+    World* w = g_currentWorld;
     if (!std::isfinite(mass)) return;
     if (VesselRec* v = w ? w->Find(hVessel) : nullptr) v->def.emptyMass = mass;
 }

@@ -164,38 +164,59 @@ std::vector<std::string> Simulation::VesselNames() const {
     return names;
 }
 
-bool Simulation::Info(const std::string& name, VesselInfo& out) const {
-    const World& w = impl_->world;
-    const VesselRec* v = w.FindByName(name.c_str());
-    if (!v) return false;
-    out = VesselInfo();
-    out.name = v->name;
-    out.className = v->className;
-    out.body = v->body >= 0 ? BodyAt(v->body).name : "";
-    out.pos = FromV(v->motion.pos - FrameCentre(*v));
-    out.vel = FromV(v->motion.vel);
-    out.angVel = FromV(v->motion.angVel);
-    out.groundContact = v->motion.groundContact;
-    out.emptyMass = v->def.emptyMass;
-    out.propellantMass = v->propellants.empty() ? 0.0 : v->propellants[0].mass;
-    for (const AnimationRec& a : v->animations) out.animStates.push_back(a.state);
-    for (const MeshRec& m : v->meshes) out.meshVisible.push_back(m.mode != MESHVIS_NEVER);
-    for (const ThrusterRec& t : v->thrusters) {
-        out.thrusterLevel.push_back(t.level);
-        out.thrusterMax.push_back(t.max0);
+namespace {
+
+// Fills every field of out; its strings and lists are overwritten in place.
+void FillInfo(const VesselRec& v, VesselInfo& out) {
+    out.name = v.name;
+    out.className = v.className;
+    out.body = v.body >= 0 ? BodyAt(v.body).name : "";
+    out.pos = FromV(v.motion.pos - FrameCentre(v));
+    out.vel = FromV(v.motion.vel);
+    out.angVel = FromV(v.motion.angVel);
+    out.groundContact = v.motion.groundContact;
+    out.emptyMass = v.def.emptyMass;
+    out.propellantMass = v.propellants.empty() ? 0.0 : v.propellants[0].mass;
+    out.animStates.resize(v.animations.size());
+    for (size_t i = 0; i < v.animations.size(); ++i) out.animStates[i] = v.animations[i].state;
+    out.meshVisible.resize(v.meshes.size());
+    for (size_t i = 0; i < v.meshes.size(); ++i) out.meshVisible[i] = v.meshes[i].mode != MESHVIS_NEVER;
+    out.thrusterLevel.resize(v.thrusters.size());
+    out.thrusterMax.resize(v.thrusters.size());
+    for (size_t i = 0; i < v.thrusters.size(); ++i) {
+        out.thrusterLevel[i] = v.thrusters[i].level;
+        out.thrusterMax[i] = v.thrusters[i].max0;
     }
+    out.attachments.resize(v.childPoints.size() + v.parentPoints.size());
+    size_t i = 0;
     for (int side = 0; side < 2; ++side) {
-        const auto& list = side == 0 ? v->childPoints : v->parentPoints;
+        const auto& list = side == 0 ? v.childPoints : v.parentPoints;
         for (const AttachmentRec& a : list) {
-            AttachmentInfo ai;
+            AttachmentInfo& ai = out.attachments[i++];
             ai.toParent = side == 1;
             ai.id = a.id;
             ai.pos = FromV(a.pos);
             ai.dir = FromV(a.dir);
             ai.rot = FromV(a.rot);
-            out.attachments.push_back(ai);
         }
     }
+}
+
+}  // namespace
+
+bool Simulation::Info(const std::string& name, VesselInfo& out) const {
+    const VesselRec* v = impl_->world.FindByName(name.c_str());
+    if (!v) return false;
+    FillInfo(*v, out);
+    return true;
+}
+
+size_t Simulation::VesselCount() const { return impl_->world.live.size(); }
+
+bool Simulation::InfoAt(size_t index, VesselInfo& out) const {
+    const World& w = impl_->world;
+    if (index >= w.live.size()) return false;
+    FillInfo(*w.live[index], out);
     return true;
 }
 

@@ -127,6 +127,11 @@ public:
     bool Exists(const std::string& name) const;
     std::vector<std::string> VesselNames() const;  // in the vessel list's order
     bool Info(const std::string& name, VesselInfo& out) const;
+    // The same by position in the vessel list (0 to VesselCount() - 1), for
+    // walking every vessel each frame: no name is looked up, and `out` keeps
+    // the room of its texts and lists from one call to the next.
+    size_t VesselCount() const;
+    bool InfoAt(size_t index, VesselInfo& out) const;
     bool Place(const std::string& name, const std::string& other, const Vec3& local, Error& err);
     // Position relative to the vessel's body (flat world: global).
     bool Move(const std::string& name, const Vec3& pos, Error& err);

@@ -7,11 +7,10 @@
 #include "HostMath.h"
 #include "HostModel.h"
 
-using sim::RecordOf;
 using sim::VesselRec;
 
 UINT VESSEL::CreateAnimation(double initial_state) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) return 0;
     sim::AnimationRec a;
     a.initial = initial_state;
@@ -24,7 +23,7 @@ UINT VESSEL::CreateAnimation(double initial_state) const {
 ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0, double state1,
                                                         MGROUP_TRANSFORM* trans,
                                                         ANIMATIONCOMPONENT_HANDLE parent) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v || anim >= v->animations.size()) return nullptr;
     sim::AnimComponentRec c;
     c.animation = anim;
@@ -43,7 +42,7 @@ ANIMATIONCOMPONENT_HANDLE VESSEL::AddAnimationComponent(UINT anim, double state0
 // The state is stored as given; components clamp their own progress. A
 // state that is not a finite number is refused.
 bool VESSEL::SetAnimation(UINT anim, double state) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v || anim >= v->animations.size() || !std::isfinite(state)) return false;
     v->animations[anim].state = state;
     return true;

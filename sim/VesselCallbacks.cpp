@@ -26,6 +26,6 @@ VESSEL3::VESSEL3(OBJHANDLE h, int fmodel) : VESSEL2(h, fmodel) {}
 // counts the calls, so that tests see whether a vessel's override lets the
 // host draw them.
 bool VESSEL3::clbkDrawHUD(int, const HUDPAINTSPEC*, oapi::Sketchpad*) {
-    if (sim::World* w = sim::CurrentWorld()) ++w->baseHudCalls;
+    if (sim::World* w = sim::g_currentWorld) ++w->baseHudCalls;
     return true;
 }

@@ -5,44 +5,46 @@
 #include "HostMath.h"
 #include "HostModel.h"
 
-using sim::RecordOf;
 using sim::VesselRec;
 
-VESSEL::VESSEL(OBJHANDLE h, int fmodel) : hVessel(h), flightmodel(static_cast<short>(fmodel)) {}
+VESSEL::VESSEL(OBJHANDLE h, int fmodel) : hVessel(h), flightmodel(static_cast<short>(fmodel)), record_(nullptr) {
+    sim::World* w = sim::g_currentWorld;
+    if (w && w->constructing && w->Handle(*w->constructing) == h) record_ = w->constructing;
+}
 VESSEL::~VESSEL() {}
 
 OBJHANDLE VESSEL::GetHandle() const { return hVessel; }
 
 const char* VESSEL::GetName() const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     return v ? v->name.c_str() : "";
 }
 
 const char* VESSEL::GetClassNameA() const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     return v ? v->className.c_str() : "";
 }
 
 int VESSEL::GetFlightModel() const { return flightmodel; }
 
 void VESSEL::SetSize(double size) const {
-    if (VesselRec* v = RecordOf(hVessel)) v->def.size = size;
+    if (VesselRec* v = Record()) v->def.size = size;
 }
 
 // Values that are not finite numbers are refused, as by every setter of a
 // level, state or mass: one would spread through the motion.
 void VESSEL::SetEmptyMass(double m) const {
     if (!std::isfinite(m)) return;
-    if (VesselRec* v = RecordOf(hVessel)) v->def.emptyMass = m;
+    if (VesselRec* v = Record()) v->def.emptyMass = m;
 }
 
 double VESSEL::GetEmptyMass() const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     return v ? v->def.emptyMass : 0.0;
 }
 
 void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) const {
-    if (VesselRec* v = RecordOf(hVessel)) {
+    if (VesselRec* v = Record()) {
         v->def.cw[0] = cw_z_pos;
         v->def.cw[1] = cw_z_neg;
         v->def.cw[2] = cw_x;
@@ -51,43 +53,43 @@ void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) c
 }
 
 void VESSEL::SetWingAspect(double aspect) const {
-    if (VesselRec* v = RecordOf(hVessel)) v->def.wingAspect = aspect;
+    if (VesselRec* v = Record()) v->def.wingAspect = aspect;
 }
 
 void VESSEL::SetWingEffectiveness(double eff) const {
-    if (VesselRec* v = RecordOf(hVessel)) v->def.wingEffectiveness = eff;
+    if (VesselRec* v = Record()) v->def.wingEffectiveness = eff;
 }
 
 void VESSEL::SetCrossSections(const VECTOR3& cs) const {
-    if (VesselRec* v = RecordOf(hVessel)) v->def.crossSections = cs;
+    if (VesselRec* v = Record()) v->def.crossSections = cs;
 }
 
 void VESSEL::SetRotDrag(const VECTOR3& rd) const {
-    if (VesselRec* v = RecordOf(hVessel)) v->def.rotDrag = rd;
+    if (VesselRec* v = Record()) v->def.rotDrag = rd;
 }
 
 void VESSEL::SetPitchMomentScale(double scale) const {
-    if (VesselRec* v = RecordOf(hVessel)) v->def.pitchMomentScale = scale;
+    if (VesselRec* v = Record()) v->def.pitchMomentScale = scale;
 }
 
 void VESSEL::SetBankMomentScale(double scale) const {
-    if (VesselRec* v = RecordOf(hVessel)) v->def.bankMomentScale = scale;
+    if (VesselRec* v = Record()) v->def.bankMomentScale = scale;
 }
 
 void VESSEL::SetPMI(const VECTOR3& pmi) const {
-    if (VesselRec* v = RecordOf(hVessel)) v->def.pmi = pmi;
+    if (VesselRec* v = Record()) v->def.pmi = pmi;
 }
 
 void VESSEL::SetTrimScale(double scale) const {
-    if (VesselRec* v = RecordOf(hVessel)) v->def.trimScale = scale;
+    if (VesselRec* v = Record()) v->def.trimScale = scale;
 }
 
 void VESSEL::SetCameraOffset(const VECTOR3& co) const {
-    if (VesselRec* v = RecordOf(hVessel)) v->def.cameraOffset = co;
+    if (VesselRec* v = Record()) v->def.cameraOffset = co;
 }
 
 void VESSEL::SetTouchdownPoints(const VECTOR3& pt1, const VECTOR3& pt2, const VECTOR3& pt3) const {
-    if (VesselRec* v = RecordOf(hVessel)) {
+    if (VesselRec* v = Record()) {
         v->def.hasTouchdown = true;
         v->def.touchdown[0] = pt1;
         v->def.touchdown[1] = pt2;
@@ -96,12 +98,12 @@ void VESSEL::SetTouchdownPoints(const VECTOR3& pt1, const VECTOR3& pt2, const VE
 }
 
 void VESSEL::EnableTransponder(bool enable) const {
-    if (VesselRec* v = RecordOf(hVessel)) v->def.transponder = enable;
+    if (VesselRec* v = Record()) v->def.transponder = enable;
 }
 
 // A negative initial mass means a full resource.
 PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass, double efficiency) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) return nullptr;
     sim::PropellantRec p;
     p.maxMass = maxmass < 0 ? 0 : maxmass;
@@ -112,28 +114,28 @@ PROPELLANT_HANDLE VESSEL::CreatePropellantResource(double maxmass, double mass, 
 }
 
 double VESSEL::GetPropellantMass(PROPELLANT_HANDLE ph) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     sim::PropellantRec* p = v ? v->Propellant(ph) : nullptr;
     return p ? p->mass : 0.0;
 }
 
 // Kept within 0 and the resource's maximum.
 void VESSEL::SetPropellantMass(PROPELLANT_HANDLE ph, double mass) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     sim::PropellantRec* p = v ? v->Propellant(ph) : nullptr;
     if (!p || !std::isfinite(mass)) return;
     p->mass = mass < 0 ? 0 : (mass > p->maxMass ? p->maxMass : mass);
 }
 
 double VESSEL::GetPropellantMaxMass(PROPELLANT_HANDLE ph) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     sim::PropellantRec* p = v ? v->Propellant(ph) : nullptr;
     return p ? p->maxMass : 0.0;
 }
 
 THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, double maxth0, PROPELLANT_HANDLE hp,
                                        double isp0, double isp_ref, double p_ref) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) return nullptr;
     sim::ThrusterRec t;
     t.pos = pos;
@@ -153,7 +155,7 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, d
 // The handle list is copied; unknown handles are left out. A second group of
 // the same type replaces the first.
 THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP_TYPE thgt) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) return nullptr;
     sim::ThrusterGroupRec g;
     g.type = thgt;
@@ -173,7 +175,7 @@ THGROUP_HANDLE VESSEL::CreateThrusterGroup(THRUSTER_HANDLE* th, int nth, THGROUP
 
 unsigned int VESSEL::AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale, const VECTOR3& pos,
                                 const VECTOR3& dir, SURFHANDLE tex) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) return 0;
     sim::ExhaustRec e;
     size_t ti;
@@ -188,44 +190,44 @@ unsigned int VESSEL::AddExhaust(THRUSTER_HANDLE th, double lscale, double wscale
 }
 
 double VESSEL::GetThrusterLevel(THRUSTER_HANDLE th) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     sim::ThrusterRec* t = v ? v->Thruster(th) : nullptr;
     return t ? t->level : 0.0;
 }
 
 // Levels are kept within 0..1.
 void VESSEL::SetThrusterLevel(THRUSTER_HANDLE th, double level) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     sim::ThrusterRec* t = v ? v->Thruster(th) : nullptr;
     if (t && std::isfinite(level)) t->level = level < 0 ? 0 : (level > 1 ? 1 : level);
 }
 
 double VESSEL::GetThrusterMax0(THRUSTER_HANDLE th) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     sim::ThrusterRec* t = v ? v->Thruster(th) : nullptr;
     return t ? t->max0 : 0.0;
 }
 
 void VESSEL::SetThrusterMax0(THRUSTER_HANDLE th, double maxth0) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     sim::ThrusterRec* t = v ? v->Thruster(th) : nullptr;
     if (t && std::isfinite(maxth0)) t->max0 = maxth0;
 }
 
 DWORD VESSEL::GetThrusterCount() const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     return v ? static_cast<DWORD>(v->thrusters.size()) : 0;
 }
 
 DWORD VESSEL::GetGroupThrusterCount(THGROUP_TYPE thgt) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     const sim::ThrusterGroupRec* g = v ? v->Group(thgt) : nullptr;
     return g ? static_cast<DWORD>(g->thrusters.size()) : 0;
 }
 
 // The index is the order in which meshes are added.
 UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3* ofs) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) return 0;
     sim::MeshRec m;
     m.mesh = hMesh;
@@ -235,6 +237,6 @@ UINT VESSEL::AddMesh(MESHHANDLE hMesh, const VECTOR3* ofs) const {
 }
 
 void VESSEL::SetMeshVisibilityMode(UINT idx, WORD mode) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (v && idx < v->meshes.size()) v->meshes[idx].mode = mode;
 }

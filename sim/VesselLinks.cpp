@@ -4,23 +4,22 @@
 #include "HostMath.h"
 #include "HostModel.h"
 
-using sim::RecordOf;
 using sim::VesselRec;
 
 // Every vessel has docking port 0, and the further ports its scenario names.
 UINT VESSEL::DockCount() const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     return v ? static_cast<UINT>(v->ports.size()) : 0;
 }
 
 DOCKHANDLE VESSEL::GetDockHandle(UINT n) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     return v && n < v->ports.size() ? sim::IndexHandle(n) : nullptr;
 }
 
 OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE hDock) const {
-    sim::World* w = sim::CurrentWorld();
-    VesselRec* v = RecordOf(hVessel);
+    sim::World* w = sim::g_currentWorld;
+    VesselRec* v = Record();
     size_t port;
     if (!w || !v || !sim::HandleIndex(hDock, v->ports.size(), port) || !v->ports[port].other) return nullptr;
     VesselRec* other = w->Find(reinterpret_cast<OBJHANDLE>(v->ports[port].other));
@@ -29,7 +28,7 @@ OBJHANDLE VESSEL::GetDockStatus(DOCKHANDLE hDock) const {
 
 ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3& pos, const VECTOR3& dir,
                                           const VECTOR3& rot, const char* id, bool loose) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) return nullptr;
     std::deque<sim::AttachmentRec>& list = toparent ? v->parentPoints : v->childPoints;
     sim::AttachmentRec a;
@@ -44,7 +43,7 @@ ATTACHMENTHANDLE VESSEL::CreateAttachment(bool toparent, const VECTOR3& pos, con
 
 void VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3& pos, const VECTOR3& dir,
                                  const VECTOR3& rot) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     sim::AttachmentRec* a = v ? v->Attachment(attachment) : nullptr;
     if (!a) return;
     a->pos = pos;
@@ -53,7 +52,7 @@ void VESSEL::SetAttachmentParams(ATTACHMENTHANDLE attachment, const VECTOR3& pos
 }
 
 void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3& pos, VECTOR3& dir, VECTOR3& rot) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     sim::AttachmentRec* a = v ? v->Attachment(attachment) : nullptr;
     if (!a) {
         pos = dir = rot = _V(0, 0, 0);
@@ -65,20 +64,20 @@ void VESSEL::GetAttachmentParams(ATTACHMENTHANDLE attachment, VECTOR3& pos, VECT
 }
 
 DWORD VESSEL::AttachmentCount(bool toparent) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) return 0;
     return static_cast<DWORD>(toparent ? v->parentPoints.size() : v->childPoints.size());
 }
 
 ATTACHMENTHANDLE VESSEL::GetAttachmentHandle(bool toparent, DWORD i) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) return nullptr;
     size_t count = toparent ? v->parentPoints.size() : v->childPoints.size();
     return i < count ? sim::AttachmentHandle(toparent, i) : nullptr;
 }
 
 const char* VESSEL::GetAttachmentId(ATTACHMENTHANDLE attachment) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     sim::AttachmentRec* a = v ? v->Attachment(attachment) : nullptr;
     return a ? a->id.c_str() : nullptr;
 }

@@ -6,13 +6,12 @@
 #include "HostMath.h"
 #include "HostModel.h"
 
-using sim::RecordOf;
 using sim::VesselRec;
 using sim::operator+;
 using sim::operator-;
 
 bool VESSEL::GroundContact() const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     return v && v->motion.groundContact;
 }
 
@@ -20,7 +19,7 @@ bool VESSEL::GroundContact() const {
 // Over a body: x east, y up, z north; the body does not turn, so the air
 // moves with its centre.
 void VESSEL::GetHorizonAirspeedVector(VECTOR3& out) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) {
         out = sim::Zero3();
         return;
@@ -30,7 +29,7 @@ void VESSEL::GetHorizonAirspeedVector(VECTOR3& out) const {
 
 void VESSEL::GetStatus(VESSELSTATUS& status) const {
     std::memset(&status, 0, sizeof status);
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     if (!v) return;
     const sim::MotionState& m = v->motion;
     status.rpos = m.pos - sim::FrameCentre(*v);
@@ -51,34 +50,34 @@ void VESSEL::GetStatus(VESSELSTATUS& status) const {
 }
 
 void VESSEL::GetRotationMatrix(MATRIX3& R) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     R = v ? v->motion.rot : sim::Identity3();
 }
 
 void VESSEL::SetRotationMatrix(const MATRIX3& R) const {
-    sim::World* w = sim::CurrentWorld();
-    VesselRec* v = RecordOf(hVessel);
+    sim::World* w = sim::g_currentWorld;
+    VesselRec* v = Record();
     if (!w || !v) return;
     v->motion.rot = R;
     w->AfterPoseChange(*v);
 }
 
 void VESSEL::GetAngularVel(VECTOR3& avel) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     avel = v ? v->motion.angVel : sim::Zero3();
 }
 
 void VESSEL::GlobalRot(const VECTOR3& rloc, VECTOR3& rglob) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     rglob = v ? sim::Mul(v->motion.rot, rloc) : rloc;
 }
 
 void VESSEL::Local2Rel(const VECTOR3& local, VECTOR3& rel) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     rel = v ? sim::Mul(v->motion.rot, local) + v->motion.pos - sim::FrameCentre(*v) : local;
 }
 
 void VESSEL::Global2Local(const VECTOR3& global, VECTOR3& local) const {
-    VesselRec* v = RecordOf(hVessel);
+    VesselRec* v = Record();
     local = v ? sim::TMul(v->motion.rot, global - v->motion.pos) : global;
 }

@@ -7,13 +7,6 @@
 
 namespace sim {
 
-namespace {
-World* g_world = nullptr;
-}
-
-World* CurrentWorld() { return g_world; }
-void SetCurrentWorld(World* w) { g_world = w; }
-
 World::World(const Options& opts) : options(opts), dt(opts.dt), rng(opts.seed) {
     if (options.modulesDir.empty()) options.modulesDir = KORVAN_DEFAULT_MODULES_DIR;
 }
@@ -38,37 +31,10 @@ double VesselRec::Mass() const {
     return m;
 }
 
-PropellantRec* VesselRec::Propellant(PROPELLANT_HANDLE h) {
-    size_t i;
-    return HandleIndex(h, propellants.size(), i) ? &propellants[i] : nullptr;
-}
-
-ThrusterRec* VesselRec::Thruster(THRUSTER_HANDLE h) {
-    size_t i;
-    return HandleIndex(h, thrusters.size(), i) ? &thrusters[i] : nullptr;
-}
-
-AttachmentRec* VesselRec::Attachment(ATTACHMENTHANDLE h) {
-    uintptr_t v = reinterpret_cast<uintptr_t>(h);
-    std::deque<AttachmentRec>& list = (v & 1u) ? parentPoints : childPoints;
-    size_t i;
-    return HandleIndex(reinterpret_cast<void*>(v >> 1), list.size(), i) ? &list[i] : nullptr;
-}
-
 const ThrusterGroupRec* VesselRec::Group(THGROUP_TYPE type) const {
     for (const ThrusterGroupRec& g : groups)
         if (g.type == type) return &g;
     return nullptr;
-}
-
-VesselRec* World::Record(OBJHANDLE h) const {
-    auto it = byId.find(reinterpret_cast<uintptr_t>(h));
-    return it == byId.end() ? nullptr : it->second;
-}
-
-VesselRec* World::Find(OBJHANDLE h) const {
-    VesselRec* v = Record(h);
-    return v && !v->deleted ? v : nullptr;
 }
 
 VesselRec* World::FindByName(const char* name) const {
@@ -84,9 +50,11 @@ bool ValidVesselName(const std::string& name, std::string& error) {
         error = "a vessel needs a name";
         return false;
     }
+    // A saved name must read back the same: the reader ends it at ':' and
+    // trims blanks and tabs around it.
     for (char c : name) {
-        if (c == ':' || c == '\n' || c == '\r') {
-            error = "vessel name \"" + name + "\" may not contain ':' or line breaks";
+        if (c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            error = "vessel name \"" + name + "\" may not contain ':', tabs, line breaks or other control characters";
             return false;
         }
     }
@@ -114,17 +82,21 @@ VesselRec* World::BeginVessel(const std::string& name, const std::string& classN
 
     auto rec = std::make_unique<VesselRec>();
     VesselRec& v = *rec;
-    v.id = nextId++;
+    if (!AssignHandle(v)) {
+        error = "no room for vessel " + name + ": too many vessels";
+        return nullptr;
+    }
     v.name = name;
     v.className = className;
     v.flightModel = options.flightModel;
     v.createdAt = simTime;
-    byId[v.id] = &v;
 
     CallGuard guard(*this);
+    constructing = &v;
     VESSEL* obj = cls.init(Handle(v), v.flightModel);
+    constructing = nullptr;
     if (!obj) {
-        byId.erase(v.id);
+        ReleaseHandle(v);
         error = "class " + className + " did not create vessel " + name;
         return nullptr;
     }
@@ -177,7 +149,7 @@ void World::Flush() {
         ++callDepth;
         for (auto& v : dying) v->iface.reset();
         --callDepth;
-        for (auto& v : dying) byId.erase(v->id);
+        for (auto& v : dying) ReleaseHandle(*v);
     }
 }
 

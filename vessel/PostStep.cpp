@@ -147,8 +147,10 @@ void KORVAN3::StepHyperLimits() {
 }
 
 void KORVAN3::StepEnginePod() {
-    // The pod moves only while the hyper shape is fully retracted.
-    if (hyperAnimPosition != 0.0) return;
+    // The pod moves only while the hyper shape rests fully retracted: once J
+    // has sent the shape out, the pod stays at neutral, so hyper mode never
+    // holds with the pod off neutral (it would load back at neutral).
+    if (hyperAnimPosition != 0.0 || hyperAnimState != mechanism::kRestAtZero) return;
     auto clamp = [this] {
         if (enginePosition < 0.0) enginePosition = 0.0;
         if (enginePosition > 1.0) enginePosition = 1.0;

@@ -69,6 +69,43 @@ TEST(Trace, RowsMatchTheHeaderAndPackListsInIndexOrder) {
     EXPECT_EQ(bareRow.substr(bareRow.size() - 4), ",,,,");
 }
 
+// The writer remembers each place's last row and number texts: any change
+// of a shown value, or another vessel at the place, must give a fresh row.
+TEST(Trace, RememberedRowsFollowEveryChange) {
+    sim::VesselInfo info;
+    info.name = "KV1";
+    info.pos = {1, 2, 3};
+    info.animStates = {0.25, 1};
+    info.meshVisible = {true, false};
+    info.thrusterLevel = {0, 0.5};
+    info.thrusterMax = {200000, 50000};
+    struct Change {
+        const char* what;
+        void (*apply)(sim::VesselInfo&);
+    };
+    const Change changes[] = {
+        {"nothing", [](sim::VesselInfo&) {}},
+        {"position", [](sim::VesselInfo& i) { i.pos.y = 2.0000001; }},
+        {"negative zero", [](sim::VesselInfo& i) { i.vel.x = -0.0; }},
+        {"ground", [](sim::VesselInfo& i) { i.groundContact = true; }},
+        {"thrust level", [](sim::VesselInfo& i) { i.thrusterLevel[1] = 0.75; }},
+        {"thrust limit", [](sim::VesselInfo& i) { i.thrusterMax[0] = 0; }},
+        {"animation", [](sim::VesselInfo& i) { i.animStates.push_back(0); }},
+        {"mesh", [](sim::VesselInfo& i) { i.meshVisible[1] = true; }},
+        {"vessel", [](sim::VesselInfo& i) { i.name = "KV2"; }},
+    };
+    TraceRows rows;
+    std::string text;
+    long frame = 0;
+    for (const Change& c : changes) {
+        c.apply(info);
+        ++frame;
+        text.clear();
+        rows.Append(text, 0.02 * frame, frame, info, 0);
+        EXPECT_EQ(text, TraceRow(0.02 * frame, frame, info)) << c.what;
+    }
+}
+
 TEST(Csv, QuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(CsvField("KV1"), "KV1");
     EXPECT_EQ(CsvField("a,b"), "\"a,b\"");

@@ -34,7 +34,7 @@ protected:
 // was and written back, so that nobody vanishes at the next save. A member
 // killed in a crash landing (pulse 0) is the one that is not restored.
 TEST_F(CrewScenarioTest, TheReaderTakesWellFormedMembersAndKeepsTheRest) {
-    enum Outcome { kTaken, kKept, kPassedOn };
+    enum Outcome { kTaken, kKept, kDropped, kPassedOn };
     const struct {
         const char* line;
         Outcome outcome;
@@ -63,8 +63,8 @@ TEST_F(CrewScenarioTest, TheReaderTakesWellFormedMembersAndKeepsTheRest) {
         {"UMMUCREW Capt-Ann-x-70-70", kKept, "Capt-Ann-x-70-70", "", 0, 0, 0},
         {"UMMUCREW  Two words here  ", kKept, "Two words here", "", 0, 0, 0},
         {"UMMUCREW", kKept, "", "", 0, 0, 0},
-        {"UMMUCREW Capt-Ann-30-0-70", kPassedOn, "", "", 0, 0, 0},
-        {"UMMUCREW -Ann-30-0-70", kPassedOn, "", "", 0, 0, 0},
+        {"UMMUCREW Capt-Ann-30-0-70", kDropped, "", "", 0, 0, 0},
+        {"UMMUCREW -Ann-30-0-70", kDropped, "", "", 0, 0, 0},
         {"UMMUCRE Capt-Ann-30-70-70", kPassedOn, "", "", 0, 0, 0},
         {"GEAR 1 1.0000", kPassedOn, "", "", 0, 0, 0},
     };

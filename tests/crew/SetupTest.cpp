@@ -38,8 +38,9 @@ TEST_F(SetupTest, PortProtocolOnAPlainVessel) {
     ASSERT_EQ(1, port.ResetPort(plain));
     EXPECT_EQ(1000, port.freeSeats);
     EXPECT_EQ(60, port.arrivalWeight);
+    // A phase within the first scan period: ports do not all scan at once.
     EXPECT_GE(port.scanTimer, 0.0);
-    EXPECT_LE(port.scanTimer, 1.0);
+    EXPECT_LT(port.scanTimer, crew::kScanInterval);
     // Nothing is published before the box exists; what is given is lost.
     EXPECT_EQ(-1, port.SetFreeSeats(8));
     EXPECT_EQ(-1, port.SetReservedValue(0));

@@ -93,6 +93,22 @@ TEST_F(CrewStandInTest, TransferVesselHasOnlyItsOwnPoint) {
     EXPECT_EQ(Info("UMmuTStation").emptyMass, 70);  // the record is not its member's
 }
 
+// A record whose texts hold line breaks (another add-on's, or a damaged
+// file) must not split the stand-in's saved lines.
+TEST_F(CrewStandInTest, RecordTextsWithLineBreaksSaveAsOneLine) {
+    TempFolder::MakeFile("config/UMmutmp.cfg", Record("UMmu_Capt-An\nX", "ummu/SCI\r\nY", 30, 70, 70, 0));
+    ASSERT_NE(Create("UMmu_Ann"), nullptr);
+    std::vector<std::pair<std::string, std::string>> lines;
+    ASSERT_TRUE(S().SavedLines("UMmu_Ann", lines));
+    EXPECT_EQ(lines[lines.size() - 3].second, "UMmu_Capt-An");
+    EXPECT_EQ(lines[lines.size() - 2].second, "ummu/SCI");
+    const std::string text = S().SaveScenarioText();
+    sim_ = std::make_unique<sim::Simulation>(sim::Options());
+    sim::Error err;
+    ASSERT_TRUE(S().LoadScenarioText(text, "crew.scn", err)) << err.message;
+    EXPECT_EQ(S().SaveScenarioText(), text);
+}
+
 TEST_F(CrewStandInTest, MemberSurvivesSaveAndReload) {
     TempFolder::MakeFile("config/UMmutmp.cfg", Record("UMmu_Capt-Ann Lee", "ummu/ummuSCI", 35, 65, 72, 1));
     ASSERT_NE(Create("UMmu_Ann"), nullptr);

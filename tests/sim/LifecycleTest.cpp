@@ -105,6 +105,10 @@ TEST_F(LifecycleTest, CreationRefusesTakenAndEmptyNames) {
     sim::Error err;
     EXPECT_FALSE(S().Spawn("C", "Actor", sim::Vec3(), err));
     EXPECT_EQ(err.message, "a vessel named C already exists");
+    // Names that would not read back from a saved file.
+    for (const char* name : {"\x03\t", "a\tb", "tail ", "x:y", "a\nb"}) {
+        EXPECT_FALSE(S().Spawn(name, "Actor", sim::Vec3(), err)) << name;
+    }
 }
 
 TEST_F(LifecycleTest, FocusMovesWhenItsVesselIsDeleted) {

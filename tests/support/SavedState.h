@@ -35,6 +35,7 @@ inline bool SameSavedState(const std::string& a, const std::string& b, std::stri
         where = "line " + std::to_string(n) + ": \"" + (moreA ? lineA : "") + "\" / \"" + (moreB ? lineB : "") + "\"";
         if (moreA != moreB) return false;
         if (lineA == lineB) continue;
+        if (lineA.empty() || lineB.empty()) return false;
         if ((lineA.back() == ' ') != (lineB.back() == ' ')) return false;
         // Split at each single blank, so that the blanks must match too.
         std::istringstream wa(lineA), wb(lineB);
@@ -59,12 +60,31 @@ inline std::string WithoutDeadCrew(const std::string& text) {
         bool dead = false;
         if (line.compare(0, keyword.size(), keyword) == 0) {
             const std::string value = line.substr(keyword.size());
-            // code-name-age-pulse-weight; the name may hold dashes of its own.
-            const size_t weight = value.rfind('-');
-            const size_t pulse = weight == std::string::npos || weight == 0 ? std::string::npos : value.rfind('-', weight - 1);
-            const size_t age = pulse == std::string::npos || pulse == 0 ? std::string::npos : value.rfind('-', pulse - 1);
-            const size_t code = value.find('-');
-            dead = age != std::string::npos && age > code + 1 && value.compare(pulse, weight - pulse, "-0") == 0;
+            // code-name-age-pulse-weight, split at the first four dashes as
+            // the crew reader does; a dead member is one whose only fault is
+            // a pulse of 0 (age 1..140, weight 5..300, a name).
+            size_t dash[4];
+            size_t at = 0;
+            int found = 0;
+            for (; found < 4; ++found) {
+                const size_t d = value.find('-', at);
+                if (d == std::string::npos) break;
+                dash[found] = d;
+                at = d + 1;
+            }
+            auto number = [&value](size_t from, size_t to, long low, long high) {
+                if (from >= to || to - from > 6) return false;
+                long n = 0;
+                for (size_t i = from; i < to; ++i) {
+                    if (value[i] < '0' || value[i] > '9') return false;
+                    n = n * 10 + (value[i] - '0');
+                }
+                return n >= low && n <= high;
+            };
+            const size_t weightEnd = value.find_first_of(" \t", found == 4 ? dash[3] : 0);
+            dead = found == 4 && dash[1] > dash[0] + 1 && value.compare(dash[2], 3, "-0-") == 0 &&
+                   dash[3] == dash[2] + 2 && number(dash[1] + 1, dash[2], 1, 140) &&
+                   number(dash[3] + 1, weightEnd == std::string::npos ? value.size() : weightEnd, 5, 300);
         }
         if (!dead) out += line + "\n";
     }

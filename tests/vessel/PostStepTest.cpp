@@ -58,11 +58,21 @@ TEST_F(PostStepTest, EnginePodAndHyperShapeLockEachOtherOut) {
     sim->Step();
     EXPECT_EQ(v.enginePosition, 0.5);
 
-    // Pod off neutral: the shape stays.
+    // Shape sent out but not yet moved: the pod stays at neutral under
+    // thrust, so hyper mode never holds with the pod off neutral.
     v.hyperAnimPosition = 0.0;
     v.hyperAnimState = 3;
     sim->Step();
-    EXPECT_NEAR(v.enginePosition, 0.7, 1e-12);
+    EXPECT_EQ(v.enginePosition, 0.5);
+    EXPECT_GT(v.hyperAnimPosition, 0.0);
+
+    // Pod off neutral: the shape stays.
+    v.hyperAnimPosition = 0.0;
+    v.hyperAnimState = 0;
+    sim->Step();
+    ASSERT_NEAR(v.enginePosition, 0.7, 1e-12);
+    v.hyperAnimState = 3;
+    sim->Step();
     EXPECT_EQ(v.hyperAnimPosition, 0.0);
     EXPECT_EQ(v.hyperAnimState, 3);
 }

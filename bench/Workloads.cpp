@@ -1,0 +1,230 @@
+#include "Workloads.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Output.h"
+#include "Worlds.h"
+
+extern "C" __attribute__((noipa)) void korvan_bench_region(void (*work)(void*), void* context) {
+    work(context);
+    asm volatile("" ::: "memory");
+}
+
+namespace bench {
+
+namespace {
+
+const int kFiguresVessels = 1000;
+const int kTraceVessels = 100;
+const int kLoadSmall = 100, kLoadLarge = 1000;
+const int kPerVesselSmall = 10;
+
+void StepOnce(void* s) { static_cast<sim::Simulation*>(s)->Step(); }
+
+struct Traced {
+    sim::Simulation* sim;
+    app::Output* output;
+};
+void StepTraced(void* t) {
+    Traced* traced = static_cast<Traced*>(t);
+    traced->sim->Step();
+    traced->output->Trace(*traced->sim);
+}
+
+struct Loading {
+    std::string text;
+    std::unique_ptr<sim::Simulation> sim;
+};
+void LoadOnce(void* l) {
+    Loading* loading = static_cast<Loading*>(l);
+    sim::Error err;
+    if (!loading->sim->LoadScenarioText(loading->text, "bench.scn", err)) {
+        std::fprintf(stderr, "korvan-bench: %s\n", err.message.c_str());
+        std::exit(2);
+    }
+}
+
+struct Saving {
+    sim::Simulation* sim;
+    size_t bytes = 0;
+};
+void SaveOnce(void* s) {
+    Saving* saving = static_cast<Saving*>(s);
+    saving->bytes += saving->sim->SaveScenarioText().size();
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: korvan-bench --probe frames N FRAMES | lone FRAMES | scan plain|crew COUNT FRAMES |\n"
+                 "                            load N | save N | trace N FRAMES\n"
+                 "       korvan-bench --figures\n"
+                 "       korvan-bench [Google Benchmark options]\n");
+    return 2;
+}
+
+int Number(const char* text) {
+    char* end = nullptr;
+    long n = std::strtol(text, &end, 10);
+    if (!end || *end || n < 0 || n > 1000000) {
+        std::fprintf(stderr, "korvan-bench: not a count: %s\n", text);
+        std::exit(2);
+    }
+    return static_cast<int>(n);
+}
+
+std::unique_ptr<sim::Simulation> Settled(const std::string& scenario) {
+    auto s = Load(scenario);
+    Settle(*s);
+    return s;
+}
+
+// Wall-clock seconds of each call of work.
+std::vector<double> Timed(int times, void (*work)(void*), void* context) {
+    std::vector<double> seconds;
+    seconds.reserve(static_cast<size_t>(times));
+    for (int i = 0; i < times; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        work(context);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return seconds;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double Percentile99(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t rank = (v.size() * 99 + 99) / 100;  // nearest rank
+    return v[rank - 1];
+}
+
+double Sum(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return s;
+}
+
+// Allocations in the measured frames of the mix, with or without the
+// runner's event writer attached.
+long FrameAllocations(bool events) {
+    auto s = Settled(MixScenario(MixOf(kFiguresVessels)));
+    app::Output output(true);
+    std::string error;
+    if (events) {
+        if (!output.OpenEvents("/dev/null", error)) {
+            std::fprintf(stderr, "korvan-bench: %s\n", error.c_str());
+            std::exit(2);
+        }
+        s->SetEventSink([&output](const sim::Event& e) { output.Event(e); });
+    }
+    long before = Allocations();
+    CountAllocations(true);
+    for (int i = 0; i < kMeasuredFrames; ++i) s->Step();
+    CountAllocations(false);
+    return Allocations() - before;
+}
+
+}  // namespace
+
+int RunProbe(int argc, char** argv) {
+    if (argc < 3) return Usage();
+    const std::string what = argv[2];
+    if (what == "frames" && argc == 5) {
+        auto s = Settled(MixScenario(MixOf(Number(argv[3]))));
+        for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
+        return 0;
+    }
+    if (what == "lone" && argc == 4) {
+        auto s = Settled(MixScenario(MixOf(1)));
+        for (int i = Number(argv[3]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
+        return 0;
+    }
+    if (what == "scan" && argc == 6) {
+        const std::string kind = argv[3];
+        Mix mix;
+        mix.craft = 1;
+        if (kind == "plain") {
+            mix.plain = Number(argv[4]);
+        } else if (kind == "crew") {
+            mix.crew = Number(argv[4]);
+        } else {
+            return Usage();
+        }
+        auto s = Settled(MixScenario(mix));
+        for (int i = Number(argv[5]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
+        return 0;
+    }
+    if (what == "load" && argc == 4) {
+        EnterWorkingFolder();
+        Loading loading;
+        loading.text = CraftScenario(Number(argv[3]));
+        loading.sim = std::make_unique<sim::Simulation>(sim::Options());
+        korvan_bench_region(LoadOnce, &loading);
+        return 0;
+    }
+    if (what == "save" && argc == 4) {
+        auto s = Load(CraftScenario(Number(argv[3])));
+        Saving saving{s.get()};
+        korvan_bench_region(SaveOnce, &saving);
+        return saving.bytes > 0 ? 0 : 1;
+    }
+    if (what == "trace" && argc == 5) {
+        auto s = Settled(MixScenario(MixOf(Number(argv[3]))));
+        app::Output output(true);
+        std::string error;
+        if (!output.OpenTrace("/dev/null", error)) {
+            std::fprintf(stderr, "korvan-bench: %s\n", error.c_str());
+            return 2;
+        }
+        Traced traced{s.get(), &output};
+        for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepTraced, &traced);
+        return 0;
+    }
+    return Usage();
+}
+
+int RunFigures() {
+    std::printf("allocs_per_frame: %g\n", static_cast<double>(FrameAllocations(false)) / kMeasuredFrames);
+    std::printf("allocs_per_frame_events: %g\n", static_cast<double>(FrameAllocations(true)) / kMeasuredFrames);
+
+    // Wall-clock figures, for machines without valgrind.
+    auto frameTimes = [](int vessels) {
+        auto s = Settled(MixScenario(MixOf(vessels)));
+        return Timed(kMeasuredFrames, StepOnce, s.get());
+    };
+    const std::vector<double> large = frameTimes(kFiguresVessels);
+    const std::vector<double> small = frameTimes(kPerVesselSmall);
+    std::printf("wall_frame_per_vessel_1000_over_10: %.3g\n",
+                (Sum(large) / kFiguresVessels) / (Sum(small) / kPerVesselSmall));
+    std::printf("wall_frame_p99_over_median_1000: %.3g\n", Percentile99(large) / Median(large));
+
+    auto loadTime = [](int craft) {
+        EnterWorkingFolder();
+        Loading loading;
+        loading.text = CraftScenario(craft);
+        loading.sim = std::make_unique<sim::Simulation>(sim::Options());
+        return Sum(Timed(1, LoadOnce, &loading));
+    };
+    std::printf("wall_load_1000_over_100: %.3g\n", loadTime(kLoadLarge) / loadTime(kLoadSmall));
+
+    auto s = Settled(MixScenario(MixOf(kTraceVessels)));
+    const double plain = Median(Timed(kMeasuredFrames, StepOnce, s.get()));
+    app::Output output(true);
+    std::string error;
+    if (!output.OpenTrace("/dev/null", error)) return 2;
+    Traced traced{s.get(), &output};
+    const double withTrace = Median(Timed(kMeasuredFrames, StepTraced, &traced));
+    std::printf("wall_trace_over_plain_100: %.3g\n", withTrace / plain);
+    return 0;
+}
+
+}  // namespace bench

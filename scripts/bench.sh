@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release (build-bench/), runs the Google Benchmark
+# cases, then measures the figures of docs/performance.md and prints them
+# last, one "name: value" line each. Instruction counts come from callgrind
+# when valgrind is installed; without it the wall-clock figures stand in.
+#   scripts/bench.sh            everything
+#   scripts/bench.sh --figures  the figures only (no Google Benchmark table)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+build="$root/build-bench"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVAN_BENCH=ON -DKORVAN_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target korvan-bench >/dev/null
+bench="$build/bench/korvan-bench"
+
+if [ "${1:-}" != "--figures" ]; then
+  "$bench" --benchmark_min_time=0.2
+fi
+
+frames=130  # ten arrival-scan periods
+figures=()
+while IFS= read -r line; do figures+=("$line"); done < <("$bench" --figures)
+
+if command -v valgrind >/dev/null; then
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  # Instructions counted inside the given function (callgrind's name pattern),
+  # one file per call with --dump-after; prints the count of each call.
+  count() {
+    local pattern="$1" dump="$2"; shift 2
+    rm -f "$work"/out*
+    local extra=()
+    [ "$dump" = each ] && extra=(--dump-after="$pattern")
+    valgrind --tool=callgrind --callgrind-out-file="$work/out.%p" --collect-atstart=no \
+      --toggle-collect="$pattern" "${extra[@]}" "$bench" --probe "$@" >/dev/null 2>"$work/log" ||
+      { cat "$work/log" >&2; exit 1; }
+    for f in "$work"/out*; do
+      awk '!found && /^(summary|totals):/ {print $2; found = 1}' "$f"
+    done | awk '$1 > 0'
+  }
+  total() { count "$@" | awk '{s += $1} END {printf "%.0f\n", s}'; }
+  region=korvan_bench_region
+  # Instructions inside one function (its calls included) during the
+  # measured frames.
+  inside() {
+    local function="$1"; shift
+    total "$region" once "$@" >/dev/null
+    callgrind_annotate --inclusive=yes --threshold=100 "$work"/out* |
+      awk -v f="$function" '!found && index($0, f) {gsub(",", "", $1); print $1; found = 1}'
+  }
+
+  ir_frame() { total "$region" once frames "$1" "$frames"; }
+  f10=$(ir_frame 10)
+  each1000="$(count "$region" each frames 1000 "$frames")"
+  f1000=$(printf '%s\n' "$each1000" | awk '{s += $1} END {printf "%.0f\n", s}')
+  per10=$(awk -v t="$f10" -v n="$frames" 'BEGIN {print t / n / 10}')
+  per1000=$(awk -v t="$f1000" -v n="$frames" 'BEGIN {print t / n / 1000}')
+  p99=$(printf '%s\n' "$each1000" | sort -n | awk '{v[NR] = $1} END {
+      r = int((NR * 99 + 99) / 100); m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+      printf "%.3g\n", v[r] / m }')
+  figures+=("frame_ir_per_vessel_10: $(printf '%.0f' "$per10")")
+  figures+=("frame_ir_per_vessel_1000: $(printf '%.0f' "$per1000")")
+  figures+=("frame_per_vessel_1000_over_10: $(awk -v a="$per1000" -v b="$per10" 'BEGIN {printf "%.3g", a / b}')")
+  figures+=("frame_p99_over_median_1000: $p99")
+
+  lone=$(inside 'KORVAN3::clbkPostStep(' lone "$frames")
+  figures+=("poststep_ir_lone_craft: $(awk -v t="$lone" -v n="$frames" 'BEGIN {printf "%.0f", t / n}')")
+
+  # The scan with 1,000 neighbours less that with none, per visit.
+  scans=$((frames / 13))
+  scan0=$(inside 'crew::AirlockPort::ScanForArrivals(' scan plain 0 "$frames")
+  for kind in plain crew; do
+    scanK=$(inside 'crew::AirlockPort::ScanForArrivals(' scan "$kind" 1000 "$frames")
+    figures+=("scan_visit_ir_$kind: $(awk -v a="$scanK" -v b="$scan0" -v s="$scans" 'BEGIN {printf "%.0f", (a - b) / s / 1000}')")
+  done
+
+  load100=$(total "$region" once load 100)
+  load1000=$(total "$region" once load 1000)
+  figures+=("load_ir_100: $load100" "load_ir_1000: $load1000")
+  figures+=("load_1000_over_100: $(awk -v a="$load1000" -v b="$load100" 'BEGIN {printf "%.3g", a / b}')")
+  save100=$(total "$region" once save 100)
+  save1000=$(total "$region" once save 1000)
+  figures+=("save_ir_100: $save100" "save_ir_1000: $save1000")
+
+  plain100=$(ir_frame 100)
+  traced100=$(total "$region" once trace 100 "$frames")
+  figures+=("trace_over_plain_100: $(awk -v a="$traced100" -v b="$plain100" 'BEGIN {printf "%.3g", a / b}')")
+else
+  echo "bench: valgrind is not installed; the instruction counts are missing and wall-clock ratios stand in" >&2
+  for line in "${figures[@]}"; do
+    case "$line" in wall_*) figures+=("${line#wall_}") ;; esac
+  done
+fi
+
+echo
+echo "figures:"
+printf '%s\n' "${figures[@]}"
