@@ -119,6 +119,8 @@ bool IsHostLine(const char* line) {
     return false;
 }
 
+static bool IsZeroVector(const VECTOR3& a) { return a.x == 0 && a.y == 0 && a.z == 0; }
+
 bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::string& error) {
     MotionState& m = v.motion;
     m.resting = m.groundContact = m.justLanded = false;
@@ -209,7 +211,16 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
         }
         v.thrusters[static_cast<size_t>(level.first)].level = Clamp(level.second, 0, 1);
     }
-    if (st.landed) w.PlaceResting(v);
+    if (st.landed) {
+        w.PlaceResting(v);
+        // A vessel saved in the frame it came down still reports the velocity
+        // it came down with, and sheds it in its next frame: so it loads.
+        if (v.body < 0 && (!IsZeroVector(st.rvel) || !IsZeroVector(st.vrot))) {
+            m.vel = st.rvel;
+            m.angVel = st.vrot;
+            m.justLanded = true;
+        }
+    }
     if (v.atBase) v.basePlace = m.pos;
     return true;
 }

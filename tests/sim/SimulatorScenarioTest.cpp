@@ -294,6 +294,21 @@ TEST_F(SimulatorScenarioTest, SavedFilesLoadToTheSameState) {
     }
 }
 
+// Saved in the frame it came down, a vessel is landed and still reports the
+// velocity it came down with; it loads so, and sheds it in its next frame.
+TEST_F(SimulatorScenarioTest, AVesselSavedAsItCameDownLoadsAsItWas) {
+    const char* text = "GRAVITY 9.81\nBEGIN_SHIPS\nA:S\n  STATUS Landed\n  RPOS 0 0 0\n  RVEL 0 -3 0\nEND\nEND_SHIPS\n";
+    sim::Simulation s{sim::Options()};
+    sim::Error err;
+    ASSERT_TRUE(s.LoadScenarioText(text, "landing.scn", err)) << err.message;
+    const std::string saved = s.SaveScenarioText();
+    EXPECT_NE(saved.find("  RVEL 0 -3 0\n"), std::string::npos) << saved;
+    s.Step();
+    sim::VesselInfo info;
+    ASSERT_TRUE(s.Info("A", info));
+    EXPECT_EQ(info.vel.y, 0.0);
+}
+
 struct BadFile {
     const char* text;
     const char* message;
