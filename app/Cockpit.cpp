@@ -62,14 +62,7 @@ bool ParseFlyCommandLine(int argc, const char* const* argv, FlyOptions& options,
     std::string footer = "\nKeys:\n";
     for (const std::string& line : KeyHelp(true)) footer += "  " + line + "\n";
     app.footer(footer);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        exitStatus = e.get_exit_code() == 0 ? kExitOk : kExitError;
-        return false;
-    }
-    return true;
+    return ParseOrExit(app, argc, argv, exitStatus);
 }
 
 // The terminal in the cockpit's mode for as long as it lives.

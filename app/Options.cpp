@@ -161,6 +161,10 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
                     "the build).")
         ->type_name("DIR");
 
+    return ParseOrExit(app, argc, argv, exitStatus);
+}
+
+bool ParseOrExit(CLI::App& app, int argc, const char* const* argv, int& exitStatus) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -12,4 +12,8 @@ namespace app {
 // CLI11 converts them.
 void AddNumberOptions(CLI::App& app, RunOptions& options);
 
+// Parses the command line; on --help or a parse error prints what CLI11
+// says, sets exitStatus (0 for help, 2 for an error) and returns false.
+bool ParseOrExit(CLI::App& app, int argc, const char* const* argv, int& exitStatus);
+
 }  // namespace app
