@@ -97,15 +97,52 @@ void Thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
 const double kMaxTurnPerPart = 0.1;  // rad of spin per part of a step
 const int kMaxParts = 1000;
 
-// Angular acceleration from Euler's equations with the inertia PMI × mass; an
-// axis without inertia does not turn.
-VECTOR3 AngularAcceleration(const VesselRec& v, double mass, const VECTOR3& torque) {
-    const VECTOR3& w = v.motion.angVel;
-    VECTOR3 inertia = v.def.pmi * mass;
-    VECTOR3 gyro = Cross(w, _V(inertia.x * w.x, inertia.y * w.y, inertia.z * w.z));
-    VECTOR3 net = torque - gyro;
-    return _V(inertia.x > 0 ? net.x / inertia.x : 0, inertia.y > 0 ? net.y / inertia.y : 0,
-              inertia.z > 0 ? net.z / inertia.z : 0);
+// Turn rate from the body-frame angular momentum; an axis without inertia
+// keeps the rate it had (nothing can change it).
+VECTOR3 RateFrom(const VECTOR3& momentum, const VECTOR3& inertia, const VECTOR3& rate) {
+    return _V(inertia.x > 0 ? momentum.x / inertia.x : rate.x, inertia.y > 0 ? momentum.y / inertia.y : rate.y,
+              inertia.z > 0 ? momentum.z / inertia.z : rate.z);
+}
+
+// Turns the orientation about one body axis by the rate the momentum gives
+// that axis, over dt; the body-frame momentum turns the other way, so the
+// momentum in the global frame stays, and so does this axis' share of the
+// energy.
+void TurnAbout(MotionState& m, VECTOR3& momentum, const VECTOR3& inertia, const VECTOR3& axis, double dt) {
+    m.angVel = RateFrom(momentum, inertia, m.angVel);
+    const double angle = Dot(m.angVel, axis) * dt;
+    if (angle == 0.0) return;
+    const MATRIX3 q = AxisRotation(axis, angle);
+    m.rot = Mul(m.rot, q);
+    momentum = TMul(q, momentum);
+}
+
+// Spin over one step: the torque's kick, then a free turn, split into turns
+// about the three body axes in the symmetric order x, y, z, y, x. Each turn
+// keeps the angular momentum in the global frame, and the symmetric order
+// keeps the kinetic energy from drifting, however fast and off-axis the spin
+// (an off-axis spin tumbles: its body-frame rates change all the time).
+// Parts are at most a tenth of a radian of turn.
+void Spin(MotionState& m, const VECTOR3& pmi, double mass, const VECTOR3& torque, double step) {
+    const VECTOR3 inertia = mass > 0 ? pmi * mass : Zero3();
+    const double turn = Length(m.angVel) * step;
+    const int parts = turn > kMaxTurnPerPart ? static_cast<int>(std::ceil(turn / kMaxTurnPerPart)) : 1;
+    const int bounded = parts < kMaxParts ? parts : kMaxParts;
+    const double h = step / bounded;
+    const VECTOR3 x = _V(1, 0, 0), y = _V(0, 1, 0), z = _V(0, 0, 1);
+    VECTOR3 momentum = _V(inertia.x * m.angVel.x, inertia.y * m.angVel.y, inertia.z * m.angVel.z);
+    for (int i = 0; i < bounded; ++i) {
+        momentum += torque * h;
+        m.angVel = RateFrom(momentum, inertia, m.angVel);
+        if (m.angVel.x == 0.0 && m.angVel.y == 0.0 && m.angVel.z == 0.0) continue;
+        TurnAbout(m, momentum, inertia, x, h * 0.5);
+        TurnAbout(m, momentum, inertia, y, h * 0.5);
+        TurnAbout(m, momentum, inertia, z, h);
+        TurnAbout(m, momentum, inertia, y, h * 0.5);
+        TurnAbout(m, momentum, inertia, x, h * 0.5);
+        m.angVel = RateFrom(momentum, inertia, m.angVel);
+        if (i + 1 == bounded) m.rot = Orthonormalise(m.rot);
+    }
 }
 
 VECTOR3 Gravity(const World& w, const VesselRec& v, const VECTOR3& pos) {
@@ -163,16 +200,7 @@ void World::StepMotion(double step) {
             m.pos += m.vel * step;
             m.vel += (Gravity(*this, v, m.pos) + thrust) * (0.5 * step);
         }
-        if (mass > 0) {
-            // The gyroscopic term, integrated explicitly, gains energy at every
-            // step and runs away once the spin turns far within one step: such
-            // steps are split so that no part turns more than a tenth of a radian.
-            const double turn = std::sqrt(Dot(m.angVel, m.angVel)) * step;
-            const int parts = turn > kMaxTurnPerPart ? static_cast<int>(std::ceil(turn / kMaxTurnPerPart)) : 1;
-            const int bounded = parts < kMaxParts ? parts : kMaxParts;
-            for (int i = 0; i < bounded; ++i) m.angVel += AngularAcceleration(v, mass, torque) * (step / bounded);
-        }
-        Turn(m, step);
+        Spin(m, v.def.pmi, mass, torque, step);
         m.groundContact = false;
         double low = LowestPoint(v);
         if (low <= 0) {
