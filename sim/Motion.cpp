@@ -104,45 +104,55 @@ VECTOR3 RateFrom(const VECTOR3& momentum, const VECTOR3& inertia, const VECTOR3&
               inertia.z > 0 ? momentum.z / inertia.z : rate.z);
 }
 
-// Turns the orientation about one body axis by the rate the momentum gives
-// that axis, over dt; the body-frame momentum turns the other way, so the
-// momentum in the global frame stays, and so does this axis' share of the
-// energy.
-void TurnAbout(MotionState& m, VECTOR3& momentum, const VECTOR3& inertia, const VECTOR3& axis, double dt) {
-    m.angVel = RateFrom(momentum, inertia, m.angVel);
-    const double angle = Dot(m.angVel, axis) * dt;
-    if (angle == 0.0) return;
-    const MATRIX3 q = AxisRotation(axis, angle);
-    m.rot = Mul(m.rot, q);
-    momentum = TMul(q, momentum);
+const int kMaxMidpointRounds = 30;
+// No craft turns faster than this about any axis (rad/s, about 1,600 turns a
+// second). Holding the rates within it keeps a spun-up state from ever saving
+// turn rates that a scenario may not give (at most 1e6 degrees per second).
+const double kMaxTurnRate = 1e4;
+
+double WithinTurnRate(double rate) {
+    return rate > kMaxTurnRate ? kMaxTurnRate : rate < -kMaxTurnRate ? -kMaxTurnRate : rate;
 }
 
-// Spin over one step: the torque's kick, then a free turn, split into turns
-// about the three body axes in the symmetric order x, y, z, y, x. Each turn
-// keeps the angular momentum in the global frame, and the symmetric order
-// keeps the kinetic energy from drifting, however fast and off-axis the spin
-// (an off-axis spin tumbles: its body-frame rates change all the time).
-// Parts are at most a tenth of a radian of turn.
+// Spin over one step: the torque's kick, then a free turn. The turn Q moves
+// the orientation R to R·Q and the body-frame angular momentum L to Qᵀ·L, so
+// the momentum in the global frame, R·L, changes only by the torque, however
+// fast and off-axis the spin. Q turns about the rate at the middle of the
+// turn, found by iteration (L in the middle is the mean of L before and
+// after); being symmetric in time, this keeps the kinetic energy from
+// drifting, and a spin about a principal axis, or any spin of a body with
+// equal moments, turns at its exact rate. Parts are at most a tenth of a
+// radian of turn.
 void Spin(MotionState& m, const VECTOR3& pmi, double mass, const VECTOR3& torque, double step) {
     const VECTOR3 inertia = mass > 0 ? pmi * mass : Zero3();
     const double turn = Length(m.angVel) * step;
     const int parts = turn > kMaxTurnPerPart ? static_cast<int>(std::ceil(turn / kMaxTurnPerPart)) : 1;
     const int bounded = parts < kMaxParts ? parts : kMaxParts;
     const double h = step / bounded;
-    const VECTOR3 x = _V(1, 0, 0), y = _V(0, 1, 0), z = _V(0, 0, 1);
     VECTOR3 momentum = _V(inertia.x * m.angVel.x, inertia.y * m.angVel.y, inertia.z * m.angVel.z);
+    bool turned = false;
     for (int i = 0; i < bounded; ++i) {
         momentum += torque * h;
+        VECTOR3 mid = RateFrom(momentum, inertia, m.angVel);
+        if (mid.x == 0.0 && mid.y == 0.0 && mid.z == 0.0) {
+            m.angVel = mid;
+            continue;
+        }
+        MATRIX3 q = AxisRotation(mid, Length(mid) * h);
+        for (int round = 0; round < kMaxMidpointRounds; ++round) {
+            const VECTOR3 next = RateFrom((momentum + TMul(q, momentum)) * 0.5, inertia, m.angVel);
+            const VECTOR3 change = next - mid;
+            if (!(Dot(change, change) > 1e-30 * Dot(mid, mid))) break;
+            mid = next;
+            q = AxisRotation(mid, Length(mid) * h);
+        }
+        m.rot = Mul(m.rot, q);
+        momentum = TMul(q, momentum);
         m.angVel = RateFrom(momentum, inertia, m.angVel);
-        if (m.angVel.x == 0.0 && m.angVel.y == 0.0 && m.angVel.z == 0.0) continue;
-        TurnAbout(m, momentum, inertia, x, h * 0.5);
-        TurnAbout(m, momentum, inertia, y, h * 0.5);
-        TurnAbout(m, momentum, inertia, z, h);
-        TurnAbout(m, momentum, inertia, y, h * 0.5);
-        TurnAbout(m, momentum, inertia, x, h * 0.5);
-        m.angVel = RateFrom(momentum, inertia, m.angVel);
-        if (i + 1 == bounded) m.rot = Orthonormalise(m.rot);
+        turned = true;
     }
+    if (turned) m.rot = Orthonormalise(m.rot);
+    m.angVel = _V(WithinTurnRate(m.angVel.x), WithinTurnRate(m.angVel.y), WithinTurnRate(m.angVel.z));
 }
 
 VECTOR3 Gravity(const World& w, const VesselRec& v, const VECTOR3& pos) {

@@ -160,12 +160,26 @@ TEST_F(MotionTest, AFreeSpinKeepsItsMomentumAndEnergy) {
         EXPECT_NEAR(after.momentum.x, before.momentum.x, 1e-9 * size);
         EXPECT_NEAR(after.momentum.y, before.momentum.y, 1e-9 * size);
         EXPECT_NEAR(after.momentum.z, before.momentum.z, 1e-9 * size);
-        EXPECT_NEAR(after.energy, before.energy, 1e-3 * before.energy);
+        EXPECT_NEAR(after.energy, before.energy, 1e-6 * before.energy);
         VECTOR3 w1;
         v.GetAngularVel(w1);
         EXPECT_TRUE(std::isfinite(w1.x) && std::isfinite(w1.y) && std::isfinite(w1.z));
         ASSERT_TRUE(S().Delete(c.name, err)) << err.message;
     }
+}
+
+// A spin past what any craft can do is held at 1e4 rad/s per axis, so that a
+// saved state never gives turn rates that a scenario may not hold.
+TEST_F(MotionTest, TurnRatesAreHeldWithinTheLimit) {
+    Register<Tumbler>(S(), "Tumbler");
+    Spawn("X", "Tumbler");
+    Spawn("Z", "Tumbler", 10);
+    sim::Error err;
+    ASSERT_TRUE(S().SetAngularVelocity("X", sim::Vec3{2e4, 0, 0}, err)) << err.message;
+    ASSERT_TRUE(S().SetAngularVelocity("Z", sim::Vec3{0, 0, -3e4}, err)) << err.message;
+    S().Step();
+    EXPECT_EQ(Info("X").angVel.x, 1e4);
+    EXPECT_EQ(Info("Z").angVel.z, -1e4);
 }
 
 TEST_F(MotionTest, LandingFrameReportsDescentSpeedThenRests) {
