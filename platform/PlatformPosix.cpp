@@ -2,6 +2,7 @@
 // letter case are mapped onto a case-sensitive file system, and folders are
 // listed with opendir/readdir.
 #include "Platform.h"
+#include "PlatformText.h"
 
 #include <cerrno>
 #include <climits>
@@ -16,17 +17,6 @@ namespace {
 
 // Longest local path the helpers build (the system's own limit).
 const size_t kPathCapacity = PATH_MAX;
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringAsciiCase(const char* a, const char* b, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
-}
 
 bool Exists(const char* path) {
     struct stat st;
@@ -140,11 +130,8 @@ bool FileList::Open(const char* folder, const char* suffix) {
 bool FileList::Next(char* name, size_t nameSize) {
     if (handle_ == nullptr || name == nullptr || nameSize == 0) return false;
     DIR* dir = static_cast<DIR*>(handle_);
-    const size_t suffixLen = strlen(suffix_);
     while (struct dirent* entry = readdir(dir)) {
-        const size_t len = strlen(entry->d_name);
-        if (len < suffixLen) continue;
-        if (!EqualsIgnoringAsciiCase(entry->d_name + len - suffixLen, suffix_, suffixLen)) continue;
+        if (!EndsWithIgnoringAsciiCase(entry->d_name, suffix_)) continue;
         // Regular files only (a link to one counts); folders and devices do not.
         struct stat st;
         if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -2,6 +2,7 @@
 // (backslashes, letter case ignored by the file system), and folders are
 // listed with FindFirstFileA / FindNextFileA / FindClose.
 #include "Platform.h"
+#include "PlatformText.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -14,20 +15,6 @@ namespace platform {
 namespace {
 
 const size_t kPathCapacity = MAX_PATH;
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EndsWithIgnoringAsciiCase(const char* name, const char* suffix) {
-    const size_t len = strlen(name);
-    const size_t suffixLen = strlen(suffix);
-    if (len < suffixLen) return false;
-    for (size_t i = 0; i < suffixLen; ++i) {
-        if (LowerAscii(name[len - suffixLen + i]) != LowerAscii(suffix[i])) return false;
-    }
-    return true;
-}
 
 // The listing: the search handle and the entry found but not yet looked at
 // (FindFirstFileA returns the first entry along with the handle), like the
