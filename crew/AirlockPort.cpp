@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CrewModule.h"
 #include "CrewText.h"
 #include "Platform.h"
 
@@ -59,6 +60,7 @@ int AirlockPort::ResetPort(OBJHANDLE vessel) {
     // different frames instead of all on the first one.
     scanTimer = oapiRand() * kScanInterval;
     ownHandle = vessel;
+    ForgetArrivalCandidates();
     if (CheckAddonInstalled() <= 0) return kAddonMissing;
     if (vessel == nullptr) return kPortRefused;
     ownVessel = oapiGetVesselInterface(vessel);
