@@ -142,6 +142,17 @@ int AirlockPort::ReadDockedFreeSeats(int dock) const {
     return -1;
 }
 
+// The scan's timer: every frame of every craft with its door open comes
+// here, a scan (Arrivals.cpp) at most every kScanInterval.
+int AirlockPort::ScanForArrivals() {
+    scanTimer += oapiGetSimStep();
+    if (!(scanTimer > kScanInterval)) return kScanNothing;
+    scanTimer = 0.0;
+    if (doorState != 1) return kScanNothing;
+    if (ownVessel == nullptr || ownHandle == nullptr) return kScanNotBound;
+    return Scan();
+}
+
 void AirlockPort::CopyArrivalName(char* dst, int maxLen) const {
     if (dst == nullptr || maxLen <= 0) return;
     const int count = maxLen < kArrivalNameCopyMax ? maxLen : kArrivalNameCopyMax;

@@ -55,17 +55,6 @@ void Build(ArrivalCandidates& list) {
 
 }  // namespace
 
-VESSEL* CrewClassVessel(OBJHANDLE handle) {
-    if (handle == nullptr) return nullptr;
-    VESSEL* vessel = oapiGetVesselInterface(handle);
-    return vessel != nullptr && StartsWith(vessel->GetClassNameA(), kCrewVesselClass) ? vessel : nullptr;
-}
-
-void NoteFrame(unsigned& managerMark) {
-    CrewModuleData& module = Module();
-    if (managerMark == module.frame) ++module.frame;
-    managerMark = module.frame;
-}
 
 const ArrivalCandidates& CurrentArrivalCandidates() {
     ArrivalCandidates& list = Module().arrivalCandidates;

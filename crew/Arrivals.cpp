@@ -131,13 +131,7 @@ double Reach2(const float (&box)[6]) {
 
 }  // namespace
 
-int AirlockPort::ScanForArrivals() {
-    scanTimer += oapiGetSimStep();
-    if (!(scanTimer > kScanInterval)) return kScanNothing;
-    scanTimer = 0.0;
-    if (doorState != 1) return kScanNothing;
-    if (ownVessel == nullptr || ownHandle == nullptr) return kScanNotBound;
-
+int AirlockPort::Scan() {
     pendingArrival = nullptr;
     // The own place and name do not change during the scan.
     ScanPlace place;
@@ -177,37 +171,44 @@ int AirlockPort::VisitForArrival(DWORD index, OBJHANDLE expected, const ScanPlac
     if (vessel == nullptr) return kVisitNext;
     // Every test below only filters, whatever its order; a transfer vessel
     // is told by its name and taken wherever it is.
-    if (StartsWith(vessel->GetName(), kTransferPrefix)) {
-        const DWORD parents = vessel->AttachmentCount(true);
-        if (parents < 2) return kVisitNext;
-        char name[kObjectNameMax + 1];
-        name[0] = '\0';
-        oapiGetObjectName(handle, name, sizeof name);
-        // A transfer vessel for another craft is that craft's to take.
-        if (strcmp(name + kVesselPrefixLength, place.name) != 0) return kVisitNext;
-        if (!TakeTransfer(name, *vessel, parents)) return kVisitNext;
-        pendingArrival = handle;
-        return kScanTransfer;
-    }
-    // The cheap tests first: the distance, then the parent points.
+    if (StartsWith(vessel->GetName(), kTransferPrefix)) return TakeTransferVessel(handle, *vessel, place);
+    // The cheap test first: the distance.
     VECTOR3 otherGlobal;
     oapiGetGlobalPos(handle, &otherGlobal);
     const double dx = otherGlobal.x - place.global.x, dy = otherGlobal.y - place.global.y,
                  dz = otherGlobal.z - place.global.z;
     if (dx * dx + dy * dy + dz * dz > place.reach2) return kVisitNext;
-    const DWORD parents = vessel->AttachmentCount(true);
+    return TakeCrewVessel(handle, *vessel, otherGlobal, place);
+}
+
+int AirlockPort::TakeTransferVessel(OBJHANDLE handle, const VESSEL& vessel, const ScanPlace& place) {
+    const DWORD parents = vessel.AttachmentCount(true);
+    if (parents < 2) return kVisitNext;
+    char name[kObjectNameMax + 1];
+    name[0] = '\0';
+    oapiGetObjectName(handle, name, sizeof name);
+    // A transfer vessel for another craft is that craft's to take.
+    if (strcmp(name + kVesselPrefixLength, place.name) != 0) return kVisitNext;
+    if (!TakeTransfer(name, vessel, parents)) return kVisitNext;
+    pendingArrival = handle;
+    return kScanTransfer;
+}
+
+int AirlockPort::TakeCrewVessel(OBJHANDLE handle, const VESSEL& vessel, const VECTOR3& otherGlobal,
+                                const ScanPlace& place) {
+    const DWORD parents = vessel.AttachmentCount(true);
     if (parents < 2) return kVisitNext;
     VECTOR3 otherLocal;
     ownVessel->Global2Local(otherGlobal, otherLocal);
     const VECTOR3 offset =
         _V(otherLocal.x - place.local.x, otherLocal.y - place.local.y, otherLocal.z - place.local.z);
     if (!StrictlyInside(airlockBox, offset)) return kVisitNext;
-    const ATTACHMENTHANDLE point = MemberPoint(*vessel, parents);
+    const ATTACHMENTHANDLE point = MemberPoint(vessel, parents);
     if (point == nullptr) return kVisitNext;
     // Only a member who may come aboard is read.
     VECTOR3 carried, dir, rot;
-    vessel->GetAttachmentParams(point, carried, dir, rot);
-    SetArrivalName(arrivalName, vessel->GetName(), true);
+    vessel.GetAttachmentParams(point, carried, dir, rot);
+    SetArrivalName(arrivalName, vessel.GetName(), true);
     arrivalAge = TruncateToInt(carried.x);
     arrivalPulse = TruncateToInt(carried.y);
     arrivalWeight = TruncateToInt(carried.z);
@@ -221,6 +222,33 @@ int AirlockPort::VisitForArrival(DWORD index, OBJHANDLE expected, const ScanPlac
 
 }  // namespace crew
 
+namespace crew {
+
+// The member the scan found comes aboard and the vessel that carried it goes.
+int TakeArrival(CrewManager& crew, AirlockPort& port, int scan) {
+    char functionCode[kArrivalNameSize];
+    char name[kNameMax + 1];
+    SplitArrivalName(port, functionCode, name);
+    const OBJHANDLE arriving = port.pendingArrival;
+    port.pendingArrival = nullptr;
+    if (arriving == nullptr) return kArrivalNone;
+    // The member comes aboard before the vessel that carried it goes.
+    if (crew.AddCrewMember(name, port.GetArrivalAge(), port.GetArrivalPulse(), port.GetArrivalWeight(),
+                           functionCode) != 1) {
+        return kArrivalNone;
+    }
+    crew.lastArrivedSlot = crew.crewCount - 1;
+    if (scan == kScanAirlock) oapiSetFocusObject(crew.vesselHandle);
+    oapiDeleteVessel(arriving);
+    ForgetArrivalCandidates();
+    CopyText(crew.lastArrivedName, sizeof crew.lastArrivedName, name, kNameMax);
+    return scan == kScanTransfer ? kArrivalTransfer : kArrivalAirlock;
+}
+
+}  // namespace crew
+
+// Runs in every frame of every craft: the work is in the scan and in
+// TakeArrival, apart from this short path.
 int CrewManager::ProcessArrivals() {
     using namespace crew;
     NoteFrame(arrivalFrameMark);
@@ -232,22 +260,5 @@ int CrewManager::ProcessArrivals() {
 
     AirlockPort* port = OwnPort(*this);
     const int scan = port->ScanForArrivals();
-    if (scan <= 0) return kArrivalNone;
-    char functionCode[kArrivalNameSize];
-    char name[kNameMax + 1];
-    SplitArrivalName(*port, functionCode, name);
-    const OBJHANDLE arriving = port->pendingArrival;
-    port->pendingArrival = nullptr;
-    if (arriving == nullptr) return kArrivalNone;
-    // The member comes aboard before the vessel that carried it goes.
-    if (AddCrewMember(name, port->GetArrivalAge(), port->GetArrivalPulse(), port->GetArrivalWeight(),
-                      functionCode) != 1) {
-        return kArrivalNone;
-    }
-    lastArrivedSlot = crewCount - 1;
-    if (scan == kScanAirlock) oapiSetFocusObject(vesselHandle);
-    oapiDeleteVessel(arriving);
-    ForgetArrivalCandidates();
-    CopyText(lastArrivedName, sizeof lastArrivedName, name, kNameMax);
-    return scan == kScanTransfer ? kArrivalTransfer : kArrivalAirlock;
+    return scan > 0 ? TakeArrival(*this, *port, scan) : kArrivalNone;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AirlockPort.h"
+#include "CrewText.h"
 #include "HandoverRecord.h"
 #include "IdentityCatalogue.h"
 
@@ -52,7 +53,12 @@ struct CrewModuleData {
     unsigned frame;             // counts frames, as the crew managers see them (NoteFrame)
 };
 
-CrewModuleData& Module();
+// The one instance, zero at load like everything the module keeps (plain
+// data: no constructor runs). Inline: every scan and frame asks for it.
+inline CrewModuleData& Module() {
+    static CrewModuleData moduleData;
+    return moduleData;
+}
 
 // The transfer this module sent as the vessel of that name, or null.
 PendingTransfer* FindPendingTransfer(const char* vesselName);
@@ -62,14 +68,23 @@ bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const Handove
 
 // Called once per frame by every crew manager, with a mark of its own: a
 // manager that notes a second time in the same module frame starts the next.
-void NoteFrame(unsigned& managerMark);
+inline void NoteFrame(unsigned& managerMark) {
+    CrewModuleData& module = Module();
+    if (managerMark == module.frame) ++module.frame;
+    managerMark = module.frame;
+}
 // The arrival candidates of the current vessel list, built when needed.
 const ArrivalCandidates& CurrentArrivalCandidates();
 // Makes the next scan build the list anew; called whenever this module
 // creates or deletes a vessel, and when a port is reset.
 void ForgetArrivalCandidates();
 // The interface of a vessel whose class name begins with the crew vessel
-// class, or null (also for a null handle).
-VESSEL* CrewClassVessel(OBJHANDLE handle);
+// class, or null (also for a null handle). Inline: the list's build asks it
+// of every vessel.
+inline VESSEL* CrewClassVessel(OBJHANDLE handle) {
+    if (handle == nullptr) return nullptr;
+    VESSEL* vessel = oapiGetVesselInterface(handle);
+    return vessel != nullptr && StartsWith(vessel->GetClassNameA(), kCrewVesselClass) ? vessel : nullptr;
+}
 
 }  // namespace crew
