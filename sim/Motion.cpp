@@ -97,15 +97,62 @@ void Thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
 const double kMaxTurnPerPart = 0.1;  // rad of spin per part of a step
 const int kMaxParts = 1000;
 
-// Angular acceleration from Euler's equations with the inertia PMI × mass; an
-// axis without inertia does not turn.
-VECTOR3 AngularAcceleration(const VesselRec& v, double mass, const VECTOR3& torque) {
-    const VECTOR3& w = v.motion.angVel;
-    VECTOR3 inertia = v.def.pmi * mass;
-    VECTOR3 gyro = Cross(w, _V(inertia.x * w.x, inertia.y * w.y, inertia.z * w.z));
-    VECTOR3 net = torque - gyro;
-    return _V(inertia.x > 0 ? net.x / inertia.x : 0, inertia.y > 0 ? net.y / inertia.y : 0,
-              inertia.z > 0 ? net.z / inertia.z : 0);
+// Turn rate from the body-frame angular momentum; an axis without inertia
+// keeps the rate it had (nothing can change it).
+VECTOR3 RateFrom(const VECTOR3& momentum, const VECTOR3& inertia, const VECTOR3& rate) {
+    return _V(inertia.x > 0 ? momentum.x / inertia.x : rate.x, inertia.y > 0 ? momentum.y / inertia.y : rate.y,
+              inertia.z > 0 ? momentum.z / inertia.z : rate.z);
+}
+
+const int kMaxMidpointRounds = 30;
+// No craft turns faster than this about any axis (rad/s, about 1,600 turns a
+// second). Holding the rates within it keeps a spun-up state from ever saving
+// turn rates that a scenario may not give (at most 1e6 degrees per second).
+const double kMaxTurnRate = 1e4;
+
+double WithinTurnRate(double rate) {
+    return rate > kMaxTurnRate ? kMaxTurnRate : rate < -kMaxTurnRate ? -kMaxTurnRate : rate;
+}
+
+// Spin over one step: the torque's kick, then a free turn. The turn Q moves
+// the orientation R to R·Q and the body-frame angular momentum L to Qᵀ·L, so
+// the momentum in the global frame, R·L, changes only by the torque, however
+// fast and off-axis the spin. Q turns about the rate at the middle of the
+// turn, found by iteration (L in the middle is the mean of L before and
+// after); being symmetric in time, this keeps the kinetic energy from
+// drifting, and a spin about a principal axis, or any spin of a body with
+// equal moments, turns at its exact rate. Parts are at most a tenth of a
+// radian of turn.
+void Spin(MotionState& m, const VECTOR3& pmi, double mass, const VECTOR3& torque, double step) {
+    const VECTOR3 inertia = mass > 0 ? pmi * mass : Zero3();
+    const double turn = Length(m.angVel) * step;
+    const int parts = turn > kMaxTurnPerPart ? static_cast<int>(std::ceil(turn / kMaxTurnPerPart)) : 1;
+    const int bounded = parts < kMaxParts ? parts : kMaxParts;
+    const double h = step / bounded;
+    VECTOR3 momentum = _V(inertia.x * m.angVel.x, inertia.y * m.angVel.y, inertia.z * m.angVel.z);
+    bool turned = false;
+    for (int i = 0; i < bounded; ++i) {
+        momentum += torque * h;
+        VECTOR3 mid = RateFrom(momentum, inertia, m.angVel);
+        if (mid.x == 0.0 && mid.y == 0.0 && mid.z == 0.0) {
+            m.angVel = mid;
+            continue;
+        }
+        MATRIX3 q = AxisRotation(mid, Length(mid) * h);
+        for (int round = 0; round < kMaxMidpointRounds; ++round) {
+            const VECTOR3 next = RateFrom((momentum + TMul(q, momentum)) * 0.5, inertia, m.angVel);
+            const VECTOR3 change = next - mid;
+            if (!(Dot(change, change) > 1e-30 * Dot(mid, mid))) break;
+            mid = next;
+            q = AxisRotation(mid, Length(mid) * h);
+        }
+        m.rot = Mul(m.rot, q);
+        momentum = TMul(q, momentum);
+        m.angVel = RateFrom(momentum, inertia, m.angVel);
+        turned = true;
+    }
+    if (turned) m.rot = Orthonormalise(m.rot);
+    m.angVel = _V(WithinTurnRate(m.angVel.x), WithinTurnRate(m.angVel.y), WithinTurnRate(m.angVel.z));
 }
 
 VECTOR3 Gravity(const World& w, const VesselRec& v, const VECTOR3& pos) {
@@ -163,16 +210,7 @@ void World::StepMotion(double step) {
             m.pos += m.vel * step;
             m.vel += (Gravity(*this, v, m.pos) + thrust) * (0.5 * step);
         }
-        if (mass > 0) {
-            // The gyroscopic term, integrated explicitly, gains energy at every
-            // step and runs away once the spin turns far within one step: such
-            // steps are split so that no part turns more than a tenth of a radian.
-            const double turn = std::sqrt(Dot(m.angVel, m.angVel)) * step;
-            const int parts = turn > kMaxTurnPerPart ? static_cast<int>(std::ceil(turn / kMaxTurnPerPart)) : 1;
-            const int bounded = parts < kMaxParts ? parts : kMaxParts;
-            for (int i = 0; i < bounded; ++i) m.angVel += AngularAcceleration(v, mass, torque) * (step / bounded);
-        }
-        Turn(m, step);
+        Spin(m, v.def.pmi, mass, torque, step);
         m.groundContact = false;
         double low = LowestPoint(v);
         if (low <= 0) {

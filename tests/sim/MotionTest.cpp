@@ -104,6 +104,84 @@ TEST_F(MotionTest, TorqueTurnsWithInertiaPmiTimesMass) {
     EXPECT_NEAR(rot.m33, std::cos(angle), 1e-12);
 }
 
+// A body with three different moments of inertia and no thrusters.
+class Tumbler : public VESSEL3 {
+public:
+    Tumbler(OBJHANDLE h, int fm) : VESSEL3(h, fm) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        SetEmptyMass(kEmpty);
+        SetPMI(_V(1, 2, 3));
+    }
+};
+
+struct SpinMeasure {
+    VECTOR3 momentum;  // global frame, kg·m²/s
+    double energy;     // J
+};
+
+SpinMeasure MeasureSpin(VESSEL& v) {
+    VECTOR3 w;
+    v.GetAngularVel(w);
+    const VECTOR3 pmi = _V(1, 2, 3);
+    const VECTOR3 body = _V(pmi.x * kEmpty * w.x, pmi.y * kEmpty * w.y, pmi.z * kEmpty * w.z);
+    MATRIX3 r;
+    v.GetRotationMatrix(r);
+    return {_V(r.m11 * body.x + r.m12 * body.y + r.m13 * body.z, r.m21 * body.x + r.m22 * body.y + r.m23 * body.z,
+               r.m31 * body.x + r.m32 * body.y + r.m33 * body.z),
+            0.5 * (body.x * w.x + body.y * w.y + body.z * w.z)};
+}
+
+// Without torque the angular momentum is fixed in space and the energy of
+// the spin stays, whether the spin is slow or fast, about a principal axis or
+// not (an off-axis spin tumbles: its body-frame rates change all the time).
+TEST_F(MotionTest, AFreeSpinKeepsItsMomentumAndEnergy) {
+    Register<Tumbler>(S(), "Tumbler");
+    struct Case {
+        const char* name;
+        sim::Vec3 rate;  // rad/s
+        int frames;
+    };
+    const Case cases[] = {
+        {"slow, off-axis", {0.3, 0.2, -0.25}, 2000},
+        {"near the middle axis", {0.01, 1.5, 0.01}, 2000},
+        {"fast, off-axis", {300, 200, -250}, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spawn(c.name, "Tumbler");
+        sim::Error err;
+        ASSERT_TRUE(S().SetAngularVelocity(c.name, c.rate, err)) << err.message;
+        VESSEL& v = *Iface(c.name);
+        const SpinMeasure before = MeasureSpin(v);
+        Steps(c.frames);
+        const SpinMeasure after = MeasureSpin(v);
+        const VECTOR3& l = before.momentum;
+        const double size = std::sqrt(l.x * l.x + l.y * l.y + l.z * l.z);
+        EXPECT_NEAR(after.momentum.x, before.momentum.x, 1e-9 * size);
+        EXPECT_NEAR(after.momentum.y, before.momentum.y, 1e-9 * size);
+        EXPECT_NEAR(after.momentum.z, before.momentum.z, 1e-9 * size);
+        EXPECT_NEAR(after.energy, before.energy, 1e-6 * before.energy);
+        VECTOR3 w1;
+        v.GetAngularVel(w1);
+        EXPECT_TRUE(std::isfinite(w1.x) && std::isfinite(w1.y) && std::isfinite(w1.z));
+        ASSERT_TRUE(S().Delete(c.name, err)) << err.message;
+    }
+}
+
+// A spin past what any craft can do is held at 1e4 rad/s per axis, so that a
+// saved state never gives turn rates that a scenario may not hold.
+TEST_F(MotionTest, TurnRatesAreHeldWithinTheLimit) {
+    Register<Tumbler>(S(), "Tumbler");
+    Spawn("X", "Tumbler");
+    Spawn("Z", "Tumbler", 10);
+    sim::Error err;
+    ASSERT_TRUE(S().SetAngularVelocity("X", sim::Vec3{2e4, 0, 0}, err)) << err.message;
+    ASSERT_TRUE(S().SetAngularVelocity("Z", sim::Vec3{0, 0, -3e4}, err)) << err.message;
+    S().Step();
+    EXPECT_EQ(Info("X").angVel.x, 1e4);
+    EXPECT_EQ(Info("Z").angVel.z, -1e4);
+}
+
 TEST_F(MotionTest, LandingFrameReportsDescentSpeedThenRests) {
     S().SetGravity(9.81);
     Spawn("R", "Rocket", 0, 50, 0);
