@@ -157,7 +157,7 @@ bool SameRow(const sim::VesselInfo& a, const sim::VesselInfo& b) {
     return SameVec(a.pos, b.pos) && SameVec(a.vel, b.vel) && a.groundContact == b.groundContact &&
            SameNumber(a.propellantMass, b.propellantMass) && SameNumber(a.emptyMass, b.emptyMass) &&
            SameValues(a.animStates, b.animStates) && SameValues(a.thrusterLevel, b.thrusterLevel) &&
-           SameValues(a.thrusterMax, b.thrusterMax) && a.meshVisible == b.meshVisible && a.name == b.name;
+           SameValues(a.thrusterMax, b.thrusterMax) && SameValues(a.meshVisible, b.meshVisible) && a.name == b.name;
 }
 
 }  // namespace

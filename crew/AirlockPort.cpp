@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CrewModule.h"
 #include "CrewText.h"
 #include "Platform.h"
 
@@ -59,6 +60,7 @@ int AirlockPort::ResetPort(OBJHANDLE vessel) {
     // different frames instead of all on the first one.
     scanTimer = oapiRand() * kScanInterval;
     ownHandle = vessel;
+    ForgetArrivalCandidates();
     if (CheckAddonInstalled() <= 0) return kAddonMissing;
     if (vessel == nullptr) return kPortRefused;
     ownVessel = oapiGetVesselInterface(vessel);
@@ -138,6 +140,17 @@ int AirlockPort::ReadDockedFreeSeats(int dock) const {
         if (ReadUmmuPoint(*other, i, pos, dir, rot)) return TruncateToInt(rot.z);
     }
     return -1;
+}
+
+// The scan's timer: every frame of every craft with its door open comes
+// here, a scan (Arrivals.cpp) at most every kScanInterval.
+int AirlockPort::ScanForArrivals() {
+    scanTimer += oapiGetSimStep();
+    if (!(scanTimer > kScanInterval)) return kScanNothing;
+    scanTimer = 0.0;
+    if (doorState != 1) return kScanNothing;
+    if (ownVessel == nullptr || ownHandle == nullptr) return kScanNotBound;
+    return Scan();
 }
 
 void AirlockPort::CopyArrivalName(char* dst, int maxLen) const {

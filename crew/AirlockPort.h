@@ -51,6 +51,12 @@ const int kScanAirlock = 1;              // crew vessel inside the airlock box
 const int kScanTransfer = 2;             // transfer vessel for us, record read
 const int kScanNotBound = -3;
 
+// Results of VisitForArrival besides the scan results.
+const int kVisitNext = 0;
+const int kVisitStale = -1;
+// What a scan knows of its own vessel (Arrivals.cpp).
+struct ScanPlace;
+
 // Index of the airlock box bounds in airlockBox.
 enum BoxBound { kXMin = 0, kXMax, kYMin, kYMax, kZMin, kZMax };
 
@@ -98,6 +104,16 @@ struct AirlockPort {
     // Turns a vessel by the angles (about x, then y, then z of its own frame).
     void OrientCrewVessel(const VECTOR3& angles, OBJHANDLE vessel) const;
     int ScanForArrivals();
+    // The scan itself, once ScanForArrivals found it due.
+    int Scan();
+    // One vessel of a scan, by its index in the host's vessel list: a scan
+    // result when it is to come aboard, kVisitNext to go on, or kVisitStale
+    // when `expected` is not null and the host lists another vessel there.
+    int VisitForArrival(DWORD index, OBJHANDLE expected, const ScanPlace& place);
+    // The rest of a visit for a transfer vessel, and for a crew vessel near
+    // enough to be in the box (kept apart from the visit of every candidate).
+    int TakeTransferVessel(OBJHANDLE handle, const VESSEL& vessel, const ScanPlace& place);
+    int TakeCrewVessel(OBJHANDLE handle, const VESSEL& vessel, const VECTOR3& otherGlobal, const ScanPlace& place);
     // Takes the record of a transfer vessel addressed to this craft into the
     // arrival members; false when no record for it can be found.
     bool TakeTransfer(const char* vesselName, const VESSEL& vessel, DWORD parents);

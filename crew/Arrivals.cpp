@@ -1,6 +1,8 @@
 // Members coming aboard: crew vessels flown into the open airlock box and
-// transfer vessels addressed to this craft. The scan walks every vessel, so it
-// runs at most every 0.25 s of simulation time and only while the door is open.
+// transfer vessels addressed to this craft. The scan looks at every vessel
+// that may be one of them (the arrival candidates), so it runs at most every
+// 0.25 s of simulation time and only while the door is open.
+#include <cmath>
 #include <cstring>
 
 #include "CrewInternal.h"
@@ -97,71 +99,159 @@ bool AirlockPort::TakeTransfer(const char* vesselName, const VESSEL& vessel, DWO
     return true;
 }
 
-int AirlockPort::ScanForArrivals() {
-    scanTimer += oapiGetSimStep();
-    if (!(scanTimer > kScanInterval)) return kScanNothing;
-    scanTimer = 0.0;
-    if (doorState != 1) return kScanNothing;
-    if (ownVessel == nullptr || ownHandle == nullptr) return kScanNotBound;
+// The scan's view of its own vessel, read once per scan.
+struct ScanPlace {
+    VECTOR3 global;  // own place, global frame
+    VECTOR3 local;   // the same in the own frame
+    double reach2;   // m²: a vessel farther away than this root cannot be in the box
+    char name[kOwnNameSize];  // own name with "_" for every blank, as a sender writes it
+};
 
+namespace {
+
+// Global2Local turns a global point into the own frame by a rotation and a
+// shift, so a vessel's offset from us is as long in the own frame as in the
+// global one, up to rounding. Nothing farther away than twice the box's
+// farthest corner plus a metre can be inside the box: a margin far above
+// the rounding of the two conversions at any distance from the origin, so
+// that the test only saves the conversion of vessels the box test would
+// turn away. A bound that is not a number keeps every vessel out of the box
+// either way; an infinite one lets every vessel through to the box test.
+double Reach2(const float (&box)[6]) {
+    const auto farther = [](float a, float b) {
+        const double fa = fabs(static_cast<double>(a)), fb = fabs(static_cast<double>(b));
+        return fa > fb ? fa : fb;
+    };
+    const double x = farther(box[kXMin], box[kXMax]);
+    const double y = farther(box[kYMin], box[kYMax]);
+    const double z = farther(box[kZMin], box[kZMax]);
+    const double reach = 2.0 * sqrt(x * x + y * y + z * z) + 1.0;
+    return reach * reach;
+}
+
+}  // namespace
+
+int AirlockPort::Scan() {
     pendingArrival = nullptr;
-    // The own place does not change during the scan.
-    VECTOR3 ownGlobal, ownLocal;
-    oapiGetGlobalPos(ownHandle, &ownGlobal);
-    ownVessel->Global2Local(ownGlobal, ownLocal);
-    // The sender writes "_" for every blank of our name.
-    char ownName[kOwnNameSize];
-    CopyText(ownName, sizeof ownName, ownVessel->GetName(), sizeof ownName - 1);
-    ReplaceChar(ownName, ' ', '_');
-    const DWORD count = oapiGetVesselCount();
-    for (DWORD i = 0; i < count; ++i) {
-        const OBJHANDLE handle = oapiGetVesselByIndex(i);
-        if (handle == nullptr || handle == ownHandle) continue;
-        VESSEL* vessel = oapiGetVesselInterface(handle);
-        if (vessel == nullptr) continue;
-        const char* className = vessel->GetClassNameA();
-        if (className == nullptr || !StartsWith(className, kCrewVesselClass)) continue;
-        const DWORD parents = vessel->AttachmentCount(true);
-        if (parents < 2) continue;
-        char name[kObjectNameMax + 1];
-        name[0] = '\0';
-        oapiGetObjectName(handle, name, sizeof name);
-        if (StartsWith(name, kTransferPrefix)) {
-            // A transfer vessel for another craft is that craft's to take.
-            if (strcmp(name + kVesselPrefixLength, ownName) != 0) continue;
-            if (!TakeTransfer(name, *vessel, parents)) continue;
-            pendingArrival = handle;
-            return kScanTransfer;
+    // The own place and name do not change during the scan.
+    ScanPlace place;
+    oapiGetGlobalPos(ownHandle, &place.global);
+    ownVessel->Global2Local(place.global, place.local);
+    place.reach2 = Reach2(airlockBox);
+    CopyText(place.name, sizeof place.name, ownVessel->GetName(), sizeof place.name - 1);
+    ReplaceChar(place.name, ' ', '_');
+
+    // The vessels in the order of the host's list: the candidates, then
+    // every vessel from walkFrom on (none unless the list is full, or
+    // all of them when the list turns out not to match the host's).
+    const ArrivalCandidates& list = CurrentArrivalCandidates();
+    DWORD walkFrom = list.walkFrom;
+    for (int k = 0; k < list.count; ++k) {
+        const int found = VisitForArrival(list.entries[k].index, list.entries[k].handle, place);
+        if (found == kVisitStale) {
+            ForgetArrivalCandidates();
+            walkFrom = 0;
+            break;
         }
-        // Both tests only filter: the cheaper one, the place, goes first.
-        VECTOR3 otherGlobal, otherLocal;
-        oapiGetGlobalPos(handle, &otherGlobal);
-        ownVessel->Global2Local(otherGlobal, otherLocal);
-        const VECTOR3 offset = _V(otherLocal.x - ownLocal.x, otherLocal.y - ownLocal.y, otherLocal.z - ownLocal.z);
-        if (!StrictlyInside(airlockBox, offset)) continue;
-        const ATTACHMENTHANDLE point = MemberPoint(*vessel, parents);
-        if (point == nullptr) continue;
-        // Only a member who may come aboard is read.
-        VECTOR3 carried, dir, rot;
-        vessel->GetAttachmentParams(point, carried, dir, rot);
-        SetArrivalName(arrivalName, vessel->GetName(), true);
-        arrivalAge = TruncateToInt(carried.x);
-        arrivalPulse = TruncateToInt(carried.y);
-        arrivalWeight = TruncateToInt(carried.z);
-        // A crew vessel whose name gives no member name stays outside.
-        char functionCode[kArrivalNameSize];
-        char memberName[kNameMax + 1];
-        if (!SplitArrivalName(*this, functionCode, memberName)) continue;
-        pendingArrival = handle;
-        return kScanAirlock;
+        if (found != kVisitNext) return found;
+    }
+    const DWORD count = oapiGetVesselCount();
+    for (DWORD i = walkFrom; i < count; ++i) {
+        const int found = VisitForArrival(i, nullptr, place);
+        if (found != kVisitNext) return found;
     }
     return kScanNothing;
 }
 
+int AirlockPort::VisitForArrival(DWORD index, OBJHANDLE expected, const ScanPlace& place) {
+    const OBJHANDLE handle = oapiGetVesselByIndex(index);
+    if (expected != nullptr && handle != expected) return kVisitStale;
+    if (handle == ownHandle) return kVisitNext;
+    VESSEL* vessel = CrewClassVessel(handle);
+    if (vessel == nullptr) return kVisitNext;
+    // Every test below only filters, whatever its order; a transfer vessel
+    // is told by its name and taken wherever it is.
+    if (StartsWith(vessel->GetName(), kTransferPrefix)) return TakeTransferVessel(handle, *vessel, place);
+    // The cheap test first: the distance.
+    VECTOR3 otherGlobal;
+    oapiGetGlobalPos(handle, &otherGlobal);
+    const double dx = otherGlobal.x - place.global.x, dy = otherGlobal.y - place.global.y,
+                 dz = otherGlobal.z - place.global.z;
+    if (dx * dx + dy * dy + dz * dz > place.reach2) return kVisitNext;
+    return TakeCrewVessel(handle, *vessel, otherGlobal, place);
+}
+
+int AirlockPort::TakeTransferVessel(OBJHANDLE handle, const VESSEL& vessel, const ScanPlace& place) {
+    const DWORD parents = vessel.AttachmentCount(true);
+    if (parents < 2) return kVisitNext;
+    char name[kObjectNameMax + 1];
+    name[0] = '\0';
+    oapiGetObjectName(handle, name, sizeof name);
+    // A transfer vessel for another craft is that craft's to take.
+    if (strcmp(name + kVesselPrefixLength, place.name) != 0) return kVisitNext;
+    if (!TakeTransfer(name, vessel, parents)) return kVisitNext;
+    pendingArrival = handle;
+    return kScanTransfer;
+}
+
+int AirlockPort::TakeCrewVessel(OBJHANDLE handle, const VESSEL& vessel, const VECTOR3& otherGlobal,
+                                const ScanPlace& place) {
+    const DWORD parents = vessel.AttachmentCount(true);
+    if (parents < 2) return kVisitNext;
+    VECTOR3 otherLocal;
+    ownVessel->Global2Local(otherGlobal, otherLocal);
+    const VECTOR3 offset =
+        _V(otherLocal.x - place.local.x, otherLocal.y - place.local.y, otherLocal.z - place.local.z);
+    if (!StrictlyInside(airlockBox, offset)) return kVisitNext;
+    const ATTACHMENTHANDLE point = MemberPoint(vessel, parents);
+    if (point == nullptr) return kVisitNext;
+    // Only a member who may come aboard is read.
+    VECTOR3 carried, dir, rot;
+    vessel.GetAttachmentParams(point, carried, dir, rot);
+    SetArrivalName(arrivalName, vessel.GetName(), true);
+    arrivalAge = TruncateToInt(carried.x);
+    arrivalPulse = TruncateToInt(carried.y);
+    arrivalWeight = TruncateToInt(carried.z);
+    // A crew vessel whose name gives no member name stays outside.
+    char functionCode[kArrivalNameSize];
+    char memberName[kNameMax + 1];
+    if (!SplitArrivalName(*this, functionCode, memberName)) return kVisitNext;
+    pendingArrival = handle;
+    return kScanAirlock;
+}
+
 }  // namespace crew
 
+namespace crew {
+
+// The member the scan found comes aboard and the vessel that carried it goes.
+int TakeArrival(CrewManager& crew, AirlockPort& port, int scan) {
+    char functionCode[kArrivalNameSize];
+    char name[kNameMax + 1];
+    SplitArrivalName(port, functionCode, name);
+    const OBJHANDLE arriving = port.pendingArrival;
+    port.pendingArrival = nullptr;
+    if (arriving == nullptr) return kArrivalNone;
+    // The member comes aboard before the vessel that carried it goes.
+    if (crew.AddCrewMember(name, port.GetArrivalAge(), port.GetArrivalPulse(), port.GetArrivalWeight(),
+                           functionCode) != 1) {
+        return kArrivalNone;
+    }
+    crew.lastArrivedSlot = crew.crewCount - 1;
+    if (scan == kScanAirlock) oapiSetFocusObject(crew.vesselHandle);
+    oapiDeleteVessel(arriving);
+    ForgetArrivalCandidates();
+    CopyText(crew.lastArrivedName, sizeof crew.lastArrivedName, name, kNameMax);
+    return scan == kScanTransfer ? kArrivalTransfer : kArrivalAirlock;
+}
+
+}  // namespace crew
+
+// Runs in every frame of every craft: the work is in the scan and in
+// TakeArrival, apart from this short path.
 int CrewManager::ProcessArrivals() {
     using namespace crew;
+    NoteFrame(arrivalFrameMark);
     if (!IsReady(*this)) return kArrivalNotReady;
     if (cachedDoorState == 0) return kArrivalNone;
     // Without a free seat nobody is taken in: crew and transfer vessels wait
@@ -170,21 +260,5 @@ int CrewManager::ProcessArrivals() {
 
     AirlockPort* port = OwnPort(*this);
     const int scan = port->ScanForArrivals();
-    if (scan <= 0) return kArrivalNone;
-    char functionCode[kArrivalNameSize];
-    char name[kNameMax + 1];
-    SplitArrivalName(*port, functionCode, name);
-    const OBJHANDLE arriving = port->pendingArrival;
-    port->pendingArrival = nullptr;
-    if (arriving == nullptr) return kArrivalNone;
-    // The member comes aboard before the vessel that carried it goes.
-    if (AddCrewMember(name, port->GetArrivalAge(), port->GetArrivalPulse(), port->GetArrivalWeight(),
-                      functionCode) != 1) {
-        return kArrivalNone;
-    }
-    lastArrivedSlot = crewCount - 1;
-    if (scan == kScanAirlock) oapiSetFocusObject(vesselHandle);
-    oapiDeleteVessel(arriving);
-    CopyText(lastArrivedName, sizeof lastArrivedName, name, kNameMax);
-    return scan == kScanTransfer ? kArrivalTransfer : kArrivalAirlock;
+    return scan > 0 ? TakeArrival(*this, *port, scan) : kArrivalNone;
 }

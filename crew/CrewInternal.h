@@ -16,8 +16,14 @@ const int kQueryNameMax = 39;     // longer query names are refused
 
 inline bool IsReady(const CrewManager& crew) { return crew.setupState == kSetupReady; }
 
-// The manager's own port, or null while InitCrew has not bound one.
-AirlockPort* OwnPort(const CrewManager& crew);
+// The manager's own port, or null while InitCrew has not bound one. A
+// manager that never bound a port has none: its portIndex would name a port
+// that belongs to another vessel, so nothing may act on it.
+inline AirlockPort* OwnPort(const CrewManager& crew) {
+    if ((crew.setupState & kSetupInitDone) == 0) return nullptr;
+    if (crew.portIndex < 0 || crew.portIndex >= kAirlockPortCount) return nullptr;
+    return &Module().airlockPortTable[crew.portIndex];
+}
 
 // Sets the crew's total weight and carries the change in the vessel's empty
 // mass with one host call: (empty mass - old crew mass) + new crew mass.
@@ -33,6 +39,9 @@ int FindMemberSlot(const CrewManager& crew, const char* name);
 // The function code and name of the member in the port's arrivalName (after
 // its five-character prefix); false when it gives no name.
 bool SplitArrivalName(const AirlockPort& port, char (&functionCode)[kArrivalNameSize], char (&name)[kNameMax + 1]);
+
+// Takes aboard the member that the port's scan found (scan: its result).
+int TakeArrival(CrewManager& crew, AirlockPort& port, int scan);
 
 // The roster slot is taken by the last member and the crew shrinks by one,
 // with the weight and the free seats carried along.

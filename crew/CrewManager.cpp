@@ -9,18 +9,6 @@
 #include "CrewText.h"
 #include "InstallCheck.h"
 
-namespace crew {
-
-// A manager that never bound a port has none: its portIndex would name a
-// port that belongs to another vessel, so nothing may act on it.
-AirlockPort* OwnPort(const CrewManager& crew) {
-    if ((crew.setupState & kSetupInitDone) == 0) return nullptr;
-    if (crew.portIndex < 0 || crew.portIndex >= kAirlockPortCount) return nullptr;
-    return &Module().airlockPortTable[crew.portIndex];
-}
-
-}  // namespace crew
-
 namespace {
 
 // Values a manager takes at InitCrew.
@@ -135,4 +123,10 @@ int CrewManager::IsAirlockOpen() {
     if (!crew::IsReady(*this)) return -1;
     cachedDoorState = crew::OwnPort(*this)->GetDoorState();
     return cachedDoorState;
+}
+
+// Runs in every frame of every craft; most frames have nothing to show.
+void CrewManager::ShowInstallWarnings(const char* addonName) {
+    if (crew::IsReady(*this) && !(warningDeadline > 0.0)) return;
+    crew::ShowWarnings(*this, addonName);
 }

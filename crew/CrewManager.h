@@ -90,6 +90,7 @@ public:
     int keptLinesUsed;     // bytes of keptLines in use
     double keptMass;       // kg of the kept members whose weight could be read, in the empty mass
     int lastArrivedSlot;   // roster slot of the member who last came aboard, -1 before any
+    unsigned arrivalFrameMark;  // module frame of the last ProcessArrivals (crew::NoteFrame)
 };
 
 // Every character other than an ASCII letter or digit becomes a blank, in place.

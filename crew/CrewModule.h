@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AirlockPort.h"
+#include "CrewText.h"
 #include "HandoverRecord.h"
 #include "IdentityCatalogue.h"
 
@@ -18,6 +19,27 @@ struct PendingTransfer {
 };
 const int kPendingTransferCount = 100;
 
+// The vessels an arrival scan may take, in the order of the host's vessel
+// list: those whose class name begins with the crew vessel class. Every port
+// would otherwise look at every vessel of the simulation; with this list a
+// frame's scans look at the crew vessels only (see ArrivalCandidates.cpp).
+struct ArrivalCandidate {
+    OBJHANDLE handle;
+    DWORD index;  // its place in the host's vessel list at the build
+};
+const int kArrivalCandidateCapacity = 1024;
+struct ArrivalCandidates {
+    ArrivalCandidate entries[kArrivalCandidateCapacity];
+    int count;
+    // Scans go on over every vessel from this index: past the last entry
+    // when the list is full, else the vessel count (nothing left to walk).
+    DWORD walkFrom;
+    DWORD vesselCount;      // vessels in the host's list at the build
+    OBJHANDLE lastVessel;   // the last of them
+    unsigned builtInFrame;  // the module frame of the build
+    bool built;             // false: build before the next scan
+};
+
 struct CrewModuleData {
     AirlockPort airlockPortTable[kAirlockPortCount];
     int nextPortIndex;          // the port the next InitCrew takes; held at 99
@@ -27,14 +49,42 @@ struct CrewModuleData {
     float addonVersion;         // 0 until the version file gave a number
     HandoverRecord handover;    // the record last written or read
     PendingTransfer pendingTransfers[kPendingTransferCount];
+    ArrivalCandidates arrivalCandidates;
+    unsigned frame;             // counts frames, as the crew managers see them (NoteFrame)
 };
 
-CrewModuleData& Module();
+// The one instance, zero at load like everything the module keeps (plain
+// data: no constructor runs). Inline: every scan and frame asks for it.
+inline CrewModuleData& Module() {
+    static CrewModuleData moduleData;
+    return moduleData;
+}
 
 // The transfer this module sent as the vessel of that name, or null.
 PendingTransfer* FindPendingTransfer(const char* vesselName);
 // Keeps a record for a new transfer vessel; false when every entry is held by
 // a transfer vessel that still exists.
 bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record);
+
+// Called once per frame by every crew manager, with a mark of its own: a
+// manager that notes a second time in the same module frame starts the next.
+inline void NoteFrame(unsigned& managerMark) {
+    CrewModuleData& module = Module();
+    if (managerMark == module.frame) ++module.frame;
+    managerMark = module.frame;
+}
+// The arrival candidates of the current vessel list, built when needed.
+const ArrivalCandidates& CurrentArrivalCandidates();
+// Makes the next scan build the list anew; called whenever this module
+// creates or deletes a vessel, and when a port is reset.
+void ForgetArrivalCandidates();
+// The interface of a vessel whose class name begins with the crew vessel
+// class, or null (also for a null handle). Inline: the list's build asks it
+// of every vessel.
+inline VESSEL* CrewClassVessel(OBJHANDLE handle) {
+    if (handle == nullptr) return nullptr;
+    VESSEL* vessel = oapiGetVesselInterface(handle);
+    return vessel != nullptr && StartsWith(vessel->GetClassNameA(), kCrewVesselClass) ? vessel : nullptr;
+}
 
 }  // namespace crew

@@ -10,12 +10,15 @@ namespace crew {
 bool IsAsciiLetterOrDigit(char c);
 // True when both texts are equal ignoring ASCII letter case; null equals nothing.
 bool EqualsIgnoringCase(const char* a, const char* b);
-// True when text begins with prefix, letter case included; null begins with
-// nothing. Inline: the arrival scan asks it of every vessel's class name.
-inline bool StartsWith(const char* text, const char* prefix) {
-    if (text == nullptr || prefix == nullptr) return false;
-    for (; *prefix != '\0'; ++text, ++prefix) {
-        if (*text != *prefix) return false;
+// True when text begins with the prefix (a text constant), letter case
+// included; null begins with nothing. Inline and of a known length: the
+// arrival scans ask it of every vessel's class name. The comparison stops at
+// the first difference, so a shorter text is never read past its end.
+template <size_t N>
+inline bool StartsWith(const char* text, const char (&prefix)[N]) {
+    if (text == nullptr) return false;
+    for (size_t i = 0; i + 1 < N; ++i) {
+        if (text[i] != prefix[i]) return false;
     }
     return true;
 }

@@ -199,6 +199,7 @@ int AirlockPort::SpawnCrewVessel(const char* memberText, int age, int value, int
     if (oapiGetObjectByName(name) != nullptr) return kSpawnNameTaken;
     const OBJHANDLE created = oapiCreateVessel(name, kCrewVesselClass, state);
     if (created == nullptr) return kSpawnHostRefused;
+    ForgetArrivalCandidates();
     if (rotation != nullptr) OrientCrewVessel(*rotation, created);
     if (docked == nullptr) return kSpawnEva;
     const int marked = MarkTransferVessel(created, age, pulse, weight);

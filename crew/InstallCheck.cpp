@@ -99,31 +99,29 @@ float ReadAddonVersion() {
     return module.addonVersion;
 }
 
-}  // namespace crew
-
-void CrewManager::ShowInstallWarnings(const char* addonName) {
-    using namespace crew;
+void ShowWarnings(CrewManager& crew, const char* addonName) {
     if (addonName == nullptr) addonName = "";
-    if (!IsReady(*this)) {
+    if (!IsReady(crew)) {
         ShowNotInitialised(addonName);
         return;
     }
-    if (!(warningDeadline > 0.0)) return;
     const double now = oapiGetSysTime();
-    const double remaining = warningDeadline - now;
+    const double remaining = crew.warningDeadline - now;
     if (remaining > kBlinkStart) {
         if (fmod(now, kMessageCycle) < kRequiredPhase) {
             ShowAddonRequired(addonName, remaining);
         } else {
-            ShowCountDown(addonOutdated == 1 ? kOutdatedFormat : kPromotionFormat, remaining);
+            ShowCountDown(crew.addonOutdated == 1 ? kOutdatedFormat : kPromotionFormat, remaining);
         }
     } else if (now - floor(now) < kBlinkShownFraction) {
-        ShowCountDown(addonOutdated == 1 ? kOutdatedFormat : kReminderFormat, remaining);
+        ShowCountDown(crew.addonOutdated == 1 ? kOutdatedFormat : kReminderFormat, remaining);
     } else {
         ClearDebugLine();
     }
-    if (warningDeadline < now) {
+    if (crew.warningDeadline < now) {
         ClearDebugLine();
-        warningDeadline = -1.0;
+        crew.warningDeadline = -1.0;
     }
 }
+
+}  // namespace crew

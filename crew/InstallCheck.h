@@ -2,6 +2,8 @@
 // tell the user when the add-on is missing or outdated.
 #pragma once
 
+class CrewManager;
+
 namespace crew {
 
 // Seconds for which a vessel warns about the add-on after its set-up.
@@ -12,5 +14,9 @@ const float kRequiredAddonVersion = 2.0f;
 // The add-on's version from "meshes\UMmu\ver.dtf" (kept once it is read as a
 // non-zero number), or -1 when the file cannot be opened.
 float ReadAddonVersion();
+
+// The installation warnings of a manager that is not ready, or whose warning
+// period still runs (ShowInstallWarnings: every other frame shows nothing).
+void ShowWarnings(CrewManager& crew, const char* addonName);
 
 }  // namespace crew

@@ -1,18 +1,15 @@
 #include <cstring>
+#include <type_traits>
 
 #include "CrewModule.h"
 #include "CrewTesting.h"
 
 namespace crew {
-namespace {
 
-// Zero at load, like everything the module keeps.
-CrewModuleData moduleData;
+// Module() keeps the data as a function's static: without a constructor it
+// is zeroed at load and asked for without a guard.
+static_assert(std::is_trivially_default_constructible<CrewModuleData>::value, "crew module data is plain");
 
-}  // namespace
-
-CrewModuleData& Module() { return moduleData; }
-
-void ResetCrewModuleForTesting() { memset(&moduleData, 0, sizeof moduleData); }
+void ResetCrewModuleForTesting() { memset(&Module(), 0, sizeof(CrewModuleData)); }
 
 }  // namespace crew

@@ -166,11 +166,24 @@ std::vector<std::string> Simulation::VesselNames() const {
 
 namespace {
 
+// A text copied only where it differs: the trace fills one record with
+// vessel after vessel, most of them of the class, and with the attachment
+// points, of the vessel before.
+void CopyChanged(std::string& out, const std::string& text) {
+    if (out != text) out = text;
+}
+
 // Fills every field of out; its strings and lists are overwritten in place.
 void FillInfo(const VesselRec& v, VesselInfo& out) {
     out.name = v.name;
-    out.className = v.className;
-    out.body = v.body >= 0 ? BodyAt(v.body).name : "";
+    CopyChanged(out.className, v.className);
+    // (The trace fills one record per vessel every frame: no text is
+    // measured where nothing is to be copied.)
+    if (v.body >= 0) {
+        out.body = BodyAt(v.body).name;
+    } else {
+        out.body.clear();
+    }
     out.pos = FromV(v.motion.pos - FrameCentre(v));
     out.vel = FromV(v.motion.vel);
     out.angVel = FromV(v.motion.angVel);
@@ -194,7 +207,7 @@ void FillInfo(const VesselRec& v, VesselInfo& out) {
         for (const AttachmentRec& a : list) {
             AttachmentInfo& ai = out.attachments[i++];
             ai.toParent = side == 1;
-            ai.id = a.id;
+            CopyChanged(ai.id, a.id);
             ai.pos = FromV(a.pos);
             ai.dir = FromV(a.dir);
             ai.rot = FromV(a.rot);

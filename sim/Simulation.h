@@ -58,7 +58,7 @@ struct VesselInfo {
     double emptyMass = 0;      // kg
     double propellantMass = 0; // first resource, kg (0 if none)
     std::vector<double> animStates;
-    std::vector<bool> meshVisible;
+    std::vector<char> meshVisible;  // per mesh: 1 shown, 0 not (bytes, not bits: read every frame)
     std::vector<double> thrusterLevel, thrusterMax;
     std::vector<AttachmentInfo> attachments;
 };

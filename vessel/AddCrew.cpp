@@ -54,6 +54,7 @@ KORVAN3* LiveVessel(void* usrdata) {
 }  // namespace
 
 void KORVAN3::AdvanceAddCrewInput(bool restart) {
+    if (!restart && addCrewStep == kIdle) return;  // nearly every frame
     if (restart) {
         std::memset(addCrewName, 0, sizeof addCrewName);
         std::memset(addCrewAge, 0, sizeof addCrewAge);

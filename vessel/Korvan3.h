@@ -101,6 +101,7 @@ private:
 
     // Per-frame actions.
     void StepArrivals();
+    void ShowArrival(int arrival);  // 1 through the airlock, 2 transferred
     void StepCrashTest();
     void StepBubble();
     void StepCrewFigures();

@@ -70,7 +70,10 @@ void KORVAN3::clbkPostStep(double, double simdt, double) {
 
 void KORVAN3::StepArrivals() {
     const int arrival = crew.ProcessArrivals();
-    if (arrival != 1 && arrival != 2) return;
+    if (arrival == 1 || arrival == 2) ShowArrival(arrival);
+}
+
+void KORVAN3::ShowArrival(int arrival) {
     // The member who came aboard, even when another bears the same name.
     const char* name = OrEmpty(crew.GetLastArrivedName());
     const int slot = crew.GetLastArrivedSlot();
