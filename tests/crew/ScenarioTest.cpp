@@ -117,7 +117,9 @@ TEST_F(CrewScenarioTest, LinesBeyondTheSeatsAreKeptAndWrittenBack) {
     for (int i = 0; i < 9; ++i) {
         texts.push_back("Capt-M" + std::to_string(i) + "-30-70-" + std::to_string(60 + i));
         ASSERT_EQ(1, Crew().ReadCrewScenarioLine(("UMMUCREW " + texts.back()).c_str()));
-        if (i == 2) EXPECT_EQ(2, PublishedSeats("KV1"));
+        if (i == 2) {
+            EXPECT_EQ(2, PublishedSeats("KV1"));
+        }
     }
     EXPECT_EQ(5, Crew().crewCount);
     EXPECT_EQ(0, PublishedSeats("KV1"));
