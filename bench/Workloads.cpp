@@ -23,6 +23,7 @@ namespace {
 const int kFiguresVessels = 1000;
 const int kTraceVessels = 100;
 const int kLoadSmall = 100, kLoadLarge = 1000;
+const int kLoadRepeats = 7;  // loads per size for the wall-clock figure
 const int kPerVesselSmall = 10;
 
 void StepOnce(void* s) { static_cast<sim::Simulation*>(s)->Step(); }
@@ -207,12 +208,19 @@ int RunFigures() {
                 (Sum(large) / kFiguresVessels) / (Sum(small) / kPerVesselSmall));
     std::printf("wall_frame_p99_over_median_1000: %.3g\n", Percentile99(large) / Median(large));
 
+    // One load is a single short interval: the first one also pays for
+    // loading the module and touching fresh memory, so each size is loaded
+    // a few times into a fresh world and the median stands.
     auto loadTime = [](int craft) {
         EnterWorkingFolder();
-        Loading loading;
-        loading.text = CraftScenario(craft);
-        loading.sim = std::make_unique<sim::Simulation>(sim::Options());
-        return Sum(Timed(1, LoadOnce, &loading));
+        std::vector<double> times;
+        for (int i = 0; i < kLoadRepeats; ++i) {
+            Loading loading;
+            loading.text = CraftScenario(craft);
+            loading.sim = std::make_unique<sim::Simulation>(sim::Options());
+            times.push_back(Sum(Timed(1, LoadOnce, &loading)));
+        }
+        return Median(times);
     };
     std::printf("wall_load_1000_over_100: %.3g\n", loadTime(kLoadLarge) / loadTime(kLoadSmall));
 
