@@ -29,6 +29,17 @@
 
 namespace sim {
 
+// The largest motion the host holds. A scenario may give no more, a vessel is
+// not created with more, and turn rates are held within theirs, so that
+// every state the host saves loads again; beyond them the motion would
+// overflow, and nothing real flies there.
+const double kPositionLimit = 1e14;  // m from the body's centre
+const double kVelocityLimit = 1e8;   // m/s
+const double kMaxTurnRate = 1e4;     // rad/s about each axis (about 1,600 turns a second)
+
+// True when a state given by a module is finite and within the limits above.
+bool HoldableStatus(const VESSELSTATUS& status);
+
 // Turns an index into a handle and back (see above).
 inline void* IndexHandle(size_t index) { return reinterpret_cast<void*>(static_cast<uintptr_t>(index) + 1); }
 inline bool HandleIndex(const void* h, size_t count, size_t& index) {

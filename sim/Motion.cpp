@@ -105,11 +105,6 @@ VECTOR3 RateFrom(const VECTOR3& momentum, const VECTOR3& inertia, const VECTOR3&
 }
 
 const int kMaxMidpointRounds = 30;
-// No craft turns faster than this about any axis (rad/s, about 1,600 turns a
-// second). Holding the rates within it keeps a spun-up state from ever saving
-// turn rates that a scenario may not give (at most 1e6 degrees per second).
-const double kMaxTurnRate = 1e4;
-
 double WithinTurnRate(double rate) {
     return rate > kMaxTurnRate ? kMaxTurnRate : rate < -kMaxTurnRate ? -kMaxTurnRate : rate;
 }
@@ -267,6 +262,19 @@ void World::AfterPoseChange(VesselRec& v) {
     } else {
         SyncFollowers(v);
     }
+}
+
+bool HoldableStatus(const VESSELSTATUS& status) {
+    const double rates[] = {status.vrot.x, status.vrot.y, status.vrot.z};
+    for (double rate : rates) {
+        if (!(std::fabs(rate) <= kMaxTurnRate)) return false;
+    }
+    const double others[] = {status.arot.x, status.arot.y, status.arot.z, status.fuel, status.eng_main,
+                             status.eng_hovr};
+    for (double value : others) {
+        if (!std::isfinite(value)) return false;
+    }
+    return Length(status.rpos) <= kPositionLimit && Length(status.rvel) <= kVelocityLimit;
 }
 
 void World::ApplyStatus(VesselRec& v, const VESSELSTATUS& status) {

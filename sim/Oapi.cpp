@@ -104,11 +104,13 @@ void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3* pos) {
 }
 
 // Constructs the vessel, runs its clbkSetClassCaps and then applies the
-// state. Refused (null) for an empty or taken name or a class that cannot be
-// loaded. The new vessel's callbacks start with the next frame.
+// state. Refused (null) for an empty or taken name, a class that cannot be
+// loaded, or a state the host cannot hold (it could not save it). The new
+// vessel's callbacks start with the next frame.
 OBJHANDLE oapiCreateVessel(const char* name, const char* classname, const VESSELSTATUS& status) {
     World* w = g_currentWorld;
     if (!w || !name || !classname) return nullptr;
+    if (!sim::HoldableStatus(status)) return nullptr;
     std::string error;
     VesselRec* v = w->BeginVessel(name, classname, error);
     if (!v) return nullptr;

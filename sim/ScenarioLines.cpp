@@ -37,11 +37,9 @@ const int kAnglePrecision = 12;
 
 namespace {
 
-// Largest values the host takes from a file: beyond them the motion would
-// overflow, and nothing real flies there.
-const double kPositionLimit = 1e14;  // m
-const double kVelocityLimit = 1e8;   // m/s
-const double kRateLimit = 1e6;       // turn rate, rad/s or degrees per second
+// Largest turn rate a file may give, rad/s or degrees per second (positions
+// and velocities: the host's own limits).
+const double kRateLimit = 1e6;
 const int kPortLimit = 1000;         // docking port and attachment indices
 
 const char* const kHostKeywords[] = {"STATUS",   "RPOS",     "RVEL",     "ELEMENTS", "BASE",        "POS",

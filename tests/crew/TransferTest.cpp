@@ -127,6 +127,17 @@ TEST_F(TransferTest, RefusalsLeaveBothRostersAndCreateNothing) {
     EXPECT_FALSE(FileExists("config/UMmutmpT.cfg"));
 }
 
+// A partner whose crew point lies absurdly far away would put the transfer
+// vessel where the host cannot hold it: no vessel, and the member stays.
+TEST_F(TransferTest, APartnerPointFarAwayKeepsTheMemberAboard) {
+    Spawn("Far", "PlainThing", 0, 1000, 20);
+    Vessel("Far").CreateAttachment(false, _V(0, 0, 7e276), _V(2, 4, 6), _V(1, 0, 3), "UMmu");
+    Dock("Far");
+    AddMembers(Crew(), {"Ann"});
+    EXPECT_NE(1, Crew().EvaMember("Ann"));
+    ExpectAnnAboardKV1(2);
+}
+
 TEST_F(TransferTest, APartnerWithoutAnOpenUmmuPort) {
     AddMembers(Crew(), {"Ann"});
     PlainPartner("Bare", {});

@@ -1,6 +1,7 @@
 // Motion in the host: gravity, thrust and propellant, torque, the ground, and
 // the frame conversions that vessels use.
 #include <cmath>
+#include <string>
 
 #include "SimTestSupport.h"
 
@@ -225,6 +226,39 @@ TEST_F(MotionTest, ThrustAboveWeightLiftsOff) {
     S().Step();
     EXPECT_FALSE(Info("R").groundContact);
     EXPECT_GT(Info("R").pos.y, 1.0);
+}
+
+// A module asking for a vessel in a state the host could not save (not
+// finite, or beyond the positions, speeds and turn rates it holds) gets none.
+TEST_F(MotionTest, AVesselIsNotCreatedInAStateTheHostCannotHold) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        VECTOR3 rpos, rvel, vrot;
+        double fuel;
+        bool created;
+    };
+    const Case cases[] = {
+        {"an ordinary state", _V(1, 2, 3), _V(0, 5, 0), _V(0, 0.1, 0), 0.5, true},
+        {"at the limits", _V(0, 1e14, 0), _V(1e8, 0, 0), _V(1e4, -1e4, 0), 1, true},
+        {"far beyond the solar system", _V(0, 0, 7e276), _V(0, 0, 0), _V(0, 0, 0), 0, false},
+        {"faster than light", _V(0, 0, 0), _V(0, 3e8, 0), _V(0, 0, 0), 0, false},
+        {"spinning past the limit", _V(0, 0, 0), _V(0, 0, 0), _V(0, 0, 2e4), 0, false},
+        {"a position that is not a number", _V(nan, 0, 0), _V(0, 0, 0), _V(0, 0, 0), 0, false},
+        {"fuel that is not a number", _V(0, 0, 0), _V(0, 0, 0), _V(0, 0, 0), nan, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VESSELSTATUS st = {};
+        st.rpos = c.rpos;
+        st.rvel = c.rvel;
+        st.vrot = c.vrot;
+        st.fuel = c.fuel;
+        const std::string name = "V" + std::to_string(n++);
+        EXPECT_EQ(c.created, oapiCreateVessel(name.c_str(), "Plain", st) != nullptr);
+        EXPECT_EQ(c.created, oapiGetVesselByName(name.c_str()) != nullptr);
+    }
 }
 
 TEST_F(MotionTest, FrameConversionsAgree) {
