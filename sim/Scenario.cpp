@@ -325,9 +325,11 @@ bool ReadNumbers(const char* text, double* out, int n, double limit) {
     const char* p = text;
     for (int i = 0; i < n; ++i) {
         char* end = nullptr;
-        errno = 0;
+        // A number too small for a double reads as its nearest (0 or a
+        // subnormal): that is what the host itself writes for such values.
+        // One too large reads as infinite and is refused with the rest.
         double v = std::strtod(p, &end);
-        if (end == p || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > limit) return false;
+        if (end == p || !std::isfinite(v) || std::fabs(v) > limit) return false;
         out[i] = v;
         p = end;
     }
