@@ -424,6 +424,7 @@ public:
 
     std::vector<OutsideLine> outside;  // lines around the ships block
     std::string lineEnd = "\n";        // of the loaded file, for the lines the host writes
+    bool byteOrderMark = false;        // the loaded file began with one: saved files do too
     std::string loadedFocus;           // vessel the file's focus block named
     double startMjd = 51544.5;         // date at simulation time 0, days
     double Mjd() const { return startMjd + simTime / 86400.0; }

@@ -41,6 +41,7 @@ struct ParsedFile {
     std::vector<OutsideLine> outside;
     std::vector<ParsedVessel> vessels;
     std::string lineEnd = "\n";
+    bool byteOrderMark = false;  // the file began with one; written back
     bool hasGravity = false;
     double gravity = 0;
     bool hasDate = false;
@@ -67,9 +68,11 @@ bool StartsWithWord(const std::string& t, const char* word) {
     return t.size() >= n && strncasecmp(t.c_str(), word, n) == 0 && (t.size() == n || t[n] == ' ' || t[n] == '\t');
 }
 
+const char* const kByteOrderMark = "\xEF\xBB\xBF";
+
 bool SplitLines(const std::string& text, const std::string& source, std::vector<RawLine>& lines, std::string& error) {
     // A byte-order mark some editors put first is not part of the first line.
-    size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    size_t i = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     while (i < text.size()) {
         const size_t cut = text.find_first_of("\r\n", i);
         RawLine l;
@@ -130,6 +133,7 @@ bool IsDescriptionStart(const std::string& t) {
 bool ParseText(const std::string& text, const std::string& source, ParsedFile& f, std::string& error) {
     std::vector<RawLine> lines;
     if (!SplitLines(text, source, lines, error)) return false;
+    f.byteOrderMark = text.compare(0, 3, kByteOrderMark) == 0;
     if (!lines.empty() && !lines[0].end.empty()) f.lineEnd = lines[0].end;
     enum { Before, Ships, After } where = Before;
     int shipsLine = 0;
@@ -394,6 +398,7 @@ bool LoadScenario(World& w, const std::string& text, const std::string& source, 
     w.Regroup();
     w.outside = std::move(f.outside);
     w.lineEnd = f.lineEnd;
+    w.byteOrderMark = f.byteOrderMark;
     w.loadedFocus = f.focus;
     for (VesselRec* v : created) w.FinishVessel(*v);
     if (!f.focus.empty()) {
@@ -473,7 +478,7 @@ std::string SaveScenario(World& w) {
         }
     }
     if (!shipsWritten) writeShips("BEGIN_SHIPS");
-    return out;
+    return w.byteOrderMark ? kByteOrderMark + out : out;
 }
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {

@@ -221,6 +221,13 @@ TEST_F(SimulatorScenarioTest, LineEndsOfAnyKindAreLinesAndComeBack) {
     sim::Error err;
     ASSERT_TRUE(other.LoadScenarioText("GRAVITY 1\nBEGIN_SHIPS\nEND_SHIPS", "x.scn", err)) << err.message;
     EXPECT_EQ(other.SaveScenarioText(), "GRAVITY 1\nBEGIN_SHIPS\nEND_SHIPS\n");
+    // A byte-order mark that an editor put first comes back first, once.
+    for (const std::string text : {"\xEF\xBB\xBFGRAVITY 1\r\nBEGIN_SHIPS\r\nEND_SHIPS\r\n",
+                                   "\xEF\xBB\xBF\xEF\xBB\xBFIN_SHIPS\nGRAVITY 1\nBEGIN_SHIPS\nEND_SHIPS\n"}) {
+        sim::Simulation marked{sim::Options()};
+        ASSERT_TRUE(marked.LoadScenarioText(text, "x.scn", err)) << err.message;
+        EXPECT_EQ(marked.SaveScenarioText(), text);
+    }
 }
 
 TEST_F(SimulatorScenarioTest, ALinkToAVesselNotInTheFileIsAWarningAndKept) {
