@@ -89,6 +89,20 @@ MemberText ReadMemberText(const char* text, CrewMember& member) {
     return ReadMemberFields(alive, probe) ? MemberText::kKilled : MemberText::kUnreadable;
 }
 
+// Reads the member of a crew line's value (blanks before it skipped): its
+// first word, cut to kMemberTextMax characters.
+MemberText ReadCrewValue(const char* value, CrewMember& member) {
+    memset(&member, 0, sizeof member);
+    char text[kMemberTextMax + 1];
+    size_t length = 0;
+    while (length < kMemberTextMax && value[length] != '\0' && !IsBlank(value[length])) {
+        text[length] = value[length];
+        ++length;
+    }
+    text[length] = '\0';
+    return ReadMemberText(text, member);
+}
+
 // Carries the kept members' weight in the vessel's empty mass, as
 // ChangeCrewMass does for the crew aboard.
 void ChangeKeptMass(CrewManager& crew, double newKeptMass) {
@@ -111,6 +125,14 @@ bool KeepLine(CrewManager& crew, char kind, const char* text, size_t length) {
 }
 
 }  // namespace
+
+bool IsKilledMemberValueForTesting(const char* value) {
+    if (value == nullptr) return false;
+    while (IsBlank(*value)) ++value;
+    CrewMember member;
+    return ReadCrewValue(value, member) == MemberText::kKilled;
+}
+
 }  // namespace crew
 
 int CrewManager::WriteCrewScenario(FILEHANDLE scn) const {
@@ -154,17 +176,8 @@ int CrewManager::ReadCrewScenarioLine(const char* line) {
     while (IsBlank(*start)) ++start;
     size_t whole = strlen(start);
     while (whole > 0 && IsBlank(start[whole - 1])) --whole;
-    char text[kMemberTextMax + 1];
-    size_t length = 0;
-    while (length < kMemberTextMax && start[length] != '\0' && !IsBlank(start[length])) {
-        text[length] = start[length];
-        ++length;
-    }
-    text[length] = '\0';
-
     CrewMember read;
-    memset(&read, 0, sizeof read);
-    const MemberText result = ReadMemberText(text, read);
+    const MemberText result = ReadCrewValue(start, read);
     // A member killed in a crash landing is not restored; the line is taken
     // here so that nobody else keeps it and writes it back elsewhere.
     if (result == MemberText::kKilled) return 1;

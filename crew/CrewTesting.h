@@ -6,4 +6,9 @@ namespace crew {
 
 void ResetCrewModuleForTesting();
 
+// True when the value of a crew line (the text after "UMMUCREW") is that of a
+// member killed in a crash landing, whose line the crew reader takes and
+// drops.
+bool IsKilledMemberValueForTesting(const char* value);
+
 }  // namespace crew

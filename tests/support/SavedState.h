@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "CrewTesting.h"
+
 inline bool SameSavedNumber(const std::string& a, const std::string& b) {
     if (a == b) return true;
     char* endA = nullptr;
@@ -49,35 +51,6 @@ inline bool SameSavedState(const std::string& a, const std::string& b, std::stri
     }
 }
 
-// True when a crew line's value (code-name-age-pulse-weight) is that of a
-// member without a pulse (killed in a crash landing): split at the first four
-// dashes as the crew reader does, its only fault is a pulse of 0 (age
-// 1..140, weight 5..300, a name).
-inline bool IsDeadCrewValue(const std::string& value) {
-    size_t dash[4];
-    size_t at = 0;
-    int found = 0;
-    for (; found < 4; ++found) {
-        const size_t d = value.find('-', at);
-        if (d == std::string::npos) break;
-        dash[found] = d;
-        at = d + 1;
-    }
-    auto number = [&value](size_t from, size_t to, long low, long high) {
-        if (from >= to || to - from > 6) return false;
-        long n = 0;
-        for (size_t i = from; i < to; ++i) {
-            if (value[i] < '0' || value[i] > '9') return false;
-            n = n * 10 + (value[i] - '0');
-        }
-        return n >= low && n <= high;
-    };
-    const size_t weightEnd = value.find_first_of(" \t", found == 4 ? dash[3] : 0);
-    return found == 4 && dash[1] > dash[0] + 1 && value.compare(dash[2], 3, "-0-") == 0 && dash[3] == dash[2] + 2 &&
-           number(dash[1] + 1, dash[2], 1, 140) &&
-           number(dash[3] + 1, weightEnd == std::string::npos ? value.size() : weightEnd, 5, 300);
-}
-
 // The crew lines of members without a pulse are written but, by design, not
 // read back by the craft: the state without them. Only such lines in a
 // KORVAN3 block of the ships block count; the same text anywhere else (a
@@ -110,7 +83,7 @@ inline std::string WithoutDeadCrew(const std::string& text) {
             if (t == "END") {
                 inVessel = false;
             } else if (craft && t.compare(0, keyword.size(), keyword) == 0) {
-                dead = IsDeadCrewValue(t.substr(keyword.size()));
+                dead = crew::IsKilledMemberValueForTesting(t.c_str() + keyword.size());
             }
         } else if (t == "END_SHIPS") {
             where = After;
