@@ -427,6 +427,9 @@ std::string SaveScenario(World& w) {
     // A file's last line may lack its line end; what follows needs one.
     auto line = [&](const std::string& text, const std::string& end) {
         if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += eol;
+        // A lone CR followed by an empty line's LF would read back as one
+        // CRLF, and the empty line would be gone: the CR becomes a CRLF.
+        if (!out.empty() && out.back() == '\r' && text.empty() && !end.empty() && end[0] == '\n') out += '\n';
         out += text + end;
     };
     // A GRAVITY line is written where the loaded file had it, or else just

@@ -271,6 +271,9 @@ const char* const kOddButGood[] = {
     "BEGIN_CAMERA\n  TARGET X\nGRAVITY 4\n",
     "BEGIN_SHIPS\nEND\n  STATUS Flying\n  RPOS 0 9 0\nEND\n\tBare\t\n\tNOTE\ttabbed  \nEND\nEND_SHIPS",
     "BEGIN_SHIPS\nT:Tanker\n  STATUS Flying\n  RPOS 0 50 0\n  VROT 1e6 -1e6 3\n  RVEL 1e8 0 0\nEND\nEND_SHIPS\n",
+    // The host's own lines end as the first line does (a lone CR here); an
+    // empty line after them keeps its own end.
+    "GRAVITY 1\rBEGIN_SHIPS\nEND_SHIPS\n\nNOTE\n",
     // Numbers too small for a normal double, as the host writes them.
     "BEGIN_SHIPS\nT:Tanker\n  STATUS Flying\n  RPOS 7.90505e-323 50 1e-400\n  RVEL 1e-310 0 0\nEND\nEND_SHIPS\n",
     "BEGIN_FOCUS\n  Ship\nEND_FOCUS\nBEGIN_SHIPS\nM\n  STATUS Landed Mars\n  BASE Olympus:2\n  ALT 3\nEND\n"
