@@ -94,8 +94,9 @@ public:
         char text[96];
         std::snprintf(text, sizeof text, "%d %d %d %d %d", age_, pulse_, weight_, value_, ejected_);
         oapiWriteScenario_string(scn, "UMMU_MEMBER", text);
-        if (name_[0]) oapiWriteScenario_string(scn, "UMMU_NAME", name_);
-        if (mesh_[0]) oapiWriteScenario_string(scn, "UMMU_MESH", mesh_);
+        // Written also when empty: a file without them means the defaults.
+        oapiWriteScenario_string(scn, "UMMU_NAME", name_);
+        oapiWriteScenario_string(scn, "UMMU_MESH", mesh_);
         double wait = -1;
         if (point) {
             wait = 0;

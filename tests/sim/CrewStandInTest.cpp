@@ -109,6 +109,19 @@ TEST_F(CrewStandInTest, RecordTextsWithLineBreaksSaveAsOneLine) {
     EXPECT_EQ(S().SaveScenarioText(), text);
 }
 
+// An empty name or mesh is the member's as much as any other: it comes back
+// empty, not as the defaults that a file without the lines gives.
+TEST_F(CrewStandInTest, EmptyTextsComeBackEmpty) {
+    TempFolder::MakeFile("config/UMmutmp.cfg", Record("\nX", "", 30, 70, 70, 0));
+    ASSERT_NE(Create("UMmu_Ann"), nullptr);
+    const std::string text = S().SaveScenarioText();
+    EXPECT_NE(text.find("  UMMU_NAME \n  UMMU_MESH \n"), std::string::npos) << text;
+    sim_ = std::make_unique<sim::Simulation>(sim::Options());
+    sim::Error err;
+    ASSERT_TRUE(S().LoadScenarioText(text, "crew.scn", err)) << err.message;
+    EXPECT_EQ(S().SaveScenarioText(), text);
+}
+
 TEST_F(CrewStandInTest, MemberSurvivesSaveAndReload) {
     TempFolder::MakeFile("config/UMmutmp.cfg", Record("UMmu_Capt-Ann Lee", "ummu/ummuSCI", 35, 65, 72, 1));
     ASSERT_NE(Create("UMmu_Ann"), nullptr);
