@@ -213,10 +213,11 @@ int RunFigures() {
     // a few times into a fresh world and the median stands.
     auto loadTime = [](int craft) {
         EnterWorkingFolder();
+        const std::string text = CraftScenario(craft);
         std::vector<double> times;
         for (int i = 0; i < kLoadRepeats; ++i) {
             Loading loading;
-            loading.text = CraftScenario(craft);
+            loading.text = text;
             loading.sim = std::make_unique<sim::Simulation>(sim::Options());
             times.push_back(Sum(Timed(1, LoadOnce, &loading)));
         }

@@ -70,9 +70,11 @@ bool StartsWithWord(const std::string& t, const char* word) {
 
 const char* const kByteOrderMark = "\xEF\xBB\xBF";
 
-bool SplitLines(const std::string& text, const std::string& source, std::vector<RawLine>& lines, std::string& error) {
-    // A byte-order mark some editors put first is not part of the first line.
-    size_t i = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
+// Splits text from `start` on (past a byte-order mark, which is not part of
+// the first line).
+bool SplitLines(const std::string& text, size_t start, const std::string& source, std::vector<RawLine>& lines,
+                std::string& error) {
+    size_t i = start;
     while (i < text.size()) {
         const size_t cut = text.find_first_of("\r\n", i);
         RawLine l;
@@ -132,8 +134,9 @@ bool IsDescriptionStart(const std::string& t) {
 // Splits the text into the ships block's vessels and the lines around it.
 bool ParseText(const std::string& text, const std::string& source, ParsedFile& f, std::string& error) {
     std::vector<RawLine> lines;
-    if (!SplitLines(text, source, lines, error)) return false;
+    // A byte-order mark some editors put first is kept apart and written back.
     f.byteOrderMark = text.compare(0, 3, kByteOrderMark) == 0;
+    if (!SplitLines(text, f.byteOrderMark ? 3 : 0, source, lines, error)) return false;
     if (!lines.empty() && !lines[0].end.empty()) f.lineEnd = lines[0].end;
     enum { Before, Ships, After } where = Before;
     int shipsLine = 0;
