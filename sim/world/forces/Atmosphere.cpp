@@ -80,16 +80,31 @@ AirState StandardLayers(double height) {
     return air;
 }
 
+// ln(ρ[i+1] / ρ[i]) of each interval of the table, worked out once.
+struct UpperSlopes {
+    double logRatio[kUpperCount - 1];
+    UpperSlopes() {
+        for (int i = 0; i + 1 < kUpperCount; ++i)
+            logRatio[i] = std::log(kUpperDensities[i + 1].density / kUpperDensities[i].density);
+    }
+};
+
 AirState StandardUpper(double height) {
-    const double km = height / kMetresPerKm;
-    int i = 0;
-    while (i + 2 < kUpperCount && km >= kUpperDensities[i + 1].height) ++i;
-    const DensityPoint& a = kUpperDensities[i];
-    const DensityPoint& b = kUpperDensities[i + 1];
-    const double t = (km - a.height) / (b.height - a.height);
+    static const UpperSlopes kSlopes;
     static const AirState kTop = StandardLayers(kStandardTop);
+    const double km = height / kMetresPerKm;
+    int lo = 0, hi = kUpperCount - 1;  // the interval holding km: heights[lo] <= km < heights[hi]
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (km >= kUpperDensities[mid].height)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const DensityPoint& a = kUpperDensities[lo];
+    const double t = (km - a.height) / (kUpperDensities[lo + 1].height - a.height);
     AirState air = kTop;
-    const double density = a.density * std::pow(b.density / a.density, t);
+    const double density = a.density * std::exp(t * kSlopes.logRatio[lo]);
     air.pressure *= density / air.density;
     air.density = density;
     return air;
