@@ -182,6 +182,18 @@ TEST_F(AssemblyTest, PartnersStayTogetherThroughLoadRunSaveAndLoad) {
     EXPECT_EQ(again.SaveScenarioText(), saved);
 }
 
+// Given by elements of one epoch a day before the file's date, the ferry
+// 30 m above the station: the orbits drift some 4 km apart in that day, but
+// the partners sit as they were at the epoch.
+TEST_F(AssemblyTest, PartnersOnElementsOfOneEpochSitAsAtTheEpoch) {
+    Load(S(), "BEGIN_ENVIRONMENT\n  Date MJD 60311.5\nEND_ENVIRONMENT\nBEGIN_SHIPS\n"
+              "Station:Outpost\n  STATUS Orbiting Earth\n  ELEMENTS 6778000 0 0 0 0 40 60310.5\n"
+              "  DOCKINFO 0:0,Ferry\nEND\n"
+              "Ferry:Pusher\n  STATUS Orbiting Earth\n  ELEMENTS 6778030 0 0 0 0 40 60310.5\n"
+              "  DOCKINFO 0:0,Station\nEND\nEND_SHIPS\n");
+    EXPECT_NEAR(Distance(S(), "Ferry", "Station"), 30, 1e-6);
+}
+
 TEST_F(AssemblyTest, AssemblyMovesAsOneBodyWithAllItsMass) {
     // Three craft in a row along their axes, docked; only the last one pushes.
     Load(S(), "BEGIN_SHIPS\nA:Pusher\n  RPOS 0 100 0\n  DOCKINFO 0:0,B\nEND\n"
