@@ -50,10 +50,7 @@ const Body kBodies[] = {
     {"Nereid", 1.317e19, 165e3, 41472.0, 0.51452},
 };
 const int kBodyCount = static_cast<int>(sizeof kBodies / sizeof kBodies[0]);
-
-// Bodies stand this far apart along +x, Earth at the origin: vessels of one
-// body never meet another's, and positions keep millimetres.
-const double kBodySpacing = 1e10;  // m
+static_assert(kBodyCount == kMaxBodies, "the body-state table has room for every body");
 // Body handles are small numbers below the first vessel's.
 const uintptr_t kFirstBodyHandle = 2;
 
@@ -71,8 +68,6 @@ int FindBody(const std::string& name) {
 }
 
 double BodyGM(int index) { return kGravitationalConstant * kBodies[index].mass; }
-
-VECTOR3 BodyPosition(int index) { return _V(index * kBodySpacing, 0, 0); }
 
 OBJHANDLE BodyHandle(int index) {
     return reinterpret_cast<OBJHANDLE>(kFirstBodyHandle + static_cast<uintptr_t>(index));
