@@ -124,9 +124,7 @@ void CountCrewVessel(const sim::VesselInfo& info, const Origins& origins, Census
 std::string Member::Key() const { return KeyAnyPulse() + '/' + std::to_string(pulse); }
 
 std::string Member::KeyAnyPulse() const {
-    std::ostringstream out;
-    out << function << '-' << name << '/' << age << '/' << weight;
-    return out.str();
+    return function + '-' + name + '/' + std::to_string(age) + '/' + std::to_string(weight);
 }
 
 std::string Member::Describe() const {
