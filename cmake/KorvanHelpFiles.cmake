@@ -1,0 +1,90 @@
+# Makes the man page korvan-sim.1 and the bash completion of korvan-sim from
+# the help texts of the built program, so that both say what the program
+# says. Run at build time:
+#   cmake -DPROGRAM=korvan-sim -DVERSION=V -DMAN_PAGE=FILE.1
+#         -DCOMPLETION_TEMPLATE=FILE.in -DCOMPLETION=FILE -P KorvanHelpFiles.cmake
+
+set(commands run fly plot)
+
+function(help_of out)
+  execute_process(COMMAND ${PROGRAM} ${ARGN} --help RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "korvan-sim ${ARGN} --help failed (${status}): ${err}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# A help text as roff for a no-fill block: backslashes and minus signs said
+# as roff wants them, and no line read as a request.
+function(roff_block out text)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REPLACE "-" "\\-" text "${text}")
+  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" text "${text}")
+  set(${out} ".nf\n${text}.fi\n" PARENT_SCOPE)
+endfunction()
+
+# The options a help text lists (both spellings of each), and bash case lines
+# completing the value of those that take a file or a folder.
+function(options_of command text options_out cases_out)
+  set(options)
+  set(cases)
+  string(REGEX MATCHALL "\n  -[^\n]*" lines "${text}")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^\n  ((-[A-Za-z0-9],)?--?[A-Za-z0-9][A-Za-z0-9-]*)( ([A-Z][A-Za-z0-9._:-]*))?")
+      continue()
+    endif()
+    string(REPLACE "," ";" names "${CMAKE_MATCH_1}")
+    set(value "${CMAKE_MATCH_4}")
+    list(APPEND options ${names})
+    if(value STREQUAL "DIR")
+      set(action "_korvan_sim_dirs \"$cur\"")
+    elseif(value MATCHES "^[A-Z]+(\\.[a-z]+)$")
+      set(action "_korvan_sim_files ${CMAKE_MATCH_1} \"$cur\"")
+    elseif(value STREQUAL "FILE")
+      set(action "_korvan_sim_files \"\" \"$cur\"")
+    elseif(value STREQUAL "" OR value STREQUAL "REQUIRED")
+      continue()
+    else()
+      set(action ":")
+    endif()
+    foreach(name IN LISTS names)
+      string(APPEND cases "        \"${command} ${name}\")\n            ${action}\n            return\n            ;;\n")
+    endforeach()
+  endforeach()
+  list(JOIN options " " options)
+  set(${options_out} "${options}" PARENT_SCOPE)
+  set(${cases_out} "${cases}" PARENT_SCOPE)
+endfunction()
+
+help_of(top_help)
+roff_block(top_block "${top_help}")
+set(man ".\\\" korvan-sim ${VERSION}; made from the program's help texts when it was built.\n")
+string(APPEND man ".TH KORVAN-SIM 1 \"\" \"korvan-sim ${VERSION}\" \"User Commands\"\n")
+string(APPEND man ".SH NAME\nkorvan-sim \\- run, fly and plot the KORVAN3 vessel module without the simulator\n")
+string(APPEND man ".SH SYNOPSIS\n")
+string(APPEND man ".B korvan-sim run\n[\\fISCENARIO\\fR] [\\fB\\-\\-script\\fR \\fIFILE\\fR] [\\fIOPTIONS\\fR]\n.br\n")
+string(APPEND man ".B korvan-sim fly\n[\\fISCENARIO\\fR] [\\fIOPTIONS\\fR]\n.br\n")
+string(APPEND man ".B korvan-sim plot\n\\fITRACE.csv\\fR \\fB\\-o\\fR \\fIFILE\\fR [\\fIOPTIONS\\fR]\n.br\n")
+string(APPEND man ".B korvan-sim \\-\\-version\n")
+string(APPEND man ".SH DESCRIPTION\n${top_block}")
+set(all_cases)
+foreach(command IN LISTS commands)
+  help_of(help ${command})
+  roff_block(block "${help}")
+  string(APPEND man ".SH \"KORVAN-SIM ${command}\"\n${block}")
+  options_of(${command} "${help}" options cases)
+  string(TOUPPER ${command} upper)
+  set(${upper}_OPTIONS "${options}")
+  string(APPEND all_cases "${cases}")
+endforeach()
+string(APPEND man ".SH FILES\n")
+string(APPEND man ".TP\n.I ../lib/korvan3/modules/\nbeside the program's folder: the vessel modules an installed korvan-sim loads "
+       "(KORVAN3.so).\n")
+string(APPEND man ".TP\n.I ../share/korvan3/examples/\nbeside the program's folder: example scenarios and scripts, "
+       "each ending in expect lines.\n")
+string(APPEND man ".SH \"SEE ALSO\"\n.BR gnuplot (1)\n")
+file(WRITE ${MAN_PAGE} "${man}")
+
+options_of(top "${top_help}" TOP_OPTIONS unused)
+string(REGEX REPLACE "\n$" "" VALUE_CASES "${all_cases}")
+configure_file(${COMPLETION_TEMPLATE} ${COMPLETION} @ONLY)
