@@ -16,15 +16,22 @@ bool VESSEL::GroundContact() const {
 }
 
 // In the flat world the local horizon frame is the global frame: y is up.
-// Over a body: x east, y up, z north; the body does not turn, so the air
-// moves with its centre.
+// Over a body: x east, y up, z north of the body's own turning frame, and
+// the air turns with the ground.
 void VESSEL::GetHorizonAirspeedVector(VECTOR3& out) const {
     VesselRec* v = Record();
-    if (!v) {
+    sim::World* w = sim::g_currentWorld;
+    if (!v || !w) {
         out = sim::Zero3();
         return;
     }
-    out = v->body < 0 ? v->motion.vel : sim::HorizonVector(v->motion.pos - sim::FrameCentre(*v), v->motion.vel);
+    if (v->body < 0) {
+        out = v->motion.vel;
+        return;
+    }
+    const sim::BodyState& b = w->Body(v->body);
+    const VECTOR3 air = v->motion.vel - sim::GroundVelocity(b, v->motion.pos);
+    out = sim::HorizonVector(sim::GlobalToTurning(b, v->motion.pos), sim::GlobalToTurning(b, air));
 }
 
 void VESSEL::GetStatus(VESSELSTATUS& status) const {
@@ -32,7 +39,7 @@ void VESSEL::GetStatus(VESSELSTATUS& status) const {
     VesselRec* v = Record();
     if (!v) return;
     const sim::MotionState& m = v->motion;
-    status.rpos = m.pos - sim::FrameCentre(*v);
+    status.rpos = m.pos;
     status.rvel = m.vel;
     status.vrot = m.angVel;
     status.arot = sim::MatrixToEuler(m.rot);
@@ -74,10 +81,11 @@ void VESSEL::GlobalRot(const VECTOR3& rloc, VECTOR3& rglob) const {
 
 void VESSEL::Local2Rel(const VECTOR3& local, VECTOR3& rel) const {
     VesselRec* v = Record();
-    rel = v ? sim::Mul(v->motion.rot, local) + v->motion.pos - sim::FrameCentre(*v) : local;
+    rel = v ? sim::Mul(v->motion.rot, local) + v->motion.pos : local;
 }
 
 void VESSEL::Global2Local(const VECTOR3& global, VECTOR3& local) const {
     VesselRec* v = Record();
-    local = v ? sim::TMul(v->motion.rot, global - v->motion.pos) : global;
+    sim::World* w = sim::g_currentWorld;
+    local = v && w ? sim::TMul(v->motion.rot, global - w->GlobalPos(*v)) : global;
 }

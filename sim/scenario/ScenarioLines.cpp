@@ -187,24 +187,32 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
             VECTOR3 epochVel;
             v.poseAtEpoch = ElementsToState(BodyGM(v.body), el, el.epoch, v.poseRel, epochVel, why);
         }
-        m.pos = rel + BodyPosition(v.body);
+        m.pos = rel;
         m.vel = vel;
         m.rot = arot;
         m.angVel = st.vrot * RAD;
     } else {
         // Landed: at POS; at a base (whose place the host does not have) or
         // without POS, where RPOS points, else at longitude and latitude 0.
+        // Longitude and latitude are the body's own (its turning frame at the
+        // file's date); AROT, when given, tilts the vessel from the local
+        // horizon at its heading.
+        const BodyState& b = w.Body(v.body);
         double lon = 0, lat = 0;
         if (st.hasPos) {
             lon = st.lon * RAD;
             lat = st.lat * RAD;
         } else if (st.hasRpos && Length(st.rpos) > 0) {
-            lon = std::atan2(st.rpos.z, st.rpos.x);
-            lat = std::asin(Clamp(st.rpos.y / Length(st.rpos), -1, 1));
+            const VECTOR3 t = GlobalToTurning(b, st.rpos);
+            lon = std::atan2(t.z, t.x);
+            lat = std::asin(Clamp(t.y / Length(t), -1, 1));
         }
         if (!v.def.hasTouchdown && st.hasAlt) v.standHeight = st.alt;
-        m.rot = HorizonRotation(lon, lat, st.heading * RAD);
-        m.pos = BodyPosition(v.body) + SurfaceUp(lon, lat) * BodyAt(v.body).radius;
+        MATRIX3 attitude = HorizonRotation(lon, lat, st.heading * RAD);
+        v.landedArot = st.hasArot;
+        if (st.hasArot) attitude = Mul(attitude, arot);
+        m.rot = Mul(b.rot, attitude);
+        m.pos = TurningToGlobal(b, SurfaceUp(lon, lat) * BodyAt(v.body).radius);
         m.vel = m.angVel = Zero3();
         LandedForm& read = v.landedRead;
         read.hasPos = st.hasPos;
@@ -271,8 +279,8 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
             m.justLanded = true;
         }
     }
-    if (v.atBase) v.basePlace = m.pos;
-    if (!v.poseAtEpoch) v.poseRel = m.pos - FrameCentre(v);
+    if (v.atBase) v.basePlace = v.body >= 0 ? GlobalToTurning(w.Body(v.body), m.pos) : m.pos;
+    if (!v.poseAtEpoch) v.poseRel = m.pos;
     return true;
 }
 
@@ -358,6 +366,7 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
         st->hasRvel = true;
     } else if (is("AROT")) {
         if (!sim::ReadVector(rest, st->arot, 1e300)) SetError(*st, "AROT needs three numbers (degrees)");
+        st->hasArot = true;
     } else if (is("VROT")) {
         if (!sim::ReadVector(rest, st->vrot, sim::kRateLimit))
             SetError(*st, "VROT needs three numbers (turn rates) of at most 1e6");
@@ -522,7 +531,7 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
     VesselRec* v = RecordOf(hVessel);
     if (!w || !v) return;
     const sim::MotionState& m = v->motion;
-    const VECTOR3 rel = m.pos - sim::FrameCentre(*v);
+    const VECTOR3 rel = m.pos;
     const VesselRec* leader = sim::LeaderOf(*w, *v);
     if (v->body < 0) {
         oapiWriteScenario_string(scn, "STATUS", m.resting ? "Landed" : "Flying");
@@ -534,16 +543,26 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
     } else if (m.resting || (leader && leader->motion.resting)) {
         const std::string body = sim::BodyAt(v->body).name;
         oapiWriteScenario_string(scn, "STATUS", ("Landed " + body).c_str());
-        // Still on its pad: the simulator puts it there again.
-        const bool onPad = v->atBase && sim::Length(m.pos - v->basePlace) < 1e-3;
+        // Its place on the turning ground, in the body's own frame; still on
+        // its pad, the simulator puts it there again.
+        const sim::BodyState& b = w->Body(v->body);
+        const VECTOR3 place = sim::GlobalToTurning(b, rel);
+        const MATRIX3 attitude = sim::Mul(sim::Transpose(b.rot), m.rot);
+        const bool onPad = v->atBase && sim::Length(place - v->basePlace) < 1e-3;
         if (onPad) oapiWriteScenario_string(scn, "BASE", v->baseText.c_str());
         double lon, lat, heading;
-        sim::SurfaceCoordinates(rel, m.rot, lon, lat, heading);
+        sim::SurfaceCoordinates(place, attitude, lon, lat, heading);
         // Where it still stands as the file put it, the file's own texts.
         const sim::LandedForm& read = v->landedRead;
         // An angle of a millimetre on this body, or a billionth of a degree (what Degrees writes).
         const double angle = std::fmax(kPlaceTolerance / sim::BodyAt(v->body).radius, 1e-9 * RAD);
-        const bool samePlace = read.hasPos && SameAngle(lon, read.lon, angle) && SameAngle(lat, read.lat, angle);
+        // The same spot whatever its longitude (at a pole any is): then its
+        // heading is taken at the file's longitude and latitude.
+        const double r = sim::Length(place);
+        const bool samePlace =
+            read.hasPos && r > 0 &&
+            sim::Length(sim::operator*(place, 1.0 / r) - sim::SurfaceUp(read.lon * RAD, read.lat * RAD)) <= angle;
+        if (samePlace) heading = sim::HeadingAt(read.lon * RAD, read.lat * RAD, attitude);
         if (!onPad || v->basePosGiven)
             oapiWriteScenario_string(scn, "POS",
                                      (samePlace ? read.posText : Degrees(lon) + " " + Degrees(lat)).c_str());
@@ -560,6 +579,11 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
             oapiWriteScenario_string(scn, "ALT", read.altText.c_str());
         } else if (!v->def.hasTouchdown && v->standHeight != 0) {
             oapiWriteScenario_string(scn, "ALT", sim::FormatNumber(v->standHeight).c_str());
+        }
+        if (v->landedArot) {
+            const MATRIX3 tilt = sim::Mul(sim::Transpose(sim::HorizonRotation(lon, lat, heading)), attitude);
+            const VECTOR3 a = sim::MatrixToEuler(tilt);
+            oapiWriteScenario_string(scn, "AROT", (Degrees(a.x) + " " + Degrees(a.y) + " " + Degrees(a.z)).c_str());
         }
     } else {
         const std::string body = sim::BodyAt(v->body).name;

@@ -1,6 +1,7 @@
 // The simulator's own scenario files: every block and line comes back, the
 // generic vessel lines set what they name, links of any port, focus, date,
 // line ends, and bad input named by file and line.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -160,8 +161,12 @@ TEST_F(SimulatorScenarioTest, VesselsFocusAndLinksAreTheFilesOwn) {
     EXPECT_TRUE(lander.groundContact);
     const double r = std::sqrt(lander.pos.x * lander.pos.x + lander.pos.y * lander.pos.y + lander.pos.z * lander.pos.z);
     EXPECT_NEAR(r, 1.738e6 + 2, 1e-5);
-    EXPECT_NEAR(std::asin(lander.pos.y / r) / RAD, 1.25, 1e-9);
     EXPECT_NEAR(lander.propellantMass, 50, 1e-9);
+    // Its longitude and latitude are the Moon's own: it keeps them as the Moon turns.
+    std::vector<std::pair<std::string, std::string>> lines;
+    ASSERT_TRUE(S().SavedLines("Lander", lines));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::make_pair(std::string("POS"), std::string("-23.5 1.25"))),
+              lines.end());
 }
 
 // Generic lines set what they name; what the vessel lacks comes back as read.
