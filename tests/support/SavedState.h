@@ -83,9 +83,10 @@ inline std::string WithoutDeadCrew(const std::string& text) {
     enum { Before, Ships, After } where = Before;
     std::string descriptionEnd;
     bool inVessel = false, craft = false;
-    std::istringstream in(text);
-    std::string line, out;
-    while (std::getline(in, line)) {
+    // Lines and their ends as they stand (a lone CR too).
+    size_t pos = 0;
+    std::string line, end, out;
+    while (NextSavedLine(text, pos, line, end)) {
         const std::string t = trim(line);
         bool dead = false;
         if (where != Ships) {
@@ -109,7 +110,7 @@ inline std::string WithoutDeadCrew(const std::string& text) {
             inVessel = true;
             craft = colon != std::string::npos && trim(t.substr(colon + 1)) == "KORVAN3";
         }
-        if (!dead) out += line + "\n";
+        if (!dead) out += line + end;
     }
     return out;
 }
