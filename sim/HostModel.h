@@ -27,6 +27,7 @@
 #include "BodyStates.h"
 #include "Bodies.h"
 #include "Simulation.h"
+#include "forces/VesselForces.h"
 
 namespace sim {
 
@@ -461,6 +462,11 @@ public:
     std::unordered_map<std::string, VesselRec*> byName;  // live vessels only
 
     std::function<void(const Event&)> sink;
+
+    // The forces on vessels over a body (VesselForces.h) and the other bodies
+    // as each body's vessels feel them in the current frame.
+    ForceList forces;
+    PerturberRows perturbers;
 
 private:
     BodyTable bodies;
