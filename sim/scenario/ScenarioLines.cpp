@@ -125,6 +125,13 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
     v.body = st.body.empty() ? -1 : FindBody(st.body);
     v.keptLines = st.kept;
     const MATRIX3 arot = EulerToMatrix(st.arot * RAD);
+    // The date of the place the file gives (a base's place is not known),
+    // for keeping it within an assembly.
+    v.poseDate = st.hasElements && !st.landed && v.body >= 0 ? st.elements[6] : w.startMjd;
+    if (st.landed && v.body >= 0)
+        v.poseGiven = st.hasPos || (st.base.empty() && st.hasRpos);
+    else
+        v.poseGiven = st.hasRpos || (st.hasElements && v.body >= 0);
     if (v.body < 0) {
         m.pos = st.rpos;
         m.vel = st.rvel;
@@ -148,6 +155,9 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
                         (why.empty() ? "the orbit leaves the range the host flies" : why);
                 return false;
             }
+            // Its place at the epoch, where partners given so sit together.
+            VECTOR3 epochVel;
+            v.poseAtEpoch = ElementsToState(BodyGM(v.body), el, el.epoch, v.poseRel, epochVel, why);
         }
         m.pos = rel;
         m.vel = vel;
@@ -176,6 +186,17 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
         m.rot = Mul(b.rot, attitude);
         m.pos = TurningToGlobal(b, SurfaceUp(lon, lat) * BodyAt(v.body).radius);
         m.vel = m.angVel = Zero3();
+        LandedForm& read = v.landedRead;
+        read.hasPos = st.hasPos;
+        read.hasHeading = st.hasHeading;
+        read.hasAlt = st.hasAlt;
+        read.lon = st.lon;
+        read.lat = st.lat;
+        read.heading = st.heading;
+        read.alt = st.alt;
+        read.posText = st.posText;
+        read.headingText = st.headingText;
+        read.altText = st.altText;
         if (!st.base.empty()) {
             v.atBase = true;
             v.baseText = st.base;
@@ -219,6 +240,9 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
     }
     if (st.landed) {
         w.PlaceResting(v);
+        // Docked or attached, it may stand on a partner: at its own height.
+        if (v.body >= 0 && st.hasAlt && v.def.hasTouchdown && (!st.docks.empty() || st.hasAttached))
+            m.pos += UpAt(v, m.pos) * (st.alt - HeightAbove(v, m.pos));
         // A vessel saved in the frame it came down still reports the velocity
         // it came down with, and sheds it in its next frame: so it loads.
         if (v.body < 0 && (!IsZeroVector(st.rvel) || !IsZeroVector(st.vrot))) {
@@ -227,7 +251,8 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
             m.justLanded = true;
         }
     }
-    if (v.atBase) v.basePlace = v.body >= 0 ? m.groundPos : m.pos;
+    if (v.atBase) v.basePlace = v.body >= 0 ? GlobalToTurning(w.Body(v.body), m.pos) : m.pos;
+    if (!v.poseAtEpoch) v.poseRel = m.pos;
     return true;
 }
 
@@ -331,11 +356,15 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
         st->lon = d[0];
         st->lat = d[1];
         st->hasPos = true;
+        st->posText = sim::Trim(rest);
     } else if (is("HEADING")) {
         if (!sim::ReadNumbers(rest, &st->heading, 1, 1e6)) SetError(*st, "HEADING needs one number (degrees)");
+        st->hasHeading = true;
+        st->headingText = sim::Trim(rest);
     } else if (is("ALT")) {
         if (!sim::ReadNumbers(rest, &st->alt, 1, sim::kPositionLimit)) SetError(*st, "ALT needs one number (m)");
         st->hasAlt = true;
+        st->altText = sim::Trim(rest);
     } else if (is("BASE")) {
         st->base = sim::Trim(rest);
         if (st->base.empty()) SetError(*st, "BASE needs the name of a base and pad");
@@ -416,6 +445,30 @@ std::string Degrees(double rad) {
     return text == "-0" ? "0" : text;
 }
 
+// A heading in [0, 360) degrees, also where the rounding reaches 360.
+std::string HeadingDegrees(double rad) {
+    const std::string text = Degrees(rad);
+    return text == "360" ? "0" : text;
+}
+
+// One place on the ground: within a millimetre. Positions are global, far
+// from the body's centre, so their last digits are some micrometres.
+const double kPlaceTolerance = 1e-3;  // m
+bool SameAngle(double rad, double degrees, double tolerance) {
+    const double d = std::remainder(rad - degrees * RAD, 2 * PI);
+    return std::fabs(d) <= tolerance;
+}
+
+// Heights to a millimetre (the same tolerance).
+std::string Metres(double m) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", m);
+    std::string text = buf;
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text == "-0" ? "0" : text;
+}
+
 }  // namespace
 
 void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
@@ -424,6 +477,7 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
     if (!w || !v) return;
     const sim::MotionState& m = v->motion;
     const VECTOR3 rel = m.pos;
+    const VesselRec* leader = sim::LeaderOf(*w, *v);
     if (v->body < 0) {
         oapiWriteScenario_string(scn, "STATUS", m.resting ? "Landed" : "Flying");
         oapiWriteScenario_string(scn, "RPOS", sim::VectorText(m.pos).c_str());
@@ -431,11 +485,11 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         oapiWriteScenario_string(scn, "AROT",
                                  sim::VectorText(sim::MatrixToEuler(m.rot), 1.0 / RAD, sim::kAnglePrecision).c_str());
         oapiWriteScenario_string(scn, "VROT", sim::VectorText(m.angVel).c_str());
-    } else if (m.resting) {
+    } else if (m.resting || (leader && leader->motion.resting)) {
         const std::string body = sim::BodyAt(v->body).name;
         oapiWriteScenario_string(scn, "STATUS", ("Landed " + body).c_str());
-        // Still on its pad: the simulator puts it there again.
-        // Its place on the turning ground, in the body's own frame.
+        // Its place on the turning ground, in the body's own frame; still on
+        // its pad, the simulator puts it there again.
         const sim::BodyState& b = w->Body(v->body);
         const VECTOR3 place = sim::GlobalToTurning(b, rel);
         const MATRIX3 attitude = sim::Mul(sim::Transpose(b.rot), m.rot);
@@ -443,11 +497,34 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         if (onPad) oapiWriteScenario_string(scn, "BASE", v->baseText.c_str());
         double lon, lat, heading;
         sim::SurfaceCoordinates(place, attitude, lon, lat, heading);
+        // Where it still stands as the file put it, the file's own texts.
+        const sim::LandedForm& read = v->landedRead;
+        // An angle of a millimetre on this body, or a billionth of a degree (what Degrees writes).
+        const double angle = std::fmax(kPlaceTolerance / sim::BodyAt(v->body).radius, 1e-9 * RAD);
+        // The same spot whatever its longitude (at a pole any is): then its
+        // heading is taken at the file's longitude and latitude.
+        const double r = sim::Length(place);
+        const bool samePlace =
+            read.hasPos && r > 0 &&
+            sim::Length(sim::operator*(place, 1.0 / r) - sim::SurfaceUp(read.lon * RAD, read.lat * RAD)) <= angle;
+        if (samePlace) heading = sim::HeadingAt(read.lon * RAD, read.lat * RAD, attitude);
         if (!onPad || v->basePosGiven)
-            oapiWriteScenario_string(scn, "POS", (Degrees(lon) + " " + Degrees(lat)).c_str());
-        oapiWriteScenario_string(scn, "HEADING", Degrees(heading).c_str());
-        if (!v->def.hasTouchdown && v->standHeight != 0)
+            oapiWriteScenario_string(scn, "POS",
+                                     (samePlace ? read.posText : Degrees(lon) + " " + Degrees(lat)).c_str());
+        if (read.hasHeading && SameAngle(heading, read.heading, angle))
+            oapiWriteScenario_string(scn, "HEADING", read.headingText.c_str());
+        else if (read.hasHeading || !SameAngle(heading, 0, angle))
+            oapiWriteScenario_string(scn, "HEADING", HeadingDegrees(heading).c_str());
+        if (leader) {
+            // Carried by its partner: the height of its centre places it again.
+            const double height = sim::HeightAbove(*v, m.pos);
+            const bool sameHeight = read.hasAlt && std::fabs(height - read.alt) <= kPlaceTolerance;
+            oapiWriteScenario_string(scn, "ALT", (sameHeight ? read.altText : Metres(height)).c_str());
+        } else if (read.hasAlt && (v->def.hasTouchdown || v->standHeight == read.alt)) {
+            oapiWriteScenario_string(scn, "ALT", read.altText.c_str());
+        } else if (!v->def.hasTouchdown && v->standHeight != 0) {
             oapiWriteScenario_string(scn, "ALT", sim::FormatNumber(v->standHeight).c_str());
+        }
         if (v->landedArot) {
             const MATRIX3 tilt = sim::Mul(sim::Transpose(sim::HorizonRotation(lon, lat, heading)), attitude);
             const VECTOR3 a = sim::MatrixToEuler(tilt);

@@ -166,11 +166,15 @@ MATRIX3 HorizonRotation(double lon, double lat, double heading) {
     return _M(x.x, up.x, fwd.x, x.y, up.y, fwd.y, x.z, up.z, fwd.z);
 }
 
+double HeadingAt(double lon, double lat, const MATRIX3& rot) {
+    const VECTOR3 fwd = Mul(rot, _V(0, 0, 1));
+    const double heading = std::atan2(Dot(fwd, East(lon)), Dot(fwd, North(lon, lat)));
+    return heading < 0 ? heading + 2 * PI : heading;
+}
+
 void SurfaceCoordinates(const VECTOR3& rel, const MATRIX3& rot, double& lon, double& lat, double& heading) {
     LonLat(rel, lon, lat);
-    const VECTOR3 fwd = Mul(rot, _V(0, 0, 1));
-    heading = std::atan2(Dot(fwd, East(lon)), Dot(fwd, North(lon, lat)));
-    if (heading < 0) heading += 2 * PI;
+    heading = HeadingAt(lon, lat, rot);
 }
 
 VECTOR3 HorizonVector(const VECTOR3& rel, const VECTOR3& v) {

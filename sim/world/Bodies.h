@@ -53,6 +53,9 @@ MATRIX3 HorizonRotation(double lon, double lat, double heading);
 // Longitude, latitude and heading of a vessel at position rel (from the
 // body's centre) with orientation rot.
 void SurfaceCoordinates(const VECTOR3& rel, const MATRIX3& rot, double& lon, double& lat, double& heading);
+// Heading (radians from north toward east, in [0, 2π)) of a vessel at lon,
+// lat with orientation rot.
+double HeadingAt(double lon, double lat, const MATRIX3& rot);
 // A vector v in the local horizon frame at rel (x east, y up, z north).
 VECTOR3 HorizonVector(const VECTOR3& rel, const VECTOR3& v);
 

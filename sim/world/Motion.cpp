@@ -29,8 +29,9 @@
 //   from outside turns it where it stands.
 // - Assemblies (docked or attached vessels): every member but the leader
 //   keeps its pose relative to the leader and takes its velocity; only the
-//   leader is integrated, and only it stands on the ground (the others are
-//   carried: no ground contact).
+//   leader is integrated, with the mass, thrust and torque of all members,
+//   and only it stands on the ground (the others are carried: no ground
+//   contact).
 #include <cmath>
 
 #include "HostMath.h"
@@ -81,22 +82,12 @@ double LowestPoint(const VesselRec& v) {
     return low;
 }
 
-namespace {
-
-// Turns the orientation by the body-frame turn rate over dt.
-void Turn(MotionState& m, double dt) {
-    double rate = Length(m.angVel);
-    if (rate == 0.0) return;
-    m.rot = Orthonormalise(Mul(m.rot, AxisRotation(m.angVel, rate * dt)));
-}
-
-// Thrust force and torque in the vessel frame; burns the propellant used.
 // A thruster without a resource, or with an empty one, gives no thrust; an
 // Isp of 0 burns nothing. When a resource cannot feed a whole frame, its
 // thrusters get the share that it can. In air (static pressure in Pa) a
 // thruster that declared pressure figures gives its share of the vacuum
 // thrust for the same propellant flow (ThrustShareInAir).
-void Thrust(VesselRec& v, double dt, double pressure, VECTOR3& force, VECTOR3& torque) {
+void VesselThrust(VesselRec& v, double dt, double pressure, VECTOR3& force, VECTOR3& torque) {
     force = Zero3();
     torque = Zero3();
     if (v.thrusters.empty()) return;
@@ -121,6 +112,15 @@ void Thrust(VesselRec& v, double dt, double pressure, VECTOR3& force, VECTOR3& t
     for (PropellantRec& p : v.propellants) {
         p.mass -= p.demand < p.mass ? p.demand : p.mass;
     }
+}
+
+namespace {
+
+// Turns the orientation by the body-frame turn rate over dt.
+void Turn(MotionState& m, double dt) {
+    double rate = Length(m.angVel);
+    if (rate == 0.0) return;
+    m.rot = Orthonormalise(Mul(m.rot, AxisRotation(m.angVel, rate * dt)));
 }
 
 const double kMaxTurnPerPart = 0.1;  // rad of spin per part of a step
@@ -180,8 +180,9 @@ void Spin(MotionState& m, const VECTOR3& pmi, double mass, const VECTOR3& torque
 }
 
 // What the forces read of a vessel over a body at the start of its step,
-// the air at its place included (when the air acts at all).
-VesselSample SampleOf(World& w, const VesselRec& v, double mass) {
+// the air at its place included (when the air acts at all); the mass is the
+// assembly's, set once it is known.
+VesselSample SampleOf(World& w, const VesselRec& v) {
     const MotionState& m = v.motion;
     VesselSample s;
     s.b = &w.Body(v.body);
@@ -191,7 +192,6 @@ VesselSample SampleOf(World& w, const VesselRec& v, double mass) {
     s.v_VB_G = m.vel;
     s.R_VG = m.rot;
     s.w_V = m.angVel;
-    s.mass = mass;
     s.cw = v.def.cw;
     s.crossSections = v.def.crossSections;
     s.rotDrag = v.def.rotDrag;
@@ -199,6 +199,15 @@ VesselSample SampleOf(World& w, const VesselRec& v, double mass) {
     if (w.forces.airCount > 0) SampleAir(s);
     return s;
 }
+
+}  // namespace
+
+double StaticPressure(World& w, const VesselRec& v) {
+    if (v.body < 0 || w.forces.airCount == 0) return 0.0;
+    return SampleOf(w, v).air.pressure;
+}
+
+namespace {
 
 // Rotational drag over a step: each axis's turn decays as e^(-k t / I).
 void Damp(MotionState& m, const VECTOR3& damping, const VECTOR3& pmi, double mass, double step) {
@@ -244,6 +253,21 @@ const double kRestingTolerance = 1e-6;
 // slow turn of a body's pole is not taken for a push.
 const double kRestingSpeed = 1e-6;
 
+// Just inside the limits, so that no rounding of the scaling takes a
+// component beyond them.
+const double kHeldVelocity = kVelocityLimit * (1 - 1e-12);  // m/s
+const double kHeldPosition = kPositionLimit * (1 - 1e-12);  // m
+
+// Holds a vessel's motion within what a scenario may give (a pull deep
+// inside a body's centre or a long burn could take it beyond), so that
+// every state the host saves loads again.
+void HoldWithinLimits(MotionState& m) {
+    const double speed2 = Dot(m.vel, m.vel);
+    if (!(speed2 <= kVelocityLimit * kVelocityLimit)) m.vel = m.vel * (kHeldVelocity / std::sqrt(speed2));
+    const double r2 = Dot(m.pos, m.pos);
+    if (!(r2 <= kPositionLimit * kPositionLimit)) m.pos = m.pos * (kHeldPosition / std::sqrt(r2));
+}
+
 // Sets the vessel on the ground where its lowest point is `low` above it.
 void Lift(VesselRec& v, double low) {
     MotionState& m = v.motion;
@@ -253,6 +277,7 @@ void Lift(VesselRec& v, double low) {
 }  // namespace
 
 void World::StepMotion(double step) {
+    GatherAssemblies(step);
     for (const auto& rec : live) {
         VesselRec& v = *rec;
         MotionState& m = v.motion;
@@ -261,13 +286,12 @@ void World::StepMotion(double step) {
         double mass = v.Mass();
         const bool overBody = v.body >= 0;
         VesselSample sample;
-        ForceSum air;
-        if (overBody) {
-            sample = SampleOf(*this, v, mass);
-            air = AirForces(sample, forces);
-        }
-        VECTOR3 force, torque;
-        Thrust(v, step, sample.air.pressure, force, torque);
+        if (overBody) sample = SampleOf(*this, v);
+        VECTOR3 force, torque, pmi = v.def.pmi;
+        VesselThrust(v, step, sample.air.pressure, force, torque);
+        if (v.followers > 0) JoinAssembly(v, mass, force, torque, pmi);
+        sample.mass = mass;
+        const ForceSum air = overBody ? AirForces(sample, forces) : ForceSum();
         VECTOR3 thrust = mass > 0 ? Mul(m.rot, force) * (1.0 / mass) : Zero3();
         VECTOR3 acc = (overBody ? PullAt(sample, forces) + air.acc_G : _V(0, -gravity, 0)) + thrust;
 
@@ -319,8 +343,9 @@ void World::StepMotion(double step) {
             sample.r_VB_G = m.pos;
             m.vel += (PullAt(sample, forces) + air.acc_G + thrust) * (0.5 * step);
         }
-        Spin(m, v.def.pmi, mass, torque, step);
-        if (overBody) Damp(m, air.damping_V, v.def.pmi, mass, step);
+        HoldWithinLimits(m);
+        Spin(m, pmi, mass, torque, step);
+        if (overBody) Damp(m, air.damping_V, pmi, mass, step);
         m.groundContact = false;
         double low = LowestPoint(v);
         if (low <= 0) {
@@ -347,6 +372,7 @@ void World::SyncFollower(VesselRec& f, const VesselRec& leader) {
     fm.rot = Mul(lm.rot, f.follow.relRot);
     fm.vel = lm.vel;
     fm.angVel = TMul(f.follow.relRot, lm.angVel);
+    HoldWithinLimits(fm);
     // Carried, not standing: the leader holds it.
     fm.resting = false;
     fm.groundContact = false;
