@@ -44,11 +44,10 @@ void AppendCsvField(std::string& out, const std::string& text) {
 
 const size_t kRememberedNumbers = 1024;  // a power of two (see PutNumber)
 
-void WriteJson(std::ofstream& out, const nlohmann::json& object) {
-    if (!out.is_open()) return;
+void WriteJson(platform::ReplacingFile& out, const nlohmann::json& object) {
+    if (!out.IsOpen()) return;
     // Texts come from modules and may hold any bytes: replace what is not UTF-8.
-    out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    out.flush();
+    out.Write(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
 }
 
 nlohmann::json JsonBase(double simTime, long frame, const std::string& kind) {
@@ -59,14 +58,18 @@ nlohmann::json JsonBase(double simTime, long frame, const std::string& kind) {
     return object;
 }
 
-bool OpenFile(std::ofstream& stream, const std::string& path, const char* what, std::string& error) {
-    if (path.empty()) return true;
-    stream.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!stream) {
-        error = "cannot write the " + std::string(what) + " file " + path;
-        return false;
-    }
-    return true;
+bool OpenFile(platform::ReplacingFile& file, const std::string& path, const char* what, std::string& error) {
+    if (path.empty() || file.Open(path, error)) return true;
+    error = "cannot write the " + std::string(what) + " file: " + error;
+    return false;
+}
+
+bool CloseFile(platform::ReplacingFile& file, const char* what, std::string& error) {
+    if (!file.IsOpen()) return true;
+    std::string why;
+    if (file.Commit(why)) return true;
+    error += (error.empty() ? "" : "; ") + std::string("cannot write the ") + what + " file: " + why;
+    return false;
 }
 
 }  // namespace
@@ -236,8 +239,15 @@ bool Output::OpenEvents(const std::string& path, std::string& error) {
 
 bool Output::OpenTrace(const std::string& path, std::string& error) {
     if (!OpenFile(trace_, path, "trace", error)) return false;
-    if (trace_.is_open()) trace_ << TraceHeader() << '\n';
+    if (trace_.IsOpen()) trace_.Write(TraceHeader() + '\n');
     return true;
+}
+
+bool Output::Finish(std::string& error) {
+    error.clear();
+    const bool events = CloseFile(events_, "events", error);
+    const bool trace = CloseFile(trace_, "trace", error);
+    return events && trace;
 }
 
 void Output::Event(const sim::Event& hostEvent) {
@@ -282,7 +292,7 @@ void Output::Error(const std::string& message, double simTime, long frame) {
 }
 
 void Output::Trace(const sim::Simulation& sim) {
-    if (!trace_.is_open()) return;
+    if (!trace_.IsOpen()) return;
     traceText_.clear();
     const size_t count = sim.VesselCount();
     for (size_t i = 0; i < count; ++i) {
@@ -290,7 +300,7 @@ void Output::Trace(const sim::Simulation& sim) {
         traceRows_.Append(traceText_, sim.SimTime(), sim.Frame(), traceInfo_, i);
         traceText_ += '\n';
     }
-    trace_.write(traceText_.data(), static_cast<std::streamsize>(traceText_.size()));
+    trace_.Write(traceText_);
 }
 
 void Output::FinalState(const sim::Simulation& sim) {
@@ -308,6 +318,7 @@ void Output::FinalState(const sim::Simulation& sim) {
 }
 
 void Output::Summary(int expectations, int failed) {
+    if (expectations == 0) return;
     std::cout << "korvan-sim: " << expectations << " expectation" << (expectations == 1 ? "" : "s") << ", "
               << failed << " failed" << std::endl;
 }

@@ -65,11 +65,20 @@ int Run(const RunOptions& options) {
     }
     Session session(startDir, options.quiet);
     Output& output = session.Out();
+    // The event and trace files keep what the run wrote up to an error.
     auto fail = [&output](const std::string& message, double simTime, long frame) {
         output.Error(message, simTime, frame);
+        std::string error;
+        if (!output.Finish(error)) output.Error(error, simTime, frame);
         return kExitError;
     };
 
+    if (options.scenario.empty() && options.script.empty() && !options.quiet) {
+        // A first run with no arguments: say what is being flown.
+        std::cout << "korvan-sim: no scenario or script given: the built-in default scenario (the KORVAN3 vessel KV1\n"
+                     "resting on the ground with a crew of three) runs for "
+                  << kDefaultRunSeconds << " s of simulation time with no commands.\n";
+    }
     std::vector<Command> commands;
     if (!LoadScript(options, startDir, commands, error) || !session.Open(options, error)) return fail(error, 0, 0);
     sim::Simulation* sim = &session.Sim();
@@ -115,6 +124,7 @@ int Run(const RunOptions& options) {
         return fail("cannot save the scenario to " + options.save + ": " + err.message, sim->SimTime(),
                     sim->Frame());
     }
+    if (!output.Finish(error)) return fail(error, sim->SimTime(), sim->Frame());
     output.FinalState(*sim);
     output.Summary(expectations, failed);
     return failed > 0 ? kExitExpectFailed : kExitOk;

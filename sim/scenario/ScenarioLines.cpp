@@ -20,6 +20,7 @@
 // and the lines kept as read: RCSMODE, AFCMODE, NAVFREQ, XPDR, IDS, FLIGHTDATA.
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -86,16 +87,43 @@ bool ParseLevels(const char* text, std::vector<std::pair<int, double>>& out, std
     return any;
 }
 
-// "a:b,NAME": two indices and a name.
+// "a:b,NAME": two indices and a name (blanks before the name are not part of it).
 bool ParseLinkItem(const std::string& item, ScenarioItem& out) {
     int a = -1, b = -1, used = 0;
     if (std::sscanf(item.c_str(), "%d:%d,%n", &a, &b, &used) < 2 || used == 0) return false;
     if (a < 0 || b < 0 || a > kPortLimit || b > kPortLimit) return false;
     out.port = a;
     out.otherPort = b;
-    out.name = item.substr(static_cast<size_t>(used));
+    out.name = Trim(item.substr(static_cast<size_t>(used)));
     out.text = item;
     return !out.name.empty();
+}
+
+bool StartsLinkItem(const std::string& word) {
+    int a = -1, b = -1, used = 0;
+    return std::sscanf(word.c_str(), "%d:%d,%n", &a, &b, &used) >= 2 && used > 0;
+}
+
+// DOCKINFO's "a:b,NAME a:b,NAME ..." split into its items. A vessel's name
+// may hold blanks (crew vessels are named after their members) but never a
+// ':', so an item begins only at a word that reads "a:b,"; the words after
+// it, with the blanks between them as they stand, belong to its name. False
+// when the text does not begin with an item.
+bool SplitLinkItems(const std::string& text, std::vector<std::string>& items) {
+    size_t itemStart = std::string::npos, itemEnd = 0, pos = 0;
+    while ((pos = text.find_first_not_of(" \t", pos)) != std::string::npos) {
+        const size_t end = std::min(text.find_first_of(" \t", pos), text.size());
+        if (StartsLinkItem(text.substr(pos, end - pos))) {
+            if (itemStart != std::string::npos) items.push_back(text.substr(itemStart, itemEnd - itemStart));
+            itemStart = pos;
+        } else if (itemStart == std::string::npos) {
+            return false;
+        }
+        itemEnd = end;
+        pos = end;
+    }
+    if (itemStart != std::string::npos) items.push_back(text.substr(itemStart, itemEnd - itemStart));
+    return true;
 }
 
 double Clamp(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
@@ -395,10 +423,12 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
             st->engineHoverText = text;
         }
     } else if (is("DOCKINFO")) {
-        std::istringstream in(rest);
-        std::string item;
-        bool any = false;
-        while (in >> item) {
+        std::vector<std::string> items;
+        if (!sim::SplitLinkItems(rest, items)) {
+            SetError(*st, std::string("DOCKINFO needs PORT:PORT,NAME items, found \"") + rest + "\"");
+            return;
+        }
+        for (const std::string& item : items) {
             sim::ScenarioItem d;
             if (!sim::ParseLinkItem(item, d)) {
                 SetError(*st, std::string("DOCKINFO needs PORT:PORT,NAME items, found \"") + rest + "\"");
@@ -406,9 +436,8 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
             }
             d.line = st->line;
             st->docks.push_back(d);
-            any = true;
         }
-        if (!any) SetError(*st, "DOCKINFO names no vessel");
+        if (items.empty()) SetError(*st, "DOCKINFO names no vessel");
     } else if (is("ATTACHED")) {
         sim::ScenarioItem a;
         if (!sim::ParseLinkItem(sim::Trim(rest), a)) {
@@ -443,6 +472,32 @@ std::string Degrees(double rad) {
     text.erase(text.find_last_not_of('0') + 1);
     if (text.back() == '.') text.pop_back();
     return text == "-0" ? "0" : text;
+}
+
+// A number read as `text * toHeld` (degrees into radians): the shortest
+// text that reads back as the very value held, so that a saved file loaded
+// and saved again gives the same text. Plain digits where they are short
+// enough, as FormatNumber.
+std::string ScaledNumber(double held, double toHeld) {
+    const double shown = held / toHeld;
+    if (shown == 0) return "0";
+    const bool plain = std::fabs(shown) >= 1e-5 && std::fabs(shown) < 1e15;
+    auto readsBack = [&](const char* text) { return std::strtod(text, nullptr) * toHeld == held; };
+    char buf[40];
+    for (int precision = 6; precision <= 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, shown);
+        if (readsBack(buf) && (!plain || !std::strchr(buf, 'e'))) return buf;
+    }
+    // The quotient may lie one step off the value that reads back.
+    for (double near : {std::nextafter(shown, -HUGE_VAL), std::nextafter(shown, HUGE_VAL)}) {
+        std::snprintf(buf, sizeof buf, "%.17g", near);
+        if (readsBack(buf)) return buf;
+    }
+    return sim::FormatNumber(shown);
+}
+
+std::string ScaledVector(const VECTOR3& v, double toHeld) {
+    return ScaledNumber(v.x, toHeld) + " " + ScaledNumber(v.y, toHeld) + " " + ScaledNumber(v.z, toHeld);
 }
 
 // A heading in [0, 360) degrees, also where the rounding reaches 360.
@@ -537,7 +592,7 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         oapiWriteScenario_string(scn, "RVEL", sim::VectorText(m.vel).c_str());
         oapiWriteScenario_string(scn, "AROT",
                                  sim::VectorText(sim::MatrixToEuler(m.rot), 1.0 / RAD, sim::kAnglePrecision).c_str());
-        oapiWriteScenario_string(scn, "VROT", sim::VectorText(m.angVel, 1.0 / RAD).c_str());
+        oapiWriteScenario_string(scn, "VROT", ScaledVector(m.angVel, RAD).c_str());
     }
     if (!v->propellants.empty() || !v->keptPropellantItems.empty()) {
         std::vector<std::string> items;
