@@ -156,6 +156,15 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
     run->add_option("--events", options.events, "Write one JSON object per event to FILE.")
         ->type_name("FILE.jsonl");
     run->add_flag("--quiet", options.quiet, "Print no event lines (failures and errors still show).");
+    run->add_option("--until", options.until,
+                    "End the run once CONDITION holds, checked after every frame, e.g. \"altitude(KV1) < 10\" "
+                    "(frames run on after the script until it does; \"... timeout S\" gives up after S s of "
+                    "simulation time, default 3600, with exit status 1).")
+        ->type_name("CONDITION");
+    run->add_option("--trace-every", options.traceEvery,
+                    "Write the trace's rows every N frames, or every S seconds of simulation time with \"Ss\" "
+                    "(e.g. 10 or 0.5s; the first frame always).")
+        ->type_name("N|Ss");
     run->add_option("--modules", options.modulesDir,
                     "Folder holding the vessel modules (<CLASS>.so, on Windows <CLASS>.dll; default: modules/ of "
                     "the build).")

@@ -15,16 +15,9 @@ bool VESSEL::GroundContact() const {
     return v && v->motion.groundContact;
 }
 
-// In the flat world the local horizon frame is the global frame: y is up.
-// Over a body: x east, y up, z north; the body does not turn, so the air
-// moves with its centre.
 void VESSEL::GetHorizonAirspeedVector(VECTOR3& out) const {
     VesselRec* v = Record();
-    if (!v) {
-        out = sim::Zero3();
-        return;
-    }
-    out = v->body < 0 ? v->motion.vel : sim::HorizonVector(v->motion.pos - sim::FrameCentre(*v), v->motion.vel);
+    out = v ? sim::HorizonAirspeed(*v) : sim::Zero3();
 }
 
 void VESSEL::GetStatus(VESSELSTATUS& status) const {
