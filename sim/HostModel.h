@@ -124,6 +124,22 @@ struct AttachLink {
     int id = 0, parentId = 0;
 };
 
+// The texts and values of a landed vessel's place lines as read.
+struct LandedForm {
+    bool hasPos = false, hasHeading = false, hasAlt = false;
+    double lon = 0, lat = 0, heading = 0, alt = 0;  // degrees, degrees, degrees, m
+    std::string posText, headingText, altText;        // values as read
+};
+
+// The members of an assembly move with its leader as one body: their mass,
+// thrust and torque, gathered in each frame in the leader's own axes.
+struct AssemblyLoad {
+    double mass = 0;                   // kg, members only
+    VECTOR3 force = {{0, 0, 0}};       // N, leader's axes
+    VECTOR3 torque = {{0, 0, 0}};      // N m about the leader's origin, leader's axes
+    VECTOR3 inertia = {{0, 0, 0}};     // kg m², diagonal about the leader's axes
+};
+
 // Figures a vessel defines in clbkSetClassCaps. Only mass, inertia, size,
 // touchdown points and thrusters take part in the motion; the rest is kept.
 struct VesselDefinition {
@@ -208,6 +224,17 @@ struct VesselRec {
     bool basePosGiven = false;      // a POS line came with the BASE line
     VECTOR3 basePlace = {{0, 0, 0}};  // where it stood on the pad (global)
 
+    // Where the pose came from, for placing the vessel in an assembly while a
+    // file loads: the file gave it at this date (MJD), or gave none. Outside
+    // a load every pose is the run's own (given, date 0).
+    bool poseGiven = true;
+    double poseDate = 0;
+    // The landed place as the file gave it, written back as read while the
+    // vessel stands there (the same spot to a billionth of a degree).
+    LandedForm landedRead;
+    // An assembly's leader: what its members add to its motion this frame.
+    AssemblyLoad assembly;
+
     double Mass() const;
     // The items behind handles, null for a handle of nothing (every host
     // call of a vessel goes through one of these: kept inline).
@@ -268,6 +295,7 @@ struct ScenarioState {
     double elements[7] = {0, 0, 0, 0, 0, 0, 0};  // a e i Ω ϖ L (degrees) epoch
     int elementsLine = 0;
     double lon = 0, lat = 0, heading = 0, alt = 0;  // degrees, degrees, degrees, m
+    std::string posText, headingText, altText;     // values as read
     std::string base;                              // BASE value, "" none
     std::vector<std::pair<int, double>> propellantLevels;  // index, fraction
     std::vector<std::string> propellantItems;              // the same items as read
@@ -305,7 +333,7 @@ struct InputBoxState {
 
 // A line outside the ships block, kept for writing back with its own line end.
 struct OutsideLine {
-    enum Kind { Text, Gravity, Ships, Focus, Date } kind = Text;
+    enum Kind { Text, Gravity, Ships, Focus, Date, EnvironmentEnd } kind = Text;
     std::string text;
     std::string end = "\n";  // "\n", "\r\n", "\r" or "" for a last line without one
 };
@@ -378,6 +406,9 @@ public:
     void Regroup(uintptr_t preferred = 0);
     // Removes every link of the vessel.
     void Unlink(VesselRec& v);
+    // Adds each member's mass, thrust and torque to its leader's load for
+    // this frame (burning the members' propellant).
+    void GatherAssemblies(double step);
 
     Options options;
     double gravity = 9.81;  // m/s², along -y
@@ -483,6 +514,16 @@ const double kGroundTolerance = 1e-9;
 // Height of the vessel's lowest point above its ground (touchdown points, or
 // its origin less its stand height without them), m.
 double LowestPoint(const VesselRec& v);
+// Height of a global point above the vessel's ground, m.
+double HeightAbove(const VesselRec& v, const VECTOR3& point);
+// Thrust force and torque of the vessel's thrusters in its own axes over a
+// step, burning the propellant they use.
+void VesselThrust(VesselRec& v, double step, VECTOR3& force, VECTOR3& torque);
+// The leader of a vessel's assembly, or null when it leads itself.
+VesselRec* LeaderOf(const World& w, const VesselRec& v);
+// Takes the leader's assembly load of this frame into its mass, force,
+// torque and moments of inertia per mass, and clears the load.
+void JoinAssembly(VesselRec& leader, double& mass, VECTOR3& force, VECTOR3& torque, VECTOR3& pmi);
 // Centre of the vessel's frame (its body's place, or the origin) and the
 // direction "up" at a global point.
 VECTOR3 FrameCentre(const VesselRec& v);

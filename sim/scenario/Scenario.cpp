@@ -174,7 +174,12 @@ bool ParseText(const std::string& text, const std::string& source, ParsedFile& f
             if (t.compare(0, 6, "BEGIN_") == 0) {
                 block = t.substr(6);
             } else if (!block.empty() && t == "END_" + block) {
+                const bool environment = block == "ENVIRONMENT";
                 block.clear();
+                if (environment) {
+                    keep(OutsideLine::EnvironmentEnd, lines[i]);
+                    continue;
+                }
             } else if (StartsWithWord(t, "GRAVITY")) {
                 double g;
                 if (!ReadNumbers(t.c_str() + 7, &g, 1, kGravityLimit)) {
@@ -399,6 +404,11 @@ bool LoadScenario(World& w, const std::string& text, const std::string& source, 
     std::vector<std::string> warnings;
     if (!LinkVessels(w, created, states, source, warnings, error)) return fail(error);
     w.Regroup();
+    // From here on their poses are the run's own.
+    for (VesselRec* v : created) {
+        v->poseGiven = true;
+        v->poseDate = 0;
+    }
     w.outside = std::move(f.outside);
     w.lineEnd = f.lineEnd;
     w.byteOrderMark = f.byteOrderMark;
@@ -461,6 +471,31 @@ std::string SaveScenario(World& w) {
         line("END_SHIPS", eol);
     };
     auto indent = [](const std::string& text) { return text.substr(0, text.find_first_not_of(" \t")); };
+    // The states written are of one date, and the file says which: a date
+    // line that gives none ("now" in the simulator) gets the host's, and a
+    // file about bodies without a date line gets one. In the flat world
+    // nothing depends on the date.
+    bool dated = false, dateLine = false;
+    for (const OutsideLine& l : w.outside) {
+        if (l.kind != OutsideLine::Date) continue;
+        dateLine = true;
+        double mjd;
+        std::string why;
+        ReadDate(Trim(l.text), dated, mjd, why);
+    }
+    bool anyBody = false;
+    for (const auto& v : w.live) anyBody = anyBody || v->body >= 0;
+    const bool addDate = !dateLine && anyBody;
+    const std::string dateText = "Date MJD " + FormatNumber(w.Mjd());
+    bool dateWritten = false;
+    // A file without an environment block gets one before its ships.
+    auto writeEnvironment = [&]() {
+        if (!addDate || dateWritten) return;
+        for (const char* text : {"BEGIN_ENVIRONMENT", "  System Sol"}) line(text, eol);
+        line("  " + dateText, eol);
+        line("END_ENVIRONMENT", eol);
+        dateWritten = true;
+    };
     VesselRec* focus = w.FocusVessel();
     for (const OutsideLine& l : w.outside) {
         switch (l.kind) {
@@ -471,19 +506,31 @@ std::string SaveScenario(World& w) {
             writeGravity(l.end);
             break;
         case OutsideLine::Ships:
+            writeEnvironment();
             writeShips(l.text);
+            break;
+        case OutsideLine::EnvironmentEnd:
+            if (addDate && !dateWritten) {
+                line("  " + dateText, eol);
+                dateWritten = true;
+            }
+            line(l.text, l.end);
             break;
         case OutsideLine::Focus:
             // The vessel that has the focus now, if it changed.
             line(focus && focus->name != w.loadedFocus ? indent(l.text) + "Ship " + focus->name : l.text, l.end);
             break;
         case OutsideLine::Date:
-            // The date of the states written, once time has run.
-            line(w.simTime > 0 ? indent(l.text) + "Date MJD " + FormatNumber(w.Mjd()) : l.text, l.end);
+            // The date of the states written, once time has run or where
+            // the line gave none.
+            line(w.simTime > 0 || !dated ? indent(l.text) + dateText : l.text, l.end);
             break;
         }
     }
-    if (!shipsWritten) writeShips("BEGIN_SHIPS");
+    if (!shipsWritten) {
+        writeEnvironment();
+        writeShips("BEGIN_SHIPS");
+    }
     return w.byteOrderMark ? kByteOrderMark + out : out;
 }
 

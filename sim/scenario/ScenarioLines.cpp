@@ -125,6 +125,13 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
     v.body = st.body.empty() ? -1 : FindBody(st.body);
     v.keptLines = st.kept;
     const MATRIX3 arot = EulerToMatrix(st.arot * RAD);
+    // The date of the place the file gives (a base's place is not known),
+    // for keeping it within an assembly.
+    v.poseDate = st.hasElements && !st.landed && v.body >= 0 ? st.elements[6] : w.startMjd;
+    if (st.landed && v.body >= 0)
+        v.poseGiven = st.hasPos || (st.base.empty() && st.hasRpos);
+    else
+        v.poseGiven = st.hasRpos || (st.hasElements && v.body >= 0);
     if (v.body < 0) {
         m.pos = st.rpos;
         m.vel = st.rvel;
@@ -168,6 +175,17 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
         m.rot = HorizonRotation(lon, lat, st.heading * RAD);
         m.pos = BodyPosition(v.body) + SurfaceUp(lon, lat) * BodyAt(v.body).radius;
         m.vel = m.angVel = Zero3();
+        LandedForm& read = v.landedRead;
+        read.hasPos = st.hasPos;
+        read.hasHeading = st.hasHeading;
+        read.hasAlt = st.hasAlt;
+        read.lon = st.lon;
+        read.lat = st.lat;
+        read.heading = st.heading;
+        read.alt = st.alt;
+        read.posText = st.posText;
+        read.headingText = st.headingText;
+        read.altText = st.altText;
         if (!st.base.empty()) {
             v.atBase = true;
             v.baseText = st.base;
@@ -211,6 +229,9 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
     }
     if (st.landed) {
         w.PlaceResting(v);
+        // Docked or attached, it may stand on a partner: at its own height.
+        if (v.body >= 0 && st.hasAlt && v.def.hasTouchdown && (!st.docks.empty() || st.hasAttached))
+            m.pos += UpAt(v, m.pos) * (st.alt - HeightAbove(v, m.pos));
         // A vessel saved in the frame it came down still reports the velocity
         // it came down with, and sheds it in its next frame: so it loads.
         if (v.body < 0 && (!IsZeroVector(st.rvel) || !IsZeroVector(st.vrot))) {
@@ -322,11 +343,15 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
         st->lon = d[0];
         st->lat = d[1];
         st->hasPos = true;
+        st->posText = sim::Trim(rest);
     } else if (is("HEADING")) {
         if (!sim::ReadNumbers(rest, &st->heading, 1, 1e6)) SetError(*st, "HEADING needs one number (degrees)");
+        st->hasHeading = true;
+        st->headingText = sim::Trim(rest);
     } else if (is("ALT")) {
         if (!sim::ReadNumbers(rest, &st->alt, 1, sim::kPositionLimit)) SetError(*st, "ALT needs one number (m)");
         st->hasAlt = true;
+        st->altText = sim::Trim(rest);
     } else if (is("BASE")) {
         st->base = sim::Trim(rest);
         if (st->base.empty()) SetError(*st, "BASE needs the name of a base and pad");
@@ -407,6 +432,30 @@ std::string Degrees(double rad) {
     return text == "-0" ? "0" : text;
 }
 
+// A heading in [0, 360) degrees, also where the rounding reaches 360.
+std::string HeadingDegrees(double rad) {
+    const std::string text = Degrees(rad);
+    return text == "360" ? "0" : text;
+}
+
+// Within the billionth of a degree that Degrees writes: one place.
+const double kAngleTolerance = 1e-9;  // degrees
+bool SameAngle(double rad, double degrees) {
+    const double d = std::remainder(rad / RAD - degrees, 360.0);
+    return std::fabs(d) <= kAngleTolerance;
+}
+
+// Heights to a micrometre, without the rounding noise of the frames.
+const double kHeightTolerance = 1e-6;  // m
+std::string Metres(double m) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6f", m);
+    std::string text = buf;
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text == "-0" ? "0" : text;
+}
+
 }  // namespace
 
 void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
@@ -415,6 +464,7 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
     if (!w || !v) return;
     const sim::MotionState& m = v->motion;
     const VECTOR3 rel = m.pos - sim::FrameCentre(*v);
+    const VesselRec* leader = sim::LeaderOf(*w, *v);
     if (v->body < 0) {
         oapiWriteScenario_string(scn, "STATUS", m.resting ? "Landed" : "Flying");
         oapiWriteScenario_string(scn, "RPOS", sim::VectorText(m.pos).c_str());
@@ -422,7 +472,7 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         oapiWriteScenario_string(scn, "AROT",
                                  sim::VectorText(sim::MatrixToEuler(m.rot), 1.0 / RAD, sim::kAnglePrecision).c_str());
         oapiWriteScenario_string(scn, "VROT", sim::VectorText(m.angVel).c_str());
-    } else if (m.resting) {
+    } else if (m.resting || (leader && leader->motion.resting)) {
         const std::string body = sim::BodyAt(v->body).name;
         oapiWriteScenario_string(scn, "STATUS", ("Landed " + body).c_str());
         // Still on its pad: the simulator puts it there again.
@@ -430,11 +480,26 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         if (onPad) oapiWriteScenario_string(scn, "BASE", v->baseText.c_str());
         double lon, lat, heading;
         sim::SurfaceCoordinates(rel, m.rot, lon, lat, heading);
+        // Where it still stands as the file put it, the file's own texts.
+        const sim::LandedForm& read = v->landedRead;
+        const bool samePlace = read.hasPos && SameAngle(lon, read.lon) && SameAngle(lat, read.lat);
         if (!onPad || v->basePosGiven)
-            oapiWriteScenario_string(scn, "POS", (Degrees(lon) + " " + Degrees(lat)).c_str());
-        oapiWriteScenario_string(scn, "HEADING", Degrees(heading).c_str());
-        if (!v->def.hasTouchdown && v->standHeight != 0)
+            oapiWriteScenario_string(scn, "POS",
+                                     (samePlace ? read.posText : Degrees(lon) + " " + Degrees(lat)).c_str());
+        if (read.hasHeading && SameAngle(heading, read.heading))
+            oapiWriteScenario_string(scn, "HEADING", read.headingText.c_str());
+        else if (read.hasHeading || !SameAngle(heading, 0))
+            oapiWriteScenario_string(scn, "HEADING", HeadingDegrees(heading).c_str());
+        if (leader) {
+            // Carried by its partner: the height of its centre places it again.
+            const double height = sim::HeightAbove(*v, m.pos);
+            const bool sameHeight = read.hasAlt && std::fabs(height - read.alt) <= kHeightTolerance;
+            oapiWriteScenario_string(scn, "ALT", (sameHeight ? read.altText : Metres(height)).c_str());
+        } else if (read.hasAlt && (v->def.hasTouchdown || v->standHeight == read.alt)) {
+            oapiWriteScenario_string(scn, "ALT", read.altText.c_str());
+        } else if (!v->def.hasTouchdown && v->standHeight != 0) {
             oapiWriteScenario_string(scn, "ALT", sim::FormatNumber(v->standHeight).c_str());
+        }
     } else {
         const std::string body = sim::BodyAt(v->body).name;
         oapiWriteScenario_string(scn, "STATUS", ("Orbiting " + body).c_str());

@@ -1,5 +1,9 @@
 // Docked and attached vessels: engaging and freeing ports, and the groups
-// that move as one.
+// that move as one body: the leader is integrated with the mass, thrust,
+// torque and inertia of all members; every member keeps its pose in the
+// leader's own axes (so the assembly holds together however the leader and
+// its frame turn) and takes the leader's velocity.
+#include <cmath>
 #include <unordered_map>
 
 #include "HostMath.h"
@@ -77,26 +81,62 @@ void World::Unlink(VesselRec& v) {
     if (linked) Regroup();
 }
 
+namespace {
+
+// A member placed from a pose of its own is at most this far from its
+// leader; beyond, the pose cannot be one of partners that touch, and the
+// member sits at its nominal place instead.
+const double kFarthestPartner = 1000.0;  // m
+// Poses a file gives at dates closer than this are of one date.
+const double kSameDate = 1e-6;  // days (86 ms)
+
+// Where a member sits when no pose of its own can be kept: touching the
+// partner it is linked to (their centres the sum of their sizes apart),
+// on the side named by the partner's port or attachment index, in the
+// partner's own axes, turned as the partner is. The port geometry of plain
+// classes is not known.
+const VECTOR3 kNominalSides[] = {{{0, 0, 1}}, {{0, 0, -1}}, {{1, 0, 0}}, {{-1, 0, 0}}, {{0, 1, 0}}, {{0, -1, 0}}};
+const size_t kNominalSideCount = sizeof kNominalSides / sizeof kNominalSides[0];
+
+// A neighbour in an assembly and the index of the link on our side.
+struct Neighbour {
+    VesselRec* vessel;
+    int side;
+};
+
+// A member's pose can be kept when it lies in the leader's frame, near it,
+// and, while a file loads, the file gave both poses at one date.
+bool KeepsOwnPose(const VesselRec& m, const VesselRec& leader) {
+    if (m.body != leader.body || !m.poseGiven || !leader.poseGiven) return false;
+    if (!(std::fabs(m.poseDate - leader.poseDate) <= kSameDate)) return false;
+    const VECTOR3 d = m.motion.pos - leader.motion.pos;
+    return Dot(d, d) <= kFarthestPartner * kFarthestPartner;
+}
+
+}  // namespace
+
 void World::Regroup(uintptr_t preferred) {
     // Neighbours by docking port and attachment, in both directions.
-    std::unordered_map<uintptr_t, std::vector<VesselRec*>> next;
+    std::unordered_map<uintptr_t, std::vector<Neighbour>> next;
     std::unordered_map<uintptr_t, int> followers;
     std::unordered_map<uintptr_t, size_t> order;  // place in the vessel list
     for (const auto& rec : live) {
         VesselRec& v = *rec;
         order[v.id] = order.size();
-        for (const DockLink& link : v.ports) {
+        for (size_t port = 0; port < v.ports.size(); ++port) {
+            const DockLink& link = v.ports[port];
             VesselRec* other = link.other ? Find(reinterpret_cast<OBJHANDLE>(link.other)) : nullptr;
-            if (other) next[v.id].push_back(other);
+            if (other) next[v.id].push_back(Neighbour{other, static_cast<int>(port)});
         }
         if (VesselRec* parent = v.attached.parent ? Find(reinterpret_cast<OBJHANDLE>(v.attached.parent)) : nullptr) {
-            next[v.id].push_back(parent);
-            next[parent->id].push_back(&v);
+            next[v.id].push_back(Neighbour{parent, v.attached.id});
+            next[parent->id].push_back(Neighbour{&v, v.attached.parentId});
         }
         if (v.follow.leader) ++followers[v.follow.leader];
     }
     std::unordered_map<uintptr_t, bool> seen;
     std::vector<VesselRec*> group;
+    std::vector<std::pair<VesselRec*, Neighbour>> reached;  // member, reached from vessel by side
     for (const auto& rec : live) {
         if (seen[rec->id]) continue;
         group.clear();
@@ -105,10 +145,10 @@ void World::Regroup(uintptr_t preferred) {
         for (size_t k = 0; k < group.size(); ++k) {
             auto it = next.find(group[k]->id);
             if (it == next.end()) continue;
-            for (VesselRec* n : it->second) {
-                if (seen[n->id]) continue;
-                seen[n->id] = true;
-                group.push_back(n);
+            for (const Neighbour& n : it->second) {
+                if (seen[n.vessel->id]) continue;
+                seen[n.vessel->id] = true;
+                group.push_back(n.vessel);
             }
         }
         // Group members are in the order found; the list order decides among equals.
@@ -134,29 +174,90 @@ void World::Regroup(uintptr_t preferred) {
             }
         }
         leader->followers = static_cast<int>(group.size()) - 1;
-        for (VesselRec* m : group) {
-            if (m == leader) {
-                m->follow = FollowRec();
-                continue;
+        leader->follow = FollowRec();
+        leader->assembly = AssemblyLoad();
+        // Outward from the leader, so that a member placed next to its partner
+        // finds the partner placed.
+        reached.clear();
+        std::unordered_map<uintptr_t, bool> placed;
+        placed[leader->id] = true;
+        reached.push_back({leader, Neighbour{nullptr, 0}});
+        for (size_t k = 0; k < reached.size(); ++k) {
+            VesselRec* from = reached[k].first;
+            auto it = next.find(from->id);
+            if (it == next.end()) continue;
+            for (const Neighbour& n : it->second) {
+                if (placed[n.vessel->id]) continue;
+                placed[n.vessel->id] = true;
+                reached.push_back({n.vessel, Neighbour{from, n.side}});
             }
+        }
+        for (size_t k = 1; k < reached.size(); ++k) {
+            VesselRec* m = reached[k].first;
+            const Neighbour& via = reached[k].second;
             m->followers = 0;
+            m->assembly = AssemblyLoad();
             FollowRec& f = m->follow;
             f.leader = leader->id;
-            if (m->body == leader->body) {
+            if (KeepsOwnPose(*m, *leader)) {
+                // Its pose stands as it is (the next step carries it).
                 f.offset = TMul(leader->motion.rot, m->motion.pos - leader->motion.pos);
                 f.relRot = Mul(Transpose(leader->motion.rot), m->motion.rot);
-            } else {
-                // Given in another body's frame: it joins the leader where it is.
-                f.offset = Zero3();
-                f.relRot = Identity3();
+                m->motion.vel = leader->motion.vel;
+                m->motion.angVel = TMul(f.relRot, leader->motion.angVel);
+                m->motion.resting = m->motion.groundContact = m->motion.justLanded = false;
+                continue;
             }
-            // Its pose stands as it is (the next step carries it); it moves as the leader does.
-            m->body = leader->body;
-            m->motion.vel = leader->motion.vel;
-            m->motion.angVel = TMul(f.relRot, leader->motion.angVel);
-            m->motion.resting = m->motion.groundContact = m->motion.justLanded = false;
+            const VesselRec& p = *via.vessel;
+            const FollowRec partner = &p == leader ? FollowRec() : p.follow;
+            const VECTOR3 side = kNominalSides[static_cast<size_t>(via.side) % kNominalSideCount];
+            f.offset = partner.offset + Mul(partner.relRot, side * (p.def.size + m->def.size));
+            f.relRot = partner.relRot;
+            SyncFollower(*m, *leader);
         }
     }
+}
+
+VesselRec* LeaderOf(const World& w, const VesselRec& v) {
+    return v.follow.leader ? w.Find(reinterpret_cast<OBJHANDLE>(v.follow.leader)) : nullptr;
+}
+
+void World::GatherAssemblies(double step) {
+    for (const auto& rec : live) {
+        VesselRec& m = *rec;
+        if (!m.follow.leader) continue;
+        VesselRec* leader = Find(reinterpret_cast<OBJHANDLE>(m.follow.leader));
+        if (!leader) continue;
+        VECTOR3 force, torque;
+        VesselThrust(m, step, force, torque);
+        const double mass = m.Mass();
+        const MATRIX3& r = m.follow.relRot;  // member's axes to the leader's
+        const VECTOR3& at = m.follow.offset;  // leader's axes, m
+        AssemblyLoad& load = leader->assembly;
+        const VECTOR3 f = Mul(r, force);
+        load.mass += mass;
+        load.force += f;
+        load.torque += Mul(r, torque) + Cross(at, f);
+        // Diagonal of the member's inertia about the leader's axes: its own
+        // moments turned into them, and its mass at its offset.
+        const VECTOR3 own = m.def.pmi * mass;
+        const double sq[3][3] = {{r.m11 * r.m11, r.m12 * r.m12, r.m13 * r.m13},
+                                 {r.m21 * r.m21, r.m22 * r.m22, r.m23 * r.m23},
+                                 {r.m31 * r.m31, r.m32 * r.m32, r.m33 * r.m33}};
+        load.inertia += _V(sq[0][0] * own.x + sq[0][1] * own.y + sq[0][2] * own.z + mass * (at.y * at.y + at.z * at.z),
+                           sq[1][0] * own.x + sq[1][1] * own.y + sq[1][2] * own.z + mass * (at.x * at.x + at.z * at.z),
+                           sq[2][0] * own.x + sq[2][1] * own.y + sq[2][2] * own.z + mass * (at.x * at.x + at.y * at.y));
+    }
+}
+
+void JoinAssembly(VesselRec& leader, double& mass, VECTOR3& force, VECTOR3& torque, VECTOR3& pmi) {
+    AssemblyLoad& load = leader.assembly;
+    const double total = mass + load.mass;
+    if (total > 0) pmi = (pmi * mass + load.inertia) * (1.0 / total);
+    mass = total;
+    force += load.force;
+    torque += load.torque;
+    load = AssemblyLoad();
 }
 
 }  // namespace sim

@@ -20,8 +20,9 @@
 //   turns it where it stands.
 // - Assemblies (docked or attached vessels): every member but the leader
 //   keeps its pose relative to the leader and takes its velocity; only the
-//   leader is integrated, and only it stands on the ground (the others are
-//   carried: no ground contact).
+//   leader is integrated, with the mass, thrust and torque of all members,
+//   and only it stands on the ground (the others are carried: no ground
+//   contact).
 #include <cmath>
 
 #include "HostMath.h"
@@ -38,7 +39,6 @@ VECTOR3 UpAt(const VesselRec& v, const VECTOR3& pos) {
     return r > 0 ? rel * (1.0 / r) : _V(0, 1, 0);
 }
 
-// Height of a global point above the vessel's ground.
 double HeightAbove(const VesselRec& v, const VECTOR3& point) {
     if (v.body < 0) return point.y;
     return Length(point - FrameCentre(v)) - BodyAt(v.body).radius;
@@ -55,20 +55,10 @@ double LowestPoint(const VesselRec& v) {
     return low;
 }
 
-namespace {
-
-// Turns the orientation by the body-frame turn rate over dt.
-void Turn(MotionState& m, double dt) {
-    double rate = Length(m.angVel);
-    if (rate == 0.0) return;
-    m.rot = Orthonormalise(Mul(m.rot, AxisRotation(m.angVel, rate * dt)));
-}
-
-// Thrust force and torque in the vessel frame; burns the propellant used.
 // A thruster without a resource, or with an empty one, gives no thrust; an
 // Isp of 0 burns nothing. When a resource cannot feed a whole frame, its
 // thrusters get the share that it can.
-void Thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
+void VesselThrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
     force = Zero3();
     torque = Zero3();
     if (v.thrusters.empty()) return;
@@ -92,6 +82,15 @@ void Thrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
     for (PropellantRec& p : v.propellants) {
         p.mass -= p.demand < p.mass ? p.demand : p.mass;
     }
+}
+
+namespace {
+
+// Turns the orientation by the body-frame turn rate over dt.
+void Turn(MotionState& m, double dt) {
+    double rate = Length(m.angVel);
+    if (rate == 0.0) return;
+    m.rot = Orthonormalise(Mul(m.rot, AxisRotation(m.angVel, rate * dt)));
 }
 
 const double kMaxTurnPerPart = 0.1;  // rad of spin per part of a step
@@ -158,6 +157,22 @@ VECTOR3 Gravity(const World& w, const VesselRec& v, const VECTOR3& pos) {
     return rel * (-BodyGM(v.body) / (r2 * std::sqrt(r2)));
 }
 
+// Just inside the limits, so that no rounding of the scaling takes a
+// component beyond them.
+const double kHeldVelocity = kVelocityLimit * (1 - 1e-12);  // m/s
+const double kHeldPosition = kPositionLimit * (1 - 1e-12);  // m
+
+// Holds a vessel's motion within what a scenario may give (a pull deep
+// inside a body's centre or a long burn could take it beyond), so that
+// every state the host saves loads again.
+void HoldWithinLimits(MotionState& m, const VECTOR3& centre) {
+    const double speed2 = Dot(m.vel, m.vel);
+    if (!(speed2 <= kVelocityLimit * kVelocityLimit)) m.vel = m.vel * (kHeldVelocity / std::sqrt(speed2));
+    const VECTOR3 rel = m.pos - centre;
+    const double r2 = Dot(rel, rel);
+    if (!(r2 <= kPositionLimit * kPositionLimit)) m.pos = centre + rel * (kHeldPosition / std::sqrt(r2));
+}
+
 // Sets the vessel on the ground where its lowest point is `low` above it.
 void Lift(VesselRec& v, double low) {
     MotionState& m = v.motion;
@@ -167,14 +182,16 @@ void Lift(VesselRec& v, double low) {
 }  // namespace
 
 void World::StepMotion(double step) {
+    GatherAssemblies(step);
     for (const auto& rec : live) {
         VesselRec& v = *rec;
         MotionState& m = v.motion;
         if (v.follow.leader) continue;
 
         double mass = v.Mass();
-        VECTOR3 force, torque;
-        Thrust(v, step, force, torque);
+        VECTOR3 force, torque, pmi = v.def.pmi;
+        VesselThrust(v, step, force, torque);
+        if (v.followers > 0) JoinAssembly(v, mass, force, torque, pmi);
         VECTOR3 thrust = mass > 0 ? Mul(m.rot, force) * (1.0 / mass) : Zero3();
         VECTOR3 acc = Gravity(*this, v, m.pos) + thrust;
 
@@ -205,7 +222,8 @@ void World::StepMotion(double step) {
             m.pos += m.vel * step;
             m.vel += (Gravity(*this, v, m.pos) + thrust) * (0.5 * step);
         }
-        Spin(m, v.def.pmi, mass, torque, step);
+        HoldWithinLimits(m, FrameCentre(v));
+        Spin(m, pmi, mass, torque, step);
         m.groundContact = false;
         double low = LowestPoint(v);
         if (low <= 0) {
@@ -229,6 +247,7 @@ void World::SyncFollower(VesselRec& f, const VesselRec& leader) {
     fm.rot = Mul(lm.rot, f.follow.relRot);
     fm.vel = lm.vel;
     fm.angVel = TMul(f.follow.relRot, lm.angVel);
+    HoldWithinLimits(fm, FrameCentre(f));
     // Carried, not standing: the leader holds it.
     fm.resting = false;
     fm.groundContact = false;
