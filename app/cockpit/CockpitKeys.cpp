@@ -79,32 +79,33 @@ struct HelpEntry {
     std::string key, text;
 };
 
+// Short enough for two columns of an 80-column terminal.
 const HelpEntry kVesselKeyRules[] = {
-    {"a..z, 0..9", "that key, to the vessel"},
-    {"A..Z, ! @ # ... )", "Shift with the letter or digit (US)"},
-    {"Ctrl+letter", "Ctrl with it (not C, H, I, J, M)"},
-    {"F1..F12", "function keys (+Shift/Ctrl: xterm)"},
-    {"Esc", "Esc, to the vessel (alone)"},
-    {": key ...", "anything else, e.g. key rctrl+G"},
+    {"a-z 0-9", "the key"},
+    {"A-Z ! @ ..", "Shift + letter / digit"},
+    {"Ctrl+a-z", "Ctrl + it (not C H I J M)"},
+    {"F1-F12 Esc", "the key (+Shift, Ctrl)"},
+    {": key ...", "any other key"},
 };
 
 const HelpEntry kCockpitKeys[] = {
     {"Space", "pause / resume"},
-    {"< >", "time x1, x10 ... x10000"},
-    {"+ -", "main up / down 10% (then retro)"},
-    {"Alt with + -", "main up / down 1%"},
-    {"PgUp PgDn", "hover up / down 10%"},
-    {"Shift with PgUp PgDn", "hover up / down 1%"},
-    {"Backspace, Delete", "main, retro, hover to 0"},
-    {"keypad 8 2 4 6 7 9", "pitch down/up, yaw l/r, bank l/r"},
-    {"keypad /", "keypad: 8 2 up/down, 4 6 left/right, 9 3 fwd/back"},
-    {"keypad 5", "kill rotation on / off"},
-    {"`", "letters fly RCS: i k j l u o, w s a d r f, h"},
-    {"Tab, Shift+Tab", "focus on the next / previous vessel"},
-    {";", "select the next nearby vessel"},
+    {"< >", "time x1 ... x10000"},
+    {"+ -", "main 10% (then retro)"},
+    {"Alt + -", "main 1%"},
+    {"PgUp PgDn", "hover 10% (Shift: 1%)"},
+    {"Bksp Del", "all engines to 0"},
+    {"kp 8 2", "pitch down / up"},
+    {"kp 4 6", "yaw left / right"},
+    {"kp 7 9", "bank left / right"},
+    {"kp 5", "kill rotation on / off"},
+    {"kp /", "translate: 8 2 up/down, 4 6 left/right, 9 3 fwd/back"},
+    {"`", "letters: i k j l u o rotate, w s a d r f move, h kill"},
+    {"Tab", "next vessel (Shift: back)"},
+    {";", "next nearby vessel"},
     {"[ ]", "event log back / forward"},
-    {":", "a korvan-sim script line"},
-    {"?", "this help;  Ctrl+C quit"},
+    {":", "a script line"},
+    {"?", "this help; Ctrl+C quits"},
 };
 
 std::string Entry(const HelpEntry& e, size_t keyWidth) {
@@ -233,39 +234,62 @@ std::vector<std::string> KeyLine(int width) {
 }
 
 std::vector<std::string> HelpOverlay(const std::string& focusClass, int width, int height) {
-    std::vector<std::string> entries;
-    auto section = [&](const std::string& title, const std::vector<HelpEntry>& list) {
-        size_t keyWidth = 0;
-        for (const HelpEntry& e : list) keyWidth = std::max(keyWidth, e.key.size() + 2);
-        entries.push_back(title);
-        for (const HelpEntry& e : list) entries.push_back(" " + Entry(e, keyWidth));
+    // Sections of (key, text) entries; an entry's text folds by words under
+    // itself, after its section's key column.
+    struct Section {
+        std::string title;
+        std::vector<HelpEntry> entries;
     };
+    std::vector<Section> sections;
     if (const ClassFacts* facts = FactsOfClass(focusClass)) {
-        std::vector<HelpEntry> keys;
-        for (const ClassKey& k : facts->keys) keys.push_back({k.key, k.action});
-        section(focusClass + " (the focus vessel):", keys);
+        Section own{focusClass + " (the focus vessel):", {}};
+        for (const ClassKey& k : facts->keys) own.entries.push_back({k.key, k.action});
+        sections.push_back(own);
     }
-    section("Cockpit:", std::vector<HelpEntry>(std::begin(kCockpitKeys), std::end(kCockpitKeys)));
-    section("To the vessel:", std::vector<HelpEntry>(std::begin(kVesselKeyRules), std::end(kVesselKeyRules)));
-    // As many columns as the rows need (at most three), each as wide as the
-    // room allows; an entry too long for its column is folded.
+    sections.push_back({"Cockpit:", std::vector<HelpEntry>(std::begin(kCockpitKeys), std::end(kCockpitKeys))});
+    sections.push_back(
+        {"To the vessel:", std::vector<HelpEntry>(std::begin(kVesselKeyRules), std::end(kVesselKeyRules))});
+    auto layOut = [&](size_t columnWidth) {
+        std::vector<std::string> lines;
+        for (const Section& section : sections) {
+            lines.push_back(section.title.substr(0, columnWidth));
+            size_t keyWidth = 0;
+            for (const HelpEntry& e : section.entries) keyWidth = std::max(keyWidth, e.key.size() + 2);
+            const std::string indent(keyWidth + 1, ' ');
+            for (const HelpEntry& e : section.entries) {
+                std::vector<std::string> words = {" " + e.key + std::string(keyWidth - e.key.size(), ' ')};
+                size_t at = 0;
+                while (at < e.text.size()) {
+                    size_t end = e.text.find(' ', at);
+                    if (end == std::string::npos) end = e.text.size();
+                    words.push_back(e.text.substr(at, end - at));
+                    at = end + 1;
+                }
+                // The key and the first word go together.
+                words[0] += words.size() > 1 ? words[1] : std::string();
+                if (words.size() > 1) words.erase(words.begin() + 1);
+                for (const std::string& l : Fold(words, static_cast<int>(columnWidth), indent, " ")) {
+                    lines.push_back(l);
+                }
+            }
+        }
+        return lines;
+    };
+    // As many columns as the rows need, each as wide as the room allows.
     const size_t rows = static_cast<size_t>(std::max(1, height));
+    const size_t gap = 2;
     std::vector<std::string> out;
     for (size_t columns = 1; columns <= kHelpColumns; ++columns) {
-        const size_t gap = 2;
         const size_t columnWidth = (static_cast<size_t>(std::max(width, 1)) - gap * (columns - 1)) / columns;
-        std::vector<std::string> folded;
-        for (const std::string& e : entries) {
-            for (const std::string& l : Fold({e}, static_cast<int>(columnWidth), "     ", " ")) folded.push_back(l);
-        }
-        const size_t perColumn = (folded.size() + columns - 1) / columns;
+        const std::vector<std::string> lines = layOut(columnWidth);
+        const size_t perColumn = (lines.size() + columns - 1) / columns;
         if (perColumn > rows && columns < kHelpColumns) continue;
         out.assign(perColumn, std::string());
-        for (size_t i = 0; i < folded.size(); ++i) {
+        for (size_t i = 0; i < lines.size(); ++i) {
             std::string& line = out[i % perColumn];
             const size_t column = i / perColumn;
             if (column > 0) line.resize(column * (columnWidth + gap), ' ');
-            line += folded[i];
+            line += lines[i];
         }
         break;
     }

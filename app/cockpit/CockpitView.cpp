@@ -152,6 +152,19 @@ void AddCrew(std::vector<std::string>& out, const std::vector<std::pair<std::str
     if (crew.empty()) out.push_back("   (no one aboard)");
 }
 
+// A label and a text as words to fold.
+std::vector<std::string> Words(const std::string& label, const std::string& text) {
+    std::vector<std::string> words = {label};
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
 std::string Degrees(double radians) { return Format("%.1f°", radians * kDegreesPerRadian); }
 
 void AddNearby(std::vector<std::string>& out, const std::vector<NearbyVessel>& near, const CockpitState& state,
@@ -336,20 +349,18 @@ std::vector<ScreenLine> CockpitScreen(sim::Simulation& sim, const CockpitState& 
             Format("t=%.2f s  frame %ld  dt %g s", sim.SimTime(), sim.Frame(), sim.Dt()),
             rate + (state.paused ? "  PAUSED" : "  running")},
            LineStyle::Plain, "   ");
-    std::vector<std::string> hudWords = {"HUD   |"};
-    for (size_t at = 0, end; at <= sim.LastHudText().size(); at = end + 1) {
-        end = sim.LastHudText().find(' ', at);
-        if (end == std::string::npos) end = sim.LastHudText().size();
-        hudWords.push_back(sim.LastHudText().substr(at, end - at));
+    for (const std::string& l : Fold(Words("HUD   |", sim.LastHudText()), width, "        ", " ")) {
+        top.push_back({l, LineStyle::Bold});
     }
-    for (const std::string& l : Fold(hudWords, width, "        ", " ")) top.push_back({l, LineStyle::Bold});
-    folded(top, {"Debug |", sim.DebugLine()}, LineStyle::Plain, " ");
+    for (const std::string& l : Fold(Words("Debug |", sim.DebugLine()), width, "        ", " ")) {
+        top.push_back({l, LineStyle::Plain});
+    }
 
     // Bottom: input box, status, prompt and the key line.
     std::vector<ScreenLine> bottom;
     const std::string title = sim.InputBoxTitle();
-    if (!title.empty()) folded(bottom, {"Input box open:", title}, LineStyle::Plain, " ");
-    if (!state.status.empty()) folded(bottom, {">", state.status}, LineStyle::Plain, " ");
+    if (!title.empty()) folded(bottom, Words("Input box open:", title), LineStyle::Plain, " ");
+    if (!state.status.empty()) folded(bottom, Words(">", state.status), LineStyle::Plain, " ");
     if (state.promptOpen) bottom.push_back({(":" + state.prompt + "_").substr(0, static_cast<size_t>(std::max(width, 1))), LineStyle::Plain});
     for (const std::string& l : KeyLine(width)) bottom.push_back({l, LineStyle::Plain});
 
@@ -357,7 +368,7 @@ std::vector<ScreenLine> CockpitScreen(sim::Simulation& sim, const CockpitState& 
     std::vector<std::pair<std::string, std::string>> lines;
     std::vector<std::string> mechanisms, mechanismsShort;
     std::vector<ScreenLine> flightLines;
-    std::vector<std::string> craft;
+    std::vector<std::vector<std::string>> craft;  // lines of words
     std::vector<NearbyVessel> near;
     if (haveFocus) {
         sim.SavedLines(focus, lines);
@@ -365,14 +376,15 @@ std::vector<ScreenLine> CockpitScreen(sim::Simulation& sim, const CockpitState& 
         AddFlight(flightLines, info, flight, lines, width);
         // A vessel without a module has no mass, propellant or thrusters the host knows of.
         if (!info.plain) {
-            craft.push_back(Format("Propellant %9.1f kg   empty mass %9.1f kg   total %9.1f kg", info.propellantMass,
-                                   info.emptyMass, info.propellantMass + info.emptyMass));
+            craft.push_back({Format("Propellant %9.1f kg", info.propellantMass),
+                             Format("empty mass %9.1f kg", info.emptyMass),
+                             Format("total %9.1f kg", info.propellantMass + info.emptyMass)});
         }
         if (!info.thrusterLevel.empty()) {
-            craft.push_back(Format("Thrust set: main %3.0f%%  retro %3.0f%%  hover %3.0f%%", 100 * pilot.Level(focus, "main"),
-                                   100 * pilot.Level(focus, "retro"), 100 * pilot.Level(focus, "hover")) +
-                            "   RCS: keypad " + (state.translation ? "translation" : "rotation") +
-                            (state.rcsLetters ? ", letters" : "") + (state.killRotation ? ", KILL ROTATION" : ""));
+            craft.push_back({Format("Thrust set: main %3.0f%%  retro %3.0f%%  hover %3.0f%%", 100 * pilot.Level(focus, "main"),
+                                    100 * pilot.Level(focus, "retro"), 100 * pilot.Level(focus, "hover")),
+                             std::string("RCS: keypad ") + (state.translation ? "translation" : "rotation") +
+                                 (state.rcsLetters ? ", letters" : "") + (state.killRotation ? ", KILL ROTATION" : "")});
         }
         near = NearbyVessels(sim, focus);
     }
@@ -394,7 +406,7 @@ std::vector<ScreenLine> CockpitScreen(sim::Simulation& sim, const CockpitState& 
             add(mechanisms);
         }
         middle.insert(middle.end(), flightLines.begin(), flightLines.end());
-        add(craft);
+        for (const std::vector<std::string>& words : craft) folded(middle, words, LineStyle::Plain, "   ");
         if (blankLines) middle.push_back({std::string(), LineStyle::Plain});
         if (haveFocus) {
             std::vector<std::string> crew;
@@ -434,6 +446,8 @@ std::vector<ScreenLine> CockpitScreen(sim::Simulation& sim, const CockpitState& 
             if (width > 0 && e.size() > static_cast<size_t>(width)) e.resize(static_cast<size_t>(width));
             out.push_back({e, LineStyle::Plain});
         }
+        // The key line stays at the bottom.
+        for (size_t i = end - begin; i < eventRows; ++i) out.push_back({std::string(), LineStyle::Plain});
     }
     out.insert(out.end(), bottom.begin(), bottom.end());
     // On a terminal too small even for the short forms, the top is kept and

@@ -106,7 +106,12 @@ int Run(const RunOptions& options) {
         if (ExecuteCommand(command, ctx, error)) return true;
         if (!ctx.timedOut.empty()) {
             // A condition that never came is a failed check, not a broken script.
-            output.ExpectFailed(command, command.args[0].text, ctx.timedOut, sim->SimTime(), sim->Frame());
+            if (ctx.timedOutByOption) {
+                output.Error(ctx.timedOut, sim->SimTime(), sim->Frame());
+            } else {
+                output.ExpectFailed(command, command.args[0].text, ctx.timedOut, sim->SimTime(), sim->Frame());
+            }
+            output.FinalState(*sim);
             status = kExitExpectFailed;
             return false;
         }
@@ -132,7 +137,7 @@ int Run(const RunOptions& options) {
     // --until: frames run on until it holds, its timeout counted from the start.
     if (ctx.stopWhenSet && !ctx.stopped && !RunUntilHolds(ctx, until, 0, error)) {
         if (ctx.timedOut.empty()) return fail(error, sim->SimTime(), sim->Frame());
-        output.Error("--until " + ctx.timedOut, sim->SimTime(), sim->Frame());
+        output.Error(ctx.timedOutByOption ? ctx.timedOut : "--until " + ctx.timedOut, sim->SimTime(), sim->Frame());
         output.FinalState(*sim);
         return kExitExpectFailed;
     }

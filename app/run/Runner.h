@@ -57,8 +57,10 @@ struct RunContext {
     bool stopWhenSet = false;
     Condition stopWhen;
     bool stopped = false;
-    // An `until` that timed out: the run fails (exit status 1) with this.
+    // An `until` (or, with timedOutByOption, run --until) that timed out:
+    // the run fails (exit status 1) with this.
     std::string timedOut;
+    bool timedOutByOption = false;
 };
 
 // Outcome of one expectation.

@@ -131,7 +131,7 @@ bool Session::Open(const RunOptions& options, std::string& error) {
         return false;
     }
     output_.Trace(*sim_);
-    ctx_.emplace(RunContext{*sim_, output_, startDir_, false, 0, false, Condition(), false, std::string()});
+    ctx_.emplace(RunContext{*sim_, output_, startDir_, false, 0, false, Condition(), false, std::string(), false});
     return true;
 }
 

@@ -103,6 +103,16 @@ bool StepFrame(RunContext& ctx, std::string& error) {
             return false;
         }
         ctx.stopped = Holds(ctx.stopWhen, value);
+        if (!ctx.stopped && ctx.sim.SimTime() + kTimeMargin >= ctx.stopWhen.timeout) {
+            char text[160];
+            std::snprintf(text, sizeof text, " did not hold within %g s of simulation time (%s(%s) = %.9g at t=%.2f)",
+                          ctx.stopWhen.timeout, ctx.stopWhen.quantity.c_str(), ctx.stopWhen.vessel.c_str(), value,
+                          ctx.sim.SimTime());
+            error = "--until " + ctx.stopWhen.text + text;
+            ctx.timedOut = error;
+            ctx.timedOutByOption = true;
+            return false;
+        }
     }
     return true;
 }

@@ -130,7 +130,8 @@ TEST(CockpitScreen, FitsTheTerminalAndFoldsInsteadOfCutting) {
     for (int i = 0; i < 40; ++i) state.events.push_back("t=0.00 event " + std::to_string(i));
     const struct {
         int width, height;
-    } sizes[] = {{80, 24}, {120, 45}, {60, 20}, {200, 60}};
+        bool roomy;  // room for every pane; a smaller terminal keeps the top and the key line
+    } sizes[] = {{80, 24, true}, {120, 45, true}, {200, 60, true}, {60, 20, false}};
     for (const auto& size : sizes) {
         const std::vector<ScreenLine> lines = CockpitScreen(sim, state, pilot, size.width, size.height);
         ASSERT_LE(lines.size(), static_cast<size_t>(size.height)) << size.width;
@@ -138,13 +139,15 @@ TEST(CockpitScreen, FitsTheTerminalAndFoldsInsteadOfCutting) {
         const std::string text = Text(lines);
         EXPECT_EQ(lines.front().text.rfind("korvan-sim fly", 0), 0u) << text;
         EXPECT_NE(lines.back().text.find("? help"), std::string::npos) << text;
-        EXPECT_NE(text.find("M=add crew"), std::string::npos) << "the HUD line folds whole\n" << text;
+        // Folded lines go on under their label.
+        std::string joined = text;
+        for (size_t at; (at = joined.find("\n        ")) != std::string::npos;) joined.replace(at, 9, " ");
+        EXPECT_NE(joined.find("S=info M=add crew"), std::string::npos) << "the HUD line folds whole\n" << text;
+        if (!size.roomy) continue;
         EXPECT_NE(text.find("Flat world: altitude 1.23 m"), std::string::npos) << text;
         EXPECT_NE(text.find("Crew: 1 aboard"), std::string::npos) << text;
         EXPECT_NE(text.find("event 39"), std::string::npos) << "the newest event shows\n" << text;
-        if (size.height >= 45) {
-            EXPECT_EQ(lines.size(), static_cast<size_t>(size.height)) << "the event log takes the free rows";
-        }
+        EXPECT_EQ(lines.size(), static_cast<size_t>(size.height)) << "the key line is at the bottom";
     }
     // Scrolled back, older events show and the heading says how many newer ones wait.
     state.eventScroll = 10;
@@ -215,8 +218,8 @@ TEST(CockpitKeys, AttitudeKeysAndTheClassKeysInTheHelp) {
             text += l + "\n";
         }
         EXPECT_LE(help.size(), static_cast<size_t>(size.second));
-        for (const char* key : {"Ctrl+F12", "FFDS drive on / off", "eject the selected crew member", "keypad 5",
-                                "kill rotation", "Alt with + -"}) {
+        for (const char* key : {"Ctrl+F12", "FFDS drive on / off", "eject the selected member", "kp 5",
+                                "kill rotation", "Alt + -", "Ctrl+C quits"}) {
             EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
         }
     }

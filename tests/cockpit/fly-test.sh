@@ -34,6 +34,8 @@ start() {
   printf -v args '%q ' "$@"
   tmx new-session -d -s fly -x "$cols" -y "$rows" \
     "cd $(printf %q "$work") && TERM=xterm-256color $(printf %q "$sim") $args --modules $(printf %q "$modules"); echo EXITED:\$?; sleep 60"
+  # No status line: the program has the whole terminal.
+  tmx set-option -t fly status off >/dev/null
 }
 
 screen() { tmx capture-pane -p -t fly; }
@@ -105,6 +107,9 @@ gear)
   # Time runs again, ten times faster.
   keys '>' Space
   wait_for "x10  running"
+  # Keypad 8 fires the pitch-down thrusters for a pulse, then cuts them.
+  keys KP8
+  wait_for 'thrust "KV1" pitchdown 0'
   keys C-c
   wait_for "EXITED:0"
   ;;
@@ -137,6 +142,11 @@ crew-record)
   wait_for "key G: result 1"
   keys BSpace
   wait_for "Thrust set: main   0%"
+  # An attitude pulse and a fine step replay too.
+  keys KP4
+  wait_for 'thrust "KV1" yawleft 0'
+  keys M-+
+  wait_for "Thrust set: main   1%"
   keys C-c
   wait_for "EXITED:0"
   grep -q '^input "Dana Ray"$' "$work/flight.ksim" || fail "the recording has no answer line"
@@ -173,7 +183,8 @@ small)
   cols=80
   rows=24
   start fly
-  wait_for "M=add crew"
+  wait_for "S=info M=add"
+  wait_match "^        crew$"
   wait_for "Crew: 3 aboard"
   wait_for "Nearby: 0 vessels"
   wait_for "Events:"
