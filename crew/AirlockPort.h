@@ -42,8 +42,9 @@ const int kSpawnNotBound = -3;             // port not bound, or no interface fo
 const int kSpawnHandoverNotWritten = -4;   // handover file could not be written; nothing created
 const int kSpawnHostRefused = -5;          // the host created no vessel
 const int kSpawnReceiverNameTooLong = -6;  // docked vessel's name does not fit a transfer vessel's
-const int kSpawnTransferPending = -7;      // another transfer still waits, or the transfer vessel's name is taken
+const int kSpawnTransferPending = -7;      // the hand-over file is another waiting transfer's, or no room for the record
 const int kSpawnNameTaken = -8;            // an object already bears the crew vessel's name
+const int kSpawnTransferVesselWaiting = -9;  // a transfer vessel to the docked vessel still waits
 
 // Results of ScanForArrivals.
 const int kScanNothing = 0;
@@ -116,7 +117,7 @@ struct AirlockPort {
     int TakeCrewVessel(OBJHANDLE handle, const VESSEL& vessel, const VECTOR3& otherGlobal, const ScanPlace& place);
     // Takes the record of a transfer vessel addressed to this craft into the
     // arrival members; false when no record for it can be found.
-    bool TakeTransfer(const char* vesselName, const VESSEL& vessel, DWORD parents);
+    bool TakeTransfer(const char* vesselName, const VESSEL& vessel);
 
     // Writes all nine published values into the "UMmu" point.
     void Publish() const;

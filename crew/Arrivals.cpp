@@ -36,15 +36,17 @@ ATTACHMENTHANDLE MemberPoint(const VESSEL& vessel, DWORD parents) {
     return last != nullptr && IsCrewPointId(vessel.GetAttachmentId(last)) ? last : nullptr;
 }
 
-// True when a record is the member the transfer vessel carries: its "U-Mm"
-// point, where it has one, holds the record's age, pulse and weight.
-bool CarriesRecord(const VESSEL& vessel, DWORD parents, const HandoverRecord& record) {
-    const ATTACHMENTHANDLE point = MemberPoint(vessel, parents);
-    if (point == nullptr) return true;
-    VECTOR3 carried, dir, rot;
-    vessel.GetAttachmentParams(point, carried, dir, rot);
-    return TruncateToInt(carried.x) == record.age && TruncateToInt(carried.y) == record.pulse &&
-           TruncateToInt(carried.z) == record.weight;
+}  // namespace
+
+bool CarriedMemberOf(const VESSEL& vessel, CarriedMember& carried) {
+    const ATTACHMENTHANDLE point = MemberPoint(vessel, vessel.AttachmentCount(true));
+    if (point == nullptr) return false;
+    VECTOR3 numbers, dir, rot;
+    vessel.GetAttachmentParams(point, numbers, dir, rot);
+    carried.age = TruncateToInt(numbers.x);
+    carried.pulse = TruncateToInt(numbers.y);
+    carried.weight = TruncateToInt(numbers.z);
+    return true;
 }
 
 bool SameRecord(const HandoverRecord& a, const HandoverRecord& b) {
@@ -52,7 +54,10 @@ bool SameRecord(const HandoverRecord& a, const HandoverRecord& b) {
            a.weight == b.weight;
 }
 
-}  // namespace
+bool IsFileRecordFor(const CarriedMember& carried, const HandoverRecord& inFile) {
+    return StartsWith(inFile.name, kCrewVesselPrefix) && inFile.age == carried.age &&
+           inFile.pulse == carried.pulse && inFile.weight == carried.weight && !IsHeldRecord(inFile);
+}
 
 bool SplitArrivalName(const AirlockPort& port, char (&functionCode)[kArrivalNameSize], char (&name)[kNameMax + 1]) {
     char memberText[kArrivalNameSize] = {};
@@ -70,17 +75,21 @@ bool SplitArrivalName(const AirlockPort& port, char (&functionCode)[kArrivalName
 }
 
 // The member a transfer vessel addressed to us carries: the record this
-// module holds for it, else the hand-over file. Taken only when the record
-// names a member and agrees with the vessel; otherwise the vessel is left
-// where it is, with its member, and the scan goes on.
-bool AirlockPort::TakeTransfer(const char* vesselName, const VESSEL& vessel, DWORD parents) {
-    PendingTransfer* held = FindPendingTransfer(vesselName);
+// module holds for it, else the hand-over file of a transfer from another
+// module. A record is taken only when it matches all the vessel carries, and
+// a file record only when no transfer of ours holds it; a vessel without its
+// "U-Mm" point is not taken either (its sender kept the member). Otherwise
+// the vessel is left where it is, with its member, and the scan goes on.
+bool AirlockPort::TakeTransfer(const char* vesselName, const VESSEL& vessel) {
+    CarriedMember carried;
+    if (!CarriedMemberOf(vessel, carried)) return false;
+    PendingTransfer* held = FindPendingTransfer(vesselName, carried);
     HandoverRecord fromFile;
     const bool fileRead = ReadHandoverFile(kTransferHandoverFile, fromFile);
     const HandoverRecord* record = nullptr;
-    if (held != nullptr && CarriesRecord(vessel, parents, held->record)) {
+    if (held != nullptr) {
         record = &held->record;
-    } else if (fileRead && CarriesRecord(vessel, parents, fromFile)) {
+    } else if (fileRead && IsFileRecordFor(carried, fromFile)) {
         record = &fromFile;
     }
     if (record == nullptr || !StartsWith(record->name, kCrewVesselPrefix)) return false;
@@ -189,7 +198,7 @@ int AirlockPort::TakeTransferVessel(OBJHANDLE handle, const VESSEL& vessel, cons
     oapiGetObjectName(handle, name, sizeof name);
     // A transfer vessel for another craft is that craft's to take.
     if (strcmp(name + kVesselPrefixLength, place.name) != 0) return kVisitNext;
-    if (!TakeTransfer(name, vessel, parents)) return kVisitNext;
+    if (!TakeTransfer(name, vessel)) return kVisitNext;
     pendingArrival = handle;
     return kScanTransfer;
 }
@@ -233,8 +242,9 @@ int TakeArrival(CrewManager& crew, AirlockPort& port, int scan) {
     port.pendingArrival = nullptr;
     if (arriving == nullptr) return kArrivalNone;
     // The member comes aboard before the vessel that carried it goes.
-    if (crew.AddCrewMember(name, port.GetArrivalAge(), port.GetArrivalPulse(), port.GetArrivalWeight(),
-                           functionCode) != 1) {
+    // Whatever befell the member outside, pulse 0 included, comes aboard with it.
+    if (AdmitMember(crew, name, port.GetArrivalAge(), port.GetArrivalPulse(), port.GetArrivalWeight(),
+                    functionCode) != 1) {
         return kArrivalNone;
     }
     crew.lastArrivedSlot = crew.crewCount - 1;

@@ -32,6 +32,10 @@ void ChangeCrewMass(CrewManager& crew, double newCrewMass);
 // Publishes maxCrew - crewCount free seats, then the reserved value 0.
 void PublishFreeSeats(CrewManager& crew);
 
+// Adds a member as it is: the values held to the roster's limits, a pulse
+// of 0 (killed in a crash landing) kept. 1 added, 0 refused.
+int AdmitMember(CrewManager& crew, const char* name, int age, int pulse, int weight, const char* functionCode);
+
 // The first roster slot named `name` ignoring case, or -1 (also for query
 // names longer than 39 characters).
 int FindMemberSlot(const CrewManager& crew, const char* name);
@@ -42,6 +46,18 @@ bool SplitArrivalName(const AirlockPort& port, char (&functionCode)[kArrivalName
 
 // Takes aboard the member that the port's scan found (scan: its result).
 int TakeArrival(CrewManager& crew, AirlockPort& port, int scan);
+
+// The member a crew or transfer vessel carries on its last parent point,
+// "U-Mm"; false when that point is not there.
+bool CarriedMemberOf(const VESSEL& vessel, CarriedMember& carried);
+// Two records of the same member: name, age, pulse and weight.
+bool SameRecord(const HandoverRecord& a, const HandoverRecord& b);
+// True when a record of the module's pending transfers is the same as this one.
+bool IsHeldRecord(const HandoverRecord& record);
+// True when the hand-over file's record can be the member a transfer vessel
+// of another module carries: a member's name, the numbers the vessel
+// carries, and no record of a transfer of ours (whose receiver is known).
+bool IsFileRecordFor(const CarriedMember& carried, const HandoverRecord& inFile);
 
 // The roster slot is taken by the last member and the crew shrinks by one,
 // with the weight and the free seats carried along.

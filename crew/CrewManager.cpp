@@ -8,6 +8,7 @@
 #include "CrewResults.h"
 #include "CrewText.h"
 #include "InstallCheck.h"
+#include "KeptLinesStore.h"
 
 namespace {
 
@@ -26,10 +27,11 @@ const size_t kEvaMeshMax = crew::kHandoverTextMax;
 int CrewManager::InitCrew(OBJHANDLE vessel) {
     using namespace crew;
     if (vessel == nullptr) return kInitNoVessel;
+    CrewModuleData& module = Module();
+    if (vesselHandle == nullptr) ++module.liveManagers;
     // Even without a port, crew lines this vessel cannot take are kept, and
     // their weight stays in its empty mass.
     vesselHandle = vessel;
-    CrewModuleData& module = Module();
     addonOutdated = 0;
     if (module.portsHandedOut >= kAirlockPortCount) {
         // Every port belongs to a live vessel of its own; sharing one would make
@@ -53,7 +55,9 @@ int CrewManager::InitCrew(OBJHANDLE vessel) {
     const double deadline = warningDeadline;
     const int outdated = addonOutdated;
     const int port = portIndex;
+    const KeptLines kept = keptLines;
     memset(this, 0, sizeof *this);
+    keptLines = kept;
     maxCrew = kDefaultMaxCrew;
     loadMarker = -1;
     cachedDoorState = 1;
@@ -71,6 +75,23 @@ int CrewManager::InitCrew(OBJHANDLE vessel) {
     module.nextPortIndex = module.nextPortIndex + 1 > kLastPortIndex ? kLastPortIndex : module.nextPortIndex + 1;
     ++module.portsHandedOut;
     return kInitDone;
+}
+
+void CrewManager::ReleaseCrew() {
+    using namespace crew;
+    FreeKeptLines(keptLines);
+    if (vesselHandle == nullptr) return;
+    // Nothing may reach this vessel through its port any more.
+    if (AirlockPort* port = OwnPort(*this)) {
+        port->ownVessel = nullptr;
+        port->ownHandle = nullptr;
+        port->pendingArrival = nullptr;
+    }
+    CrewModuleData& module = Module();
+    if (module.liveManagers > 0) --module.liveManagers;
+    OrphanPendingTransfers(vesselHandle);
+    vesselHandle = nullptr;
+    setupState = 0;
 }
 
 int CrewManager::DefineAirlock(int door, float xMin, float xMax, float yMin, float yMax, float zMin, float zMax) {

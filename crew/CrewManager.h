@@ -5,8 +5,21 @@
 
 #include "Orbitersdk.h"
 
+#include <cstddef>
+
 const int kMaxRosterSlots = 100;
-const int kKeptLinesSize = 16384;  // bytes for scenario lines kept unread
+
+// Scenario lines the crew layer could not take, kept as read so that they are
+// written back unchanged: each entry a kind byte, the value text and its
+// terminator, one after the other. However many a scenario holds, all are
+// kept: the block lives on the heap and grows by doubling, so it never holds
+// more than twice the bytes of the lines kept (at least its first block).
+// Nothing is allocated for a craft that keeps no line, and nothing per frame.
+struct KeptLines {
+    char* text;       // null until the first line is kept
+    size_t used;      // bytes of entries
+    size_t capacity;  // bytes allocated
+};
 
 struct CrewMember {
     char name[40];          // at most 25 characters; letters, digits, spaces
@@ -50,9 +63,14 @@ public:
     int EjectMemberInSlot(int slot);
     int ProcessArrivals();
 
-    // Scenario lines.
-    int WriteCrewScenario(FILEHANDLE scn) const;
+    // Scenario lines: the crew aboard, the crew lines kept, and the records
+    // of the transfers this craft sent that still wait for their receiver.
+    int WriteCrewScenario(FILEHANDLE scn);
     int ReadCrewScenarioLine(const char* line);
+
+    // The owning vessel goes: frees the kept lines, hands the records of its
+    // transfers on to whichever craft saves next, and unbinds its port.
+    void ReleaseCrew();
 
     // Installation warnings on the debug line, once per frame.
     void ShowInstallWarnings(const char* addonName);
@@ -85,9 +103,8 @@ public:
 
     // Scenario lines the layer could not take (not ready, no free seat,
     // unreadable), kept as read and written back unchanged so that nobody is
-    // lost. Each entry: a kind byte, the value text, a terminator.
-    char keptLines[kKeptLinesSize];
-    int keptLinesUsed;     // bytes of keptLines in use
+    // lost.
+    KeptLines keptLines;
     double keptMass;       // kg of the kept members whose weight could be read, in the empty mass
     int lastArrivedSlot;   // roster slot of the member who last came aboard, -1 before any
     unsigned arrivalFrameMark;  // module frame of the last ProcessArrivals (crew::NoteFrame)

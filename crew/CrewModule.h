@@ -12,12 +12,19 @@ namespace crew {
 
 // A transfer this module sent, held until its receiver takes the member in:
 // the one hand-over file on disk may be removed or overwritten meanwhile.
+// The sender saves the record with its scenario block, and reading that
+// block holds it here again, so a transfer also survives a reload.
 struct PendingTransfer {
     char vesselName[kCrewVesselNameSize];  // the transfer vessel; "" marks a free entry
-    OBJHANDLE sender;                      // the craft that sent it
+    OBJHANDLE sender;                      // the craft that saves it; null once that craft is gone
     HandoverRecord record;
 };
 const int kPendingTransferCount = 100;
+
+// What a transfer or crew vessel carries of its member on its "U-Mm" point.
+struct CarriedMember {
+    int age, pulse, weight;
+};
 
 // The vessels an arrival scan may take, in the order of the host's vessel
 // list: those whose class name begins with the crew vessel class. Every port
@@ -51,6 +58,7 @@ struct CrewModuleData {
     PendingTransfer pendingTransfers[kPendingTransferCount];
     ArrivalCandidates arrivalCandidates;
     unsigned frame;             // counts frames, as the crew managers see them (NoteFrame)
+    int liveManagers;           // crew managers bound to a vessel that still exists
 };
 
 // The one instance, zero at load like everything the module keeps (plain
@@ -60,11 +68,19 @@ inline CrewModuleData& Module() {
     return moduleData;
 }
 
-// The transfer this module sent as the vessel of that name, or null.
-PendingTransfer* FindPendingTransfer(const char* vesselName);
+// The transfer this module sent as the vessel of that name carrying that
+// member, or null: a record matches a transfer vessel only on all it carries.
+PendingTransfer* FindPendingTransfer(const char* vesselName, const CarriedMember& carried);
 // Keeps a record for a new transfer vessel; false when every entry is held by
 // a transfer vessel that still exists.
 bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record);
+// The sending craft is gone: its records wait for the craft that saves next
+// (or, once no craft of the module is left, go with the session).
+void OrphanPendingTransfers(OBJHANDLE sender);
+// Holds a record read from the sender's scenario block. Only a free entry is
+// taken: the transfer vessels of the scenario may not be loaded yet. False
+// when none is free or the vessel already has a record.
+bool RestorePendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record);
 
 // Called once per frame by every crew manager, with a mark of its own: a
 // manager that notes a second time in the same module frame starts the next.

@@ -20,6 +20,7 @@ const int kEvaNoSuchMember = -4;
 const int kEvaDockedWithoutUmmu = -5;
 const int kEvaFailed = -6;              // not ready, not bound, or nothing could be created
 const int kEvaNameOutside = -7;         // a crew vessel of the member's name is already outside
+const int kEvaTransferWaiting = -8;     // a transfer vessel already waits in the docked vessel's airlock
 
 // ProcessArrivals.
 const int kArrivalNone = 0;

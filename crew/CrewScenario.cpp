@@ -3,25 +3,39 @@
 // that the layer cannot take (not ready, no free seat, unreadable) are kept
 // and written back unchanged, so that a later session finds its crew; only a
 // member killed in a crash landing (pulse 0) is not restored.
+//
+// A transfer this craft sent whose receiver has not yet taken the member in
+// is saved as one "UMMUTRANSFER <receiver> <member text>" line, the receiver
+// written as in the transfer vessel's name; reading it holds the record again
+// for the receiver. A dead member's transfer keeps its pulse of 0.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "CrewInternal.h"
 #include "CrewText.h"
+#include "KeptLinesStore.h"
 
 namespace crew {
 namespace {
 
 const char* const kCrewKeyword = "UMMUCREW";
 const size_t kKeywordLength = 8;
+const char kTransferKeyword[] = "UMMUTRANSFER";
 const size_t kMemberTextMax = 399;
 // Characters read for each number of a member text.
 const size_t kNumberFieldMax = 5;
-// Holds of the values read back; the pulse must be alive (at least 1).
-const int kReadAgeMin = 1, kReadAgeMax = 140;
-const int kReadPulseMin = 1, kReadPulseMax = 180;
-const int kReadWeightMin = 5, kReadWeightMax = 300;  // kg
+
+// Holds of the values a member text may give: ages in years, weights in kg.
+struct MemberLimits {
+    int ageMin, ageMax, pulseMin, pulseMax, weightMin, weightMax;
+};
+// A crew line's member must be alive (a pulse of at least 1).
+const MemberLimits kCrewLineLimits = {1, 140, 1, 180, 5, 300};
+// A transfer's record holds what a hand-over carries, pulse 0 included.
+const MemberLimits kTransferLimits = {0, 120, 0, 140, 5, 300};
+// The hand-over value of a record read back: the crew layer's own.
+const int kRestoredValue = 100;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -38,12 +52,13 @@ bool InRange(int value, int low, int high) { return value >= low && value <= hig
 
 enum class MemberText { kRead, kKilled, kUnreadable };
 
-// Kind byte of a kept line.
+// Kind bytes of kept lines.
 const char kKeptCrewLine = 'C';
+const char kKeptTransferLine = 'T';
 
 // Reads a member text into a cleared roster slot; false when it is malformed
 // or a value is out of range.
-bool ReadMemberFields(const char* text, CrewMember& member) {
+bool ReadMemberFields(const char* text, CrewMember& member, const MemberLimits& limits = kCrewLineLimits) {
     if (text[0] != '-') {
         CopyText(member.functionCode, sizeof member.functionCode, text, kFunctionCodeMax);
         if (char* cut = strchr(member.functionCode, '-')) *cut = '\0';
@@ -59,15 +74,15 @@ bool ReadMemberFields(const char* text, CrewMember& member) {
     const char* second = strchr(first + 1, '-');
     if (second == nullptr) return false;
     member.age = ReadNumberField(second);
-    if (!InRange(member.age, kReadAgeMin, kReadAgeMax)) return false;
+    if (!InRange(member.age, limits.ageMin, limits.ageMax)) return false;
     const char* third = strchr(second + 1, '-');
     if (third == nullptr) return false;
     member.pulse = ReadNumberField(third);
-    if (!InRange(member.pulse, kReadPulseMin, kReadPulseMax)) return false;
+    if (!InRange(member.pulse, limits.pulseMin, limits.pulseMax)) return false;
     const char* fourth = strchr(third + 1, '-');
     if (fourth == nullptr) return false;
     const int weight = ReadNumberField(fourth);
-    if (!InRange(weight, kReadWeightMin, kReadWeightMax)) return false;
+    if (!InRange(weight, limits.weightMin, limits.weightMax)) return false;
     member.weight = weight;
     return true;
 }
@@ -113,15 +128,94 @@ void ChangeKeptMass(CrewManager& crew, double newKeptMass) {
     crew.keptMass = newKeptMass;
 }
 
-// Appends one kept line; false when there is no room left for it.
-bool KeepLine(CrewManager& crew, char kind, const char* text, size_t length) {
-    const size_t used = static_cast<size_t>(crew.keptLinesUsed);
-    if (used + length + 2 > sizeof crew.keptLines) return false;
-    crew.keptLines[used] = kind;
-    memcpy(crew.keptLines + used + 1, text, length);
-    crew.keptLines[used + 1 + length] = '\0';
-    crew.keptLinesUsed = static_cast<int>(used + length + 2);
+// The value of a line after its keyword: blanks skipped at both ends.
+const char* TrimmedValue(const char* afterKeyword, size_t& length) {
+    while (IsBlank(*afterKeyword)) ++afterKeyword;
+    length = strlen(afterKeyword);
+    while (length > 0 && IsBlank(afterKeyword[length - 1])) --length;
+    return afterKeyword;
+}
+
+// The next word of a value, at most `size` - 1 characters; false when there
+// is none or it is longer.
+bool NextWord(const char*& text, char* word, size_t size) {
+    while (IsBlank(*text)) ++text;
+    size_t length = 0;
+    while (text[length] != '\0' && !IsBlank(text[length])) ++length;
+    if (length == 0 || length >= size) return false;
+    memcpy(word, text, length);
+    word[length] = '\0';
+    text += length;
     return true;
+}
+
+// A transfer record's value: the receiver as the transfer vessel names it
+// and the member text. False, with nothing held, when it does not read.
+bool ReadTransferValue(const char* value, char (&vesselName)[kCrewVesselNameSize], HandoverRecord& record) {
+    char receiver[kCrewVesselNameSize];
+    char memberText[kMemberTextMax + 1];
+    const size_t receiverMax = kCrewVesselNameSize - 1 - kVesselPrefixLength;
+    if (!NextWord(value, receiver, receiverMax + 1) || !NextWord(value, memberText, sizeof memberText)) return false;
+    while (IsBlank(*value)) ++value;
+    if (*value != '\0') return false;
+    CrewMember member;
+    memset(&member, 0, sizeof member);
+    if (!ReadMemberFields(memberText, member, kTransferLimits)) return false;
+    // Both fit: the receiver was read within its limit, a function code has
+    // at most 4 characters and a name at most 25.
+    snprintf(vesselName, sizeof vesselName, "%s%.33s", kTransferPrefix, receiver);
+    char recordName[kHandoverTextSize];
+    if (member.functionCode[0] != '\0') {
+        snprintf(recordName, sizeof recordName, "%s%.4s-%.25s", kCrewVesselPrefix, member.functionCode, member.name);
+    } else {
+        snprintf(recordName, sizeof recordName, "%s%.25s", kCrewVesselPrefix, member.name);
+    }
+    memset(&record, 0, sizeof record);
+    CopyPadded(record.name, recordName, kHandoverTextSize);
+    record.age = member.age;
+    record.pulse = member.pulse;
+    record.value = kRestoredValue;
+    record.weight = static_cast<int32_t>(member.weight);
+    return true;
+}
+
+// The value of a held record's line; false when the record names no member.
+bool WriteTransferValue(const PendingTransfer& entry, char* value, size_t size) {
+    if (!StartsWith(entry.record.name, kCrewVesselPrefix)) return false;
+    char memberText[kHandoverTextSize];
+    CopyText(memberText, sizeof memberText, entry.record.name + kVesselPrefixLength, sizeof memberText - 1);
+    const char* name = memberText;
+    const char* functionCode = "";
+    if (char* hyphen = strchr(memberText, '-')) {
+        *hyphen = '\0';
+        functionCode = memberText;
+        name = hyphen + 1;
+    }
+    if (name[0] == '\0') return false;
+    char text[kMemberTextMax + 1];
+    snprintf(text, sizeof text, "%s-%s-%i-%i-%i", functionCode, name, static_cast<int>(entry.record.age),
+             static_cast<int>(entry.record.pulse), static_cast<int>(entry.record.weight));
+    ReplaceChar(text, ' ', '_');
+    snprintf(value, size, "%s %s", entry.vesselName + kVesselPrefixLength, text);
+    return true;
+}
+
+// Writes the records of the transfers this craft sent that still wait for
+// their receiver. The records of a craft that is gone are taken over by the
+// craft that saves first, so that they are saved once and not lost.
+int WriteTransferRecords(const CrewManager& crew, FILEHANDLE scn) {
+    if (crew.vesselHandle == nullptr) return 0;
+    int written = 0;
+    for (PendingTransfer& entry : Module().pendingTransfers) {
+        if (entry.vesselName[0] == '\0' || oapiGetObjectByName(entry.vesselName) == nullptr) continue;
+        if (entry.sender == nullptr) entry.sender = crew.vesselHandle;
+        if (entry.sender != crew.vesselHandle) continue;
+        char value[kMemberTextMax + kCrewVesselNameSize + 2];
+        if (!WriteTransferValue(entry, value, sizeof value)) continue;
+        oapiWriteScenario_string(scn, kTransferKeyword, value);
+        ++written;
+    }
+    return written;
 }
 
 }  // namespace
@@ -135,7 +229,7 @@ bool IsKilledMemberValueForTesting(const char* value) {
 
 }  // namespace crew
 
-int CrewManager::WriteCrewScenario(FILEHANDLE scn) const {
+int CrewManager::WriteCrewScenario(FILEHANDLE scn) {
     using namespace crew;
     if (scn == nullptr) return 0;
     const int members = IsReady(*this) ? crewCount : 0;
@@ -147,13 +241,15 @@ int CrewManager::WriteCrewScenario(FILEHANDLE scn) const {
         ReplaceChar(text, ' ', '_');
         oapiWriteScenario_string(scn, kCrewKeyword, text);
     }
-    const int used = keptLinesUsed > 0 && keptLinesUsed <= kKeptLinesSize ? keptLinesUsed : 0;
-    for (int at = 0; at < used;) {
-        const char* text = keptLines + at + 1;
-        if (keptLines[at] == kKeptCrewLine) oapiWriteScenario_string(scn, kCrewKeyword, text);
-        at += 2 + static_cast<int>(strlen(text));
+    int kept = 0;
+    size_t at = 0;
+    char kind = 0;
+    while (const char* text = NextKeptLine(keptLines, at, kind)) {
+        oapiWriteScenario_string(scn, kind == kKeptTransferLine ? kTransferKeyword : kCrewKeyword, text);
+        ++kept;
     }
-    return members > 0 || used > 0 ? 1 : 0;
+    const int transfers = WriteTransferRecords(*this, scn);
+    return members > 0 || kept > 0 || transfers > 0 ? 1 : 0;
 }
 
 int CrewManager::ReadCrewScenarioLine(const char* line) {
@@ -164,18 +260,30 @@ int CrewManager::ReadCrewScenarioLine(const char* line) {
         // The scenario's crew replaces whatever the vessel held.
         ChangeCrewMass(*this, 0.0);
         ChangeKeptMass(*this, 0.0);
-        keptLinesUsed = 0;
+        ForgetKeptLines(keptLines);
         memset(roster, 0, sizeof roster);
         loadMarker = 0;
         crewCount = 0;
         PublishFreeSeats(*this);
     }
+    if (StartsWithIgnoringCase(line, kTransferKeyword) &&
+        (IsBlank(line[sizeof kTransferKeyword - 1]) || line[sizeof kTransferKeyword - 1] == '\0')) {
+        size_t whole = 0;
+        const char* value = TrimmedValue(line + sizeof kTransferKeyword - 1, whole);
+        char vesselName[kCrewVesselNameSize];
+        HandoverRecord record;
+        // Held again whether or not this craft's crew layer is ready: the
+        // receiver is another craft. What cannot be held is kept as read.
+        if (vesselHandle != nullptr && ReadTransferValue(value, vesselName, record) &&
+            RestorePendingTransfer(vesselName, vesselHandle, record)) {
+            return 1;
+        }
+        return KeepLine(keptLines, kKeptTransferLine, value, whole) ? 1 : 0;
+    }
     if (!StartsWithIgnoringCase(line, kCrewKeyword)) return 0;
 
-    const char* start = line + kKeywordLength;
-    while (IsBlank(*start)) ++start;
-    size_t whole = strlen(start);
-    while (whole > 0 && IsBlank(start[whole - 1])) --whole;
+    size_t whole = 0;
+    const char* start = TrimmedValue(line + kKeywordLength, whole);
     CrewMember read;
     const MemberText result = ReadCrewValue(start, read);
     // A member killed in a crash landing is not restored; the line is taken
@@ -191,7 +299,7 @@ int CrewManager::ReadCrewScenarioLine(const char* line) {
     }
     // Not ready, no seat, or unreadable: kept as it was, aboard by weight
     // where the weight can be read.
-    if (!KeepLine(*this, kKeptCrewLine, start, whole)) return 0;
+    if (!KeepLine(keptLines, kKeptCrewLine, start, whole)) return 0;
     if (result == MemberText::kRead) ChangeKeptMass(*this, keptMass + read.weight);
     return 1;
 }

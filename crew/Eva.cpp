@@ -57,6 +57,8 @@ int SendMemberOut(CrewManager& crew, int slot, const VECTOR3& position, const VE
             return kEvaDockedWithoutUmmu;
         case kSpawnNameTaken:
             return kEvaNameOutside;
+        case kSpawnTransferVesselWaiting:
+            return kEvaTransferWaiting;
         default:
             return kEvaFailed;
     }

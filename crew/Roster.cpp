@@ -9,11 +9,13 @@
 namespace crew {
 namespace {
 
-// Holds of a member's values in the roster.
-// A member added alive has a pulse of at least 1: a pulse of 0 marks a
-// member killed in a crash landing, whose crew line is not read back.
+// Holds of a member's values in the roster. A pulse of 0 marks a member
+// killed in a crash landing, whose crew line is not read back: it stays 0
+// through EVA, return and transfer. A member added new (AddCrewMember) is
+// alive, with a pulse of at least 1.
 const int kAgeMin = 1, kAgeMax = 140;        // years
-const int kPulseMin = 1, kPulseMax = 180;
+const int kPulseMin = 0, kPulseMax = 180;
+const int kAddedPulseMin = 1;
 const int kWeightMin = 5, kWeightMax = 300;  // kg
 // After a crash landing the vessel sets pulses through SetPulseBySlot.
 const int kSetPulseMax = 130;
@@ -55,6 +57,26 @@ void RemoveMemberSlot(CrewManager& crew, int slot) {
     PublishFreeSeats(crew);
 }
 
+int AdmitMember(CrewManager& crew, const char* name, int age, int pulse, int weight, const char* functionCode) {
+    if (!IsReady(crew) || crew.crewCount >= crew.maxCrew || name == nullptr || crew.crewCount >= kMaxRosterSlots) {
+        return 0;
+    }
+    // Only a member whose crew line reads back is stored: a name, and a
+    // function code without the line's separator.
+    if (name[0] == '\0') return 0;
+    CrewMember& member = crew.roster[crew.crewCount];
+    CopyText(member.name, sizeof member.name, name, kNameMax);
+    SanitizeCrewName(member.name);
+    CopyFunctionCode(member.functionCode, sizeof member.functionCode, functionCode, kFunctionCodeMax);
+    member.age = Clamp(age, kAgeMin, kAgeMax);
+    member.pulse = Clamp(pulse, kPulseMin, kPulseMax);
+    member.weight = Clamp(weight, kWeightMin, kWeightMax);
+    ChangeCrewMass(crew, crew.crewMass + member.weight);
+    ++crew.crewCount;
+    PublishFreeSeats(crew);
+    return 1;
+}
+
 int FindMemberSlot(const CrewManager& crew, const char* name) {
     if (name == nullptr || strlen(name) > static_cast<size_t>(kQueryNameMax)) return -1;
     for (int slot = 0; slot < crew.crewCount; ++slot) {
@@ -74,21 +96,7 @@ void SanitizeCrewName(char* text) {
 
 int CrewManager::AddCrewMember(const char* name, int age, int pulse, int weight, const char* functionCode) {
     using namespace crew;
-    if (!IsReady(*this) || crewCount >= maxCrew || name == nullptr || crewCount >= kMaxRosterSlots) return 0;
-    // Only a member whose crew line reads back is stored: a name, and a
-    // function code without the line's separator.
-    if (name[0] == '\0') return 0;
-    CrewMember& member = roster[crewCount];
-    CopyText(member.name, sizeof member.name, name, kNameMax);
-    SanitizeCrewName(member.name);
-    CopyFunctionCode(member.functionCode, sizeof member.functionCode, functionCode, kFunctionCodeMax);
-    member.age = Clamp(age, kAgeMin, kAgeMax);
-    member.pulse = Clamp(pulse, kPulseMin, kPulseMax);
-    member.weight = Clamp(weight, kWeightMin, kWeightMax);
-    ChangeCrewMass(*this, crewMass + member.weight);
-    ++crewCount;
-    PublishFreeSeats(*this);
-    return 1;
+    return AdmitMember(*this, name, age, pulse < kAddedPulseMin ? kAddedPulseMin : pulse, weight, functionCode);
 }
 
 int CrewManager::RemoveCrewMember(const char* name) {

@@ -42,12 +42,32 @@ OBJHANDLE FindByPublishedName(const char* publishedName) {
     return nullptr;
 }
 
-// True while a waiting transfer still needs the one hand-over file: it was
-// sent by another module, or goes to a craft of another module, and its
-// receiver still exists. A new transfer would overwrite that member's
-// record. Transfers between craft of this module keep their record here, and
-// a transfer vessel whose receiver is gone blocks nobody.
+// True when the vessel publishes an airlock port: a craft that scans for
+// transfer vessels itself.
+bool PublishesAirlock(OBJHANDLE handle) {
+    const VESSEL* vessel = oapiGetVesselInterface(handle);
+    if (vessel == nullptr) return false;
+    const DWORD points = vessel->AttachmentCount(false);
+    VECTOR3 pos, dir, rot;
+    for (DWORD i = 0; i < points; ++i) {
+        if (ReadUmmuPoint(*vessel, i, pos, dir, rot)) return true;
+    }
+    return false;
+}
+
+// True while the one hand-over file is needed by a transfer still on its
+// way, which a new transfer would overwrite:
+// - a transfer vessel addressed to a craft of another module: that craft
+//   takes whatever record the file holds when it finds the vessel;
+// - a transfer from another module to a craft of ours, whose member's name
+//   and function are in the file only.
+// Transfers between craft of this module keep their records here. A
+// transfer vessel whose receiver is gone, or whose member has no record
+// anywhere (left from an earlier session, or edited by hand), blocks
+// nothing: it waits with its member for good.
 bool FileTransferWaiting() {
+    HandoverRecord inFile;
+    const bool fileRead = ReadHandoverFile(kTransferHandoverFile, inFile);
     const DWORD count = oapiGetVesselCount();
     for (DWORD i = 0; i < count; ++i) {
         const OBJHANDLE handle = oapiGetVesselByIndex(i);
@@ -57,8 +77,15 @@ bool FileTransferWaiting() {
         if (!StartsWith(vessel->GetClassNameA(), kCrewVesselClass) || !StartsWith(name, kTransferPrefix)) continue;
         const OBJHANDLE receiver = FindByPublishedName(name + kVesselPrefixLength);
         if (receiver == nullptr) continue;
-        if (FindPendingTransfer(name) != nullptr && IsModuleCraft(receiver)) continue;
-        return true;
+        if (!IsModuleCraft(receiver)) {
+            if (PublishesAirlock(receiver)) return true;
+            continue;
+        }
+        CarriedMember carried;
+        if (fileRead && CarriedMemberOf(*vessel, carried) && FindPendingTransfer(name, carried) == nullptr &&
+            IsFileRecordFor(carried, inFile)) {
+            return true;
+        }
     }
     return false;
 }
@@ -97,13 +124,13 @@ int AirlockPort::PrepareTransferLaunch(OBJHANDLE docked, const char* memberText,
     if (receiverName == nullptr || strlen(receiverName) > kReceiverNameMax) return kSpawnReceiverNameTooLong;
     snprintf(name, sizeof name, "%s%s", kTransferPrefix, receiverName);
     // A transfer vessel whose name is taken would get a number suffix and
-    // never be recognised; the module must have room to hold the record.
+    // never be recognised: the one that waits in the receiver's airlock goes
+    // first. The module must have room to hold the record.
     char published[kCrewVesselNameSize];
     memcpy(published, name, sizeof published);
     ReplaceChar(published, ' ', '_');
-    if (oapiGetObjectByName(published) != nullptr || !PendingTransferRoom() || FileTransferWaiting()) {
-        return kSpawnTransferPending;
-    }
+    if (oapiGetObjectByName(published) != nullptr) return kSpawnTransferVesselWaiting;
+    if (!PendingTransferRoom() || FileTransferWaiting()) return kSpawnTransferPending;
 
     receiver->GetStatus(state);
     PrepareFreeFlight(state);
@@ -132,19 +159,34 @@ int AirlockPort::MarkTransferVessel(OBJHANDLE transferVessel, int age, int pulse
     return kSpawnTransfer;
 }
 
-PendingTransfer* FindPendingTransfer(const char* vesselName) {
+PendingTransfer* FindPendingTransfer(const char* vesselName, const CarriedMember& carried) {
     if (vesselName == nullptr || vesselName[0] == '\0') return nullptr;
     for (PendingTransfer& entry : Module().pendingTransfers) {
-        if (strncmp(entry.vesselName, vesselName, sizeof entry.vesselName) == 0) return &entry;
+        if (strncmp(entry.vesselName, vesselName, sizeof entry.vesselName) == 0 && entry.record.age == carried.age &&
+            entry.record.pulse == carried.pulse && entry.record.weight == carried.weight) {
+            return &entry;
+        }
     }
     return nullptr;
 }
 
+bool IsHeldRecord(const HandoverRecord& record) {
+    for (const PendingTransfer& entry : Module().pendingTransfers) {
+        if (entry.vesselName[0] != '\0' && SameRecord(entry.record, record)) return true;
+    }
+    return false;
+}
+
 bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record) {
-    PendingTransfer* entry = FindPendingTransfer(vesselName);
+    // No vessel bears the name at a launch: a record still held under it
+    // was another transfer's, whose vessel is gone.
+    PendingTransfer* entry = nullptr;
     for (PendingTransfer& candidate : Module().pendingTransfers) {
-        if (entry != nullptr) break;
-        if (candidate.vesselName[0] == '\0' || oapiGetObjectByName(candidate.vesselName) == nullptr) {
+        if (strncmp(candidate.vesselName, vesselName, sizeof candidate.vesselName) == 0) {
+            candidate.vesselName[0] = '\0';
+        }
+        if (entry == nullptr &&
+            (candidate.vesselName[0] == '\0' || oapiGetObjectByName(candidate.vesselName) == nullptr)) {
             entry = &candidate;
         }
     }
@@ -152,6 +194,32 @@ bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const Handove
     CopyText(entry->vesselName, sizeof entry->vesselName, vesselName, sizeof entry->vesselName - 1);
     entry->sender = sender;
     entry->record = record;
+    return true;
+}
+
+void OrphanPendingTransfers(OBJHANDLE sender) {
+    CrewModuleData& module = Module();
+    if (module.liveManagers == 0) {
+        // No craft of the module is left to take a member in or to save a
+        // record: what the table holds belongs to a session that is over.
+        memset(module.pendingTransfers, 0, sizeof module.pendingTransfers);
+        return;
+    }
+    for (PendingTransfer& entry : module.pendingTransfers) {
+        if (entry.sender == sender) entry.sender = nullptr;
+    }
+}
+
+bool RestorePendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record) {
+    PendingTransfer* free = nullptr;
+    for (PendingTransfer& entry : Module().pendingTransfers) {
+        if (strncmp(entry.vesselName, vesselName, sizeof entry.vesselName) == 0) return false;
+        if (free == nullptr && entry.vesselName[0] == '\0') free = &entry;
+    }
+    if (free == nullptr) return false;
+    CopyText(free->vesselName, sizeof free->vesselName, vesselName, sizeof free->vesselName - 1);
+    free->sender = sender;
+    free->record = record;
     return true;
 }
 

@@ -225,10 +225,13 @@ struct VesselRec {
     VECTOR3 basePlace = {{0, 0, 0}};  // where it stood on the pad (global)
 
     // Where the pose came from, for placing the vessel in an assembly while a
-    // file loads: the file gave it at this date (MJD), or gave none. Outside
-    // a load every pose is the run's own (given, date 0).
+    // file loads: the file gave it at this date (MJD), or gave none; given by
+    // elements, poseRel is its place relative to its body at their epoch.
+    // Outside a load every pose is the run's own (given, date 0).
     bool poseGiven = true;
     double poseDate = 0;
+    bool poseAtEpoch = false;
+    VECTOR3 poseRel = {{0, 0, 0}};  // m, global axes
     // The landed place as the file gave it, written back as read while the
     // vessel stands there (the same spot to a billionth of a degree).
     LandedForm landedRead;

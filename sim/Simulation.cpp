@@ -21,6 +21,19 @@ Vec3 FromV(const VECTOR3& v) { return Vec3{v.x, v.y, v.z}; }
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// A state set from outside stays within what a scenario may give, so that
+// it saves to a file that loads again.
+bool PositionHeld(const VECTOR3& rel, Error& err) {
+    if (Length(rel) <= kPositionLimit) return true;
+    err.message = "position lies beyond 1e14 m from the centre of the vessel's frame";
+    return false;
+}
+bool VelocityHeld(const Vec3& vel, Error& err) {
+    if (Length(ToV(vel)) <= kVelocityLimit) return true;
+    err.message = "velocity beyond 1e8 m/s";
+    return false;
+}
+
 VesselRec* Named(const World& w, const std::string& name, Error& err) {
     VesselRec* v = w.FindByName(name.c_str());
     if (!v) err.message = "no vessel named " + name;
@@ -139,6 +152,7 @@ bool Simulation::Spawn(const std::string& name, const std::string& className, co
         err.message = "position must be numbers";
         return false;
     }
+    if (!PositionHeld(ToV(pos), err)) return false;
     CallGuard guard(w);
     VesselRec* v = w.BeginVessel(name, className, err.message);
     if (!v) return false;
@@ -262,7 +276,9 @@ bool Simulation::Place(const std::string& name, const std::string& other, const 
         err.message = "position must be numbers";
         return false;
     }
-    v->motion.pos = Mul(o->motion.rot, ToV(local)) + o->motion.pos;
+    const VECTOR3 pos = Mul(o->motion.rot, ToV(local)) + o->motion.pos;
+    if (!PositionHeld(pos - FrameCentre(*o), err)) return false;
+    v->motion.pos = pos;
     v->motion.vel = o->motion.vel;
     v->body = o->body;
     SetDown(w, *v);
@@ -277,6 +293,7 @@ bool Simulation::Move(const std::string& name, const Vec3& pos, Error& err) {
         err.message = "position must be numbers";
         return false;
     }
+    if (!PositionHeld(ToV(pos), err)) return false;
     v->motion.pos = ToV(pos) + FrameCentre(*v);
     SetDown(w, *v);
     return true;
@@ -291,6 +308,7 @@ bool Simulation::SetVelocity(const std::string& name, const Vec3& vel, Error& er
         err.message = "velocity must be numbers";
         return false;
     }
+    if (!VelocityHeld(vel, err)) return false;
     MotionState& m = v->motion;
     m.justLanded = false;
     m.vel = ToV(vel);
@@ -310,6 +328,10 @@ bool Simulation::SetAngularVelocity(const std::string& name, const Vec3& avel, E
     if (!v || !NotFollowing(w, *v, err)) return false;
     if (!Finite(avel)) {
         err.message = "angular velocity must be numbers";
+        return false;
+    }
+    if (!(std::fabs(avel.x) <= kMaxTurnRate && std::fabs(avel.y) <= kMaxTurnRate && std::fabs(avel.z) <= kMaxTurnRate)) {
+        err.message = "angular velocity beyond 1e4 rad/s about an axis";
         return false;
     }
     v->motion.justLanded = false;

@@ -21,6 +21,7 @@ const EvaOutcome kEvaRefusals[] = {
     {-5, "Error, docked ship do not use UMmu 3.0, ask author to add it"},
     {-6, "Misc error with UMMU install it again"},
     {-7, "Error, a crew member of this name is already outside"},
+    {-8, "Error, a transfer still waits in docked ship's airlock"},
 };
 
 const char kNoOneToSelect[] = "Sorry no one aboard unable to select";

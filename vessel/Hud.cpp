@@ -45,6 +45,10 @@ bool KORVAN3::clbkDrawHUD(int mode, const HUDPAINTSPEC* hps, oapi::Sketchpad* sk
     return true;
 }
 
+// The crew layer lets go of what it holds for the craft: its kept crew
+// lines, and the records of its transfers still on their way.
+KORVAN3::~KORVAN3() { crew.ReleaseCrew(); }
+
 void KORVAN3::SetUpCrew() {
     crew.InitCrew(GetHandle());
     crew.DefineAirlock(kDoorOpen, kAirlockBox[0], kAirlockBox[1], kAirlockBox[2], kAirlockBox[3], kAirlockBox[4],

@@ -22,6 +22,9 @@ public:
     static constexpr int kKeyNotConsumed = 0;
 
     KORVAN3(OBJHANDLE hVessel, int flightModel);
+    ~KORVAN3() override;
+    KORVAN3(const KORVAN3&) = delete;
+    KORVAN3& operator=(const KORVAN3&) = delete;
 
     // Host callbacks, in the host's slot order.
     void clbkSetClassCaps(FILEHANDLE cfg) override;

@@ -39,7 +39,7 @@ const ThrustLimits kHyperOnLimits = {0.0, 0.0, 0.0, 0.0};
 const ThrustLimits kHyperOffLimits = {200000.0, 200000.0, 1e-16, 50000.0};
 
 // FFDS drive.
-const double kFfdsMinPropellant = 100.0;        // kg; below it the drive stops
+const double kFfdsMinPropellant = 100.0;        // kg; the drive burns down to it, then stops
 const double kFfdsBurnPerSecond[4] = {0, 50, 100, 250};  // kg/s by state 0..3
 const double kFfdsRampPerSecond = 0.2;          // full level in 5 s
 
@@ -199,7 +199,19 @@ void KORVAN3::StepFfds(double dt) {
     SetThrusterLevel(ffdsThruster, ffdsState == mechanism::kMovingUp ? ffdsLevel : 0.0);
     if (GetPropellantMass(mainTank) < kFfdsMinPropellant) ffdsState = mechanism::kRestAtZero;
     if (ffdsState >= 1 && ffdsState <= 3) {
-        SetPropellantMass(mainTank, GetPropellantMass(mainTank) - kFfdsBurnPerSecond[ffdsState] * dt);
+        // A long step burns only what lies above the floor; the drive then
+        // stops there as it does below it, its thruster with it, so that
+        // nothing takes the tank lower in the next step.
+        const double mass = GetPropellantMass(mainTank);
+        const double aboveFloor = mass - kFfdsMinPropellant;
+        const double burn = kFfdsBurnPerSecond[ffdsState] * dt;
+        if (burn < aboveFloor) {
+            SetPropellantMass(mainTank, mass - burn);
+        } else {
+            SetPropellantMass(mainTank, kFfdsMinPropellant);
+            ffdsState = mechanism::kRestAtZero;
+            SetThrusterLevel(ffdsThruster, 0.0);
+        }
     }
     mechanism::Step(ffdsState, ffdsLevel, oapiGetSimStep() * kFfdsRampPerSecond);
 }

@@ -408,6 +408,7 @@ bool LoadScenario(World& w, const std::string& text, const std::string& source, 
     for (VesselRec* v : created) {
         v->poseGiven = true;
         v->poseDate = 0;
+        v->poseAtEpoch = false;
     }
     w.outside = std::move(f.outside);
     w.lineEnd = f.lineEnd;

@@ -155,6 +155,9 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
                         (why.empty() ? "the orbit leaves the range the host flies" : why);
                 return false;
             }
+            // Its place at the epoch, where partners given so sit together.
+            VECTOR3 epochVel;
+            v.poseAtEpoch = ElementsToState(BodyGM(v.body), el, el.epoch, v.poseRel, epochVel, why);
         }
         m.pos = rel + BodyPosition(v.body);
         m.vel = vel;
@@ -241,6 +244,7 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
         }
     }
     if (v.atBase) v.basePlace = m.pos;
+    if (!v.poseAtEpoch) v.poseRel = m.pos - FrameCentre(v);
     return true;
 }
 
@@ -438,18 +442,18 @@ std::string HeadingDegrees(double rad) {
     return text == "360" ? "0" : text;
 }
 
-// Within the billionth of a degree that Degrees writes: one place.
-const double kAngleTolerance = 1e-9;  // degrees
-bool SameAngle(double rad, double degrees) {
-    const double d = std::remainder(rad / RAD - degrees, 360.0);
-    return std::fabs(d) <= kAngleTolerance;
+// One place on the ground: within a millimetre. Positions are global, far
+// from the body's centre, so their last digits are some micrometres.
+const double kPlaceTolerance = 1e-3;  // m
+bool SameAngle(double rad, double degrees, double tolerance) {
+    const double d = std::remainder(rad - degrees * RAD, 2 * PI);
+    return std::fabs(d) <= tolerance;
 }
 
-// Heights to a micrometre, without the rounding noise of the frames.
-const double kHeightTolerance = 1e-6;  // m
+// Heights to a millimetre (the same tolerance).
 std::string Metres(double m) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6f", m);
+    std::snprintf(buf, sizeof buf, "%.3f", m);
     std::string text = buf;
     text.erase(text.find_last_not_of('0') + 1);
     if (text.back() == '.') text.pop_back();
@@ -482,18 +486,20 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         sim::SurfaceCoordinates(rel, m.rot, lon, lat, heading);
         // Where it still stands as the file put it, the file's own texts.
         const sim::LandedForm& read = v->landedRead;
-        const bool samePlace = read.hasPos && SameAngle(lon, read.lon) && SameAngle(lat, read.lat);
+        // An angle of a millimetre on this body, or a billionth of a degree (what Degrees writes).
+        const double angle = std::fmax(kPlaceTolerance / sim::BodyAt(v->body).radius, 1e-9 * RAD);
+        const bool samePlace = read.hasPos && SameAngle(lon, read.lon, angle) && SameAngle(lat, read.lat, angle);
         if (!onPad || v->basePosGiven)
             oapiWriteScenario_string(scn, "POS",
                                      (samePlace ? read.posText : Degrees(lon) + " " + Degrees(lat)).c_str());
-        if (read.hasHeading && SameAngle(heading, read.heading))
+        if (read.hasHeading && SameAngle(heading, read.heading, angle))
             oapiWriteScenario_string(scn, "HEADING", read.headingText.c_str());
-        else if (read.hasHeading || !SameAngle(heading, 0))
+        else if (read.hasHeading || !SameAngle(heading, 0, angle))
             oapiWriteScenario_string(scn, "HEADING", HeadingDegrees(heading).c_str());
         if (leader) {
             // Carried by its partner: the height of its centre places it again.
             const double height = sim::HeightAbove(*v, m.pos);
-            const bool sameHeight = read.hasAlt && std::fabs(height - read.alt) <= kHeightTolerance;
+            const bool sameHeight = read.hasAlt && std::fabs(height - read.alt) <= kPlaceTolerance;
             oapiWriteScenario_string(scn, "ALT", (sameHeight ? read.altText : Metres(height)).c_str());
         } else if (read.hasAlt && (v->def.hasTouchdown || v->standHeight == read.alt)) {
             oapiWriteScenario_string(scn, "ALT", read.altText.c_str());

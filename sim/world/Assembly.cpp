@@ -105,12 +105,14 @@ struct Neighbour {
 };
 
 // A member's pose can be kept when it lies in the leader's frame, near it,
-// and, while a file loads, the file gave both poses at one date.
-bool KeepsOwnPose(const VesselRec& m, const VesselRec& leader) {
+// and, while a file loads, the file gave both poses at one date. `apart` is
+// the member's place less the leader's (global axes): where the file gave
+// either by elements, at their epoch, since two orbits drift apart from it.
+bool KeepsOwnPose(const VesselRec& m, const VesselRec& leader, VECTOR3& apart) {
     if (m.body != leader.body || !m.poseGiven || !leader.poseGiven) return false;
     if (!(std::fabs(m.poseDate - leader.poseDate) <= kSameDate)) return false;
-    const VECTOR3 d = m.motion.pos - leader.motion.pos;
-    return Dot(d, d) <= kFarthestPartner * kFarthestPartner;
+    apart = m.poseAtEpoch || leader.poseAtEpoch ? m.poseRel - leader.poseRel : m.motion.pos - leader.motion.pos;
+    return Dot(apart, apart) <= kFarthestPartner * kFarthestPartner;
 }
 
 }  // namespace
@@ -199,10 +201,15 @@ void World::Regroup(uintptr_t preferred) {
             m->assembly = AssemblyLoad();
             FollowRec& f = m->follow;
             f.leader = leader->id;
-            if (KeepsOwnPose(*m, *leader)) {
-                // Its pose stands as it is (the next step carries it).
-                f.offset = TMul(leader->motion.rot, m->motion.pos - leader->motion.pos);
+            VECTOR3 apart;
+            if (KeepsOwnPose(*m, *leader, apart)) {
+                f.offset = TMul(leader->motion.rot, apart);
                 f.relRot = Mul(Transpose(leader->motion.rot), m->motion.rot);
+                if (m->poseAtEpoch || leader->poseAtEpoch) {
+                    SyncFollower(*m, *leader);
+                    continue;
+                }
+                // Its pose stands as it is (the next step carries it).
                 m->motion.vel = leader->motion.vel;
                 m->motion.angVel = TMul(f.relRot, leader->motion.angVel);
                 m->motion.resting = m->motion.groundContact = m->motion.justLanded = false;

@@ -38,14 +38,13 @@ std::string Underscored(std::string text) {
 }
 
 // The member's data a crew or transfer vessel carries in its last parent
-// attachment point, once that point is there; pulse is left alone without it.
-void CheckMemberPoint(const sim::VesselInfo& info, const Member& member, int& pulse, std::vector<std::string>& faults) {
+// attachment point, once that point is there (a crew vessel shows it later).
+void CheckMemberPoint(const sim::VesselInfo& info, const Member& member, std::vector<std::string>& faults) {
     const sim::AttachmentInfo* last = nullptr;
     for (const sim::AttachmentInfo& a : info.attachments)
         if (a.toParent) last = &a;
     if (!last || last->id != kMemberPointId) return;
-    pulse = static_cast<int>(last->pos.y);
-    if (last->pos.x != member.age || last->pos.z != member.weight) {
+    if (last->pos.x != member.age || last->pos.y != member.pulse || last->pos.z != member.weight) {
         std::ostringstream out;
         out << info.name << " was created for " << member.Describe() << " but its \"U-Mm\" point carries age "
             << last->pos.x << ", pulse " << last->pos.y << ", weight " << last->pos.z;
@@ -63,7 +62,7 @@ void CountCrewAboard(sim::Simulation& simulation, const sim::VesselInfo& info, C
     for (const auto& line : lines) {
         if (line.first != "UMMUCREW") continue;
         Sighting seen;
-        if (!ParseCrewLine(line.second, seen.member, seen.pulse)) {
+        if (!ParseCrewLine(line.second, seen.member)) {
             census.faults.push_back(info.name + " saves an unreadable crew line \"" + line.second + "\"");
             continue;
         }
@@ -94,7 +93,7 @@ void CountTransfer(const sim::VesselInfo& info, const Origins& origins, Census& 
     const Member& member = origin->second;
     Sighting seen;
     seen.member = member;
-    CheckMemberPoint(info, member, seen.pulse, census.faults);
+    CheckMemberPoint(info, member, census.faults);
     seen.place = "on its way in " + info.name;
     census.sightings.push_back(seen);
 }
@@ -115,26 +114,27 @@ void CountCrewVessel(const sim::VesselInfo& info, const Origins& origins, Census
                                 expected);
     Sighting seen;
     seen.member = member;
-    CheckMemberPoint(info, member, seen.pulse, census.faults);
+    CheckMemberPoint(info, member, census.faults);
     seen.place = "in space as " + info.name;
     census.sightings.push_back(seen);
 }
 
 }  // namespace
 
-std::string Member::Key() const {
-    std::ostringstream out;
-    out << function << '-' << name << '/' << age << '/' << weight;
-    return out.str();
+std::string Member::Key() const { return KeyAnyPulse() + '/' + std::to_string(pulse); }
+
+std::string Member::KeyAnyPulse() const {
+    return function + '-' + name + '/' + std::to_string(age) + '/' + std::to_string(weight);
 }
 
 std::string Member::Describe() const {
     std::ostringstream out;
-    out << (function.empty() ? "" : function + "-") << name << " (age " << age << ", " << weight << " kg)";
+    out << (function.empty() ? "" : function + "-") << name << " (age " << age << ", pulse " << pulse << ", "
+        << weight << " kg)";
     return out.str();
 }
 
-bool ParseCrewLine(const std::string& text, Member& member, int& pulse) {
+bool ParseCrewLine(const std::string& text, Member& member) {
     std::vector<std::string> parts;
     std::string part;
     std::istringstream in(text);
@@ -145,11 +145,11 @@ bool ParseCrewLine(const std::string& text, Member& member, int& pulse) {
     member.name = parts[1];
     for (char& c : member.name)
         if (c == '_') c = ' ';
-    return ParseWholeNumber(parts[2], member.age) && ParseWholeNumber(parts[3], pulse) &&
+    return ParseWholeNumber(parts[2], member.age) && ParseWholeNumber(parts[3], member.pulse) &&
            ParseWholeNumber(parts[4], member.weight);
 }
 
-bool ReadHandoverRecord(const std::string& path, Member& member, int& pulse) {
+bool ReadHandoverRecord(const std::string& path, Member& member) {
     sim::HandoverFields record;
     if (!sim::ReadHandoverRecordFile(path.c_str(), record)) return false;
     // A name that fills its whole field has lost its terminator: not a record the module writes.
@@ -162,7 +162,7 @@ bool ReadHandoverRecord(const std::string& path, Member& member, int& pulse) {
     member.name = dash == std::string::npos ? text : text.substr(dash + 1);
     member.age = record.age;
     member.weight = record.weight;
-    pulse = record.pulse;
+    member.pulse = record.pulse;
     return true;
 }
 
@@ -213,9 +213,7 @@ std::string CheckConserved(const Census& census, const std::vector<Member>& crew
     if (problems.str().empty()) return "";
     std::ostringstream out;
     out << problems.str() << "where everyone was seen:\n";
-    for (const Sighting& s : census.sightings)
-        out << "  " << s.member.Describe() << (s.pulse < 0 ? "" : " pulse " + std::to_string(s.pulse)) << ", "
-            << s.place << '\n';
+    for (const Sighting& s : census.sightings) out << "  " << s.member.Describe() << ", " << s.place << '\n';
     return out.str();
 }
 

@@ -11,21 +11,23 @@
 
 namespace conservation {
 
-// A member's identity: what must survive every trip unchanged.
+// A member's identity: what must survive every trip unchanged. The pulse
+// changes only in a crash landing, to 0, and stays 0 wherever the member goes.
 struct Member {
     std::string function;  // function code, may be empty
     std::string name;      // with blanks, as aboard
     int age = 0;           // years
+    int pulse = 0;
     int weight = 0;        // kg
 
-    std::string Key() const;       // compares identities
-    std::string Describe() const;  // e.g. Capt-Jean Luc (age 45, 82 kg)
+    std::string Key() const;           // compares identities, pulse included
+    std::string KeyAnyPulse() const;   // the same without the pulse
+    std::string Describe() const;      // e.g. Capt-Jean Luc (age 45, pulse 70, 82 kg)
 };
 
 // Where a member was seen: "aboard KA", "crew vessel UMmu_Capt-Ann", ...
 struct Sighting {
     Member member;
-    int pulse = -1;  // -1: not shown yet (a crew vessel's "U-Mm" point appears later)
     std::string place;
     bool aboard = false;  // in a roster (pulse 0 there: killed, not restored at reload)
 };
@@ -51,11 +53,11 @@ extern const char* const kTransferRecordPath;
 const double kCraftEmptyMass = 8000.0;
 
 // A "UMMUCREW" member text: Func-Name_With_Underscores-age-pulse-weight.
-bool ParseCrewLine(const std::string& text, Member& member, int& pulse);
+bool ParseCrewLine(const std::string& text, Member& member);
 
 // The member named in a 104-byte hand-over file; false when the file is
 // missing, not exactly one record long or not named "UMmu_...".
-bool ReadHandoverRecord(const std::string& path, Member& member, int& pulse);
+bool ReadHandoverRecord(const std::string& path, Member& member);
 
 // The crew-vessel name a member leaves under: UMmu_[Func-]Name_With_Underscores.
 std::string CrewVesselName(const Member& member);

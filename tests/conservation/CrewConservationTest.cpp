@@ -3,10 +3,13 @@
 // hard landings, members added with function codes holding "-" or names that
 // others bear, hand-over files removed, receivers deleted mid-transfer, and
 // saving and reloading (into a fresh root, or without the crew add-on's
-// module file), with more craft than airlock ports, every member is always
-// in exactly one place with the same name, age and weight, and every craft
-// carries exactly its crew's weight. Members killed in a crash landing are the one
-// exception: their crew lines are not read back.
+// module file, with two and more transfers waiting), with more craft than
+// airlock ports and with thousands of crew lines beyond the seats, every
+// member is always in exactly one place with the same name, function, age,
+// pulse and weight, and every craft carries exactly its crew's weight. A
+// crash landing sets the pulse of those aboard to 0, for good: members killed
+// aboard are the one exception at a reload, their crew lines are not read
+// back.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -20,6 +23,7 @@ void PrintTo(const RunConfig& config, std::ostream* out) {
     *out << "seed " << config.seed << (config.onGround ? ", landed craft, " : ", free space, ") << config.steps
          << " steps";
     if (config.fillerCraft > 0) *out << ", " << config.fillerCraft << " crewless craft first";
+    if (config.keptLines > 0) *out << ", " << config.keptLines << " crew lines kept";
 }
 
 namespace {
@@ -44,11 +48,16 @@ TEST_P(CrewConservation, EveryMemberIsInExactlyOnePlace) {
     EXPECT_GT(c.transfersCreated, 0) << world.Report(config.steps, "  no member was ever transferred\n");
     EXPECT_GT(c.crewVesselsTakenAboard, 0) << world.Report(config.steps, "  no crew vessel was ever taken aboard\n");
     EXPECT_GT(c.reloads, 0) << world.Report(config.steps, "  the scenario was never saved and reloaded\n");
+    EXPECT_GT(c.reloadsWithTransfersWaiting, 0)
+        << world.Report(config.steps, "  no reload ever had two transfers waiting\n");
+    if (config.onGround) {
+        EXPECT_GT(c.deadMembersMoved, 0) << world.Report(config.steps, "  no member killed aboard ever left\n");
+    }
 }
 
 std::string RunName(const ::testing::TestParamInfo<RunConfig>& info) {
     return std::string(info.param.onGround ? "Landed" : "Space") + (info.param.fillerCraft > 0 ? "Crowded" : "") +
-           "Seed" + std::to_string(info.param.seed);
+           (info.param.keptLines > 0 ? "KeptLines" : "") + "Seed" + std::to_string(info.param.seed);
 }
 
 // Each seed runs as its own CTest test (its own process), so the module-wide
@@ -59,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, CrewConservation,
                                            RunConfig{37, false, 250, 6}, RunConfig{58, true, 250, 6},
                                            RunConfig{91, false, 300, 8}, RunConfig{104, true, 300, 8},
                                            // 98 crewless craft first: the third crewed craft gets no port.
-                                           RunConfig{71, false, 150, 3, 98}),
+                                           RunConfig{71, false, 150, 3, 98},
+                                           // 5,000 crew lines beyond the first craft's seats.
+                                           RunConfig{83, true, 150, 4, 0, 5000}),
                          RunName);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 #include <fstream>
 #include <cstdlib>
 #include <filesystem>
@@ -41,8 +42,8 @@ const int kDropFrames = 60;
 // Relative weights of the random actions (dropping a craft: landed runs only).
 struct ActionWeight {
     int selectNext = 7, selectPrevious = 5, eva = 14, evaTogether = 4, eject = 5, door = 6, walkBack = 16,
-        moveAway = 6, dockOrUndock = 6, run = 8, reload = 3, drop = 1, removeRecord = 3, addCrew = 3,
-        doomedTransfer = 2;
+        moveAway = 6, dockOrUndock = 6, run = 8, reload = 3, drop = 3, removeRecord = 3, addCrew = 3,
+        doomedTransfer = 2, reloadWithTransfersWaiting = 3;
 };
 
 // Add-crew answers: names that some members already bear (members may then
@@ -72,11 +73,24 @@ CrewWorld::CrewWorld(const RunConfig& config) : config_(config), rng_(config.see
         craft_.push_back(c.name);
         for (const char* line : c.crewLines) {
             Member m;
-            int pulse = 0;
-            ParseCrewLine(line, m, pulse);
+            ParseCrewLine(line, m);
             crew_.push_back(m);
         }
     }
+    for (const std::string& line : KeptCrewLines()) {
+        Member m;
+        ParseCrewLine(line, m);
+        crew_.push_back(m);
+    }
+}
+
+// Crew lines beyond the first craft's seats, which it keeps and writes back.
+std::vector<std::string> CrewWorld::KeptCrewLines() const {
+    std::vector<std::string> lines;
+    for (int i = 0; i < config_.keptLines; ++i)
+        lines.push_back("Pax-Kept" + std::to_string(i) + "-" + std::to_string(20 + i % 60) + "-" +
+                        std::to_string(60 + i % 40) + "-" + std::to_string(50 + i % 90));
+    return lines;
 }
 
 CrewWorld::~CrewWorld() {
@@ -110,6 +124,8 @@ std::string CrewWorld::ScenarioText() const {
         else
             out << "  STATUS Flying\n  RPOS " << c.x << ' ' << kSpaceAltitude << ' ' << c.z << "\n  RVEL 0 0 0\n";
         for (const char* line : c.crewLines) out << "  UMMUCREW " << line << '\n';
+        if (&c == &kCraft.front())
+            for (const std::string& line : KeptCrewLines()) out << "  UMMUCREW " << line << '\n';
         out << "END\n";
     }
     out << "END_SHIPS\n";
@@ -189,12 +205,12 @@ void CrewWorld::OnEvent(const sim::Event& e) {
     bool transfer = e.vessel.compare(0, 5, "UMmuT") == 0;
     const char* path = transfer ? kTransferRecordPath : kEvaRecordPath;
     Member member;
-    int pulse = 0;
-    if (!ReadHandoverRecord(path, member, pulse)) {
+    if (!ReadHandoverRecord(path, member)) {
         Fail(e.vessel + " was created while " + path + " held no readable record");
         return;
     }
     line += " (" + member.Describe() + ")";
+    if (member.pulse == 0) ++coverage_.deadMembersMoved;
     if (transfer) {
         origins_.transfers[e.vessel] = member;
         ++coverage_.transfersCreated;
@@ -230,6 +246,7 @@ CrewWorld::Action CrewWorld::PickAction() {
         {Action::RemoveRecord, w.removeRecord},
         {Action::AddCrew, w.addCrew},
         {Action::DoomedTransfer, w.doomedTransfer},
+        {Action::ReloadWithTransfersWaiting, w.reloadWithTransfersWaiting},
     };
     int total = 0;
     for (const auto& entry : table) total += entry.second;
@@ -309,6 +326,9 @@ void CrewWorld::Step(int index) {
     case Action::DoomedTransfer:
         DoomedTransfer(craft);
         break;
+    case Action::ReloadWithTransfersWaiting:
+        ReloadWithTransfersWaiting();
+        break;
     }
     // Sometimes none: two pilots may act in the same frame.
     RunFrames(Uniform(0, 12));
@@ -358,22 +378,28 @@ void CrewWorld::MoveAway() {
     if (!simulation_->Place(walker, craft, spot, err)) Fail("cannot place " + walker + ": " + err.message);
 }
 
+void CrewWorld::Undock() {
+    if (dockedA_.empty()) return;
+    sim::Error err;
+    history_.back() += " undock " + dockedA_;
+    if (!simulation_->Undock(dockedA_, err)) {
+        Fail("cannot undock " + dockedA_ + ": " + err.message);
+        return;
+    }
+    // Back to where it rested, so that the two airlocks part again.
+    size_t b = 0;
+    while (craft_[b] != dockedB_) ++b;
+    const sim::Vec3& home = homePositions_[b];
+    history_.back() += "; move " + dockedB_ + " " + Number(home.x) + " " + Number(home.y) + " " + Number(home.z);
+    if (!simulation_->Move(dockedB_, home, err)) Fail("cannot move " + dockedB_ + ": " + err.message);
+    dockedA_.clear();
+    dockedB_.clear();
+}
+
 void CrewWorld::DockOrUndock() {
     sim::Error err;
     if (!dockedA_.empty()) {
-        history_.back() += " undock " + dockedA_;
-        if (!simulation_->Undock(dockedA_, err)) {
-            Fail("cannot undock " + dockedA_ + ": " + err.message);
-            return;
-        }
-        // Back to where it rested, so that the two airlocks part again.
-        size_t b = 0;
-        while (craft_[b] != dockedB_) ++b;
-        const sim::Vec3& home = homePositions_[b];
-        history_.back() += "; move " + dockedB_ + " " + Number(home.x) + " " + Number(home.y) + " " + Number(home.z);
-        if (!simulation_->Move(dockedB_, home, err)) Fail("cannot move " + dockedB_ + ": " + err.message);
-        dockedA_.clear();
-        dockedB_.clear();
+        Undock();
         return;
     }
     int a = Uniform(0, static_cast<int>(craft_.size()) - 1);
@@ -404,9 +430,99 @@ void CrewWorld::Drop(const std::string& craft) {
         return;
     }
     RunFrames(kDropFrames);
+    NoteKilled(craft);
 }
 
-void CrewWorld::Reload() {
+// A crash landing kills everyone aboard: a member aboard the craft now seen
+// with pulse 0 who was alive is dead from now on, wherever she goes.
+void CrewWorld::NoteKilled(const std::string& craft) {
+    std::multiset<std::string> known;
+    for (const Member& m : crew_) known.insert(m.Key());
+    for (const std::string& line : CrewLinesOf(craft)) {
+        Member seen;
+        if (!ParseCrewLine(line, seen) || seen.pulse != 0) continue;
+        auto dead = known.find(seen.Key());
+        if (dead != known.end()) {
+            known.erase(dead);
+            continue;
+        }
+        for (Member& m : crew_) {
+            if (m.pulse == 0 || m.KeyAnyPulse() != seen.KeyAnyPulse()) continue;
+            history_.back() += " (killed: " + m.Describe() + ")";
+            m.pulse = 0;
+            break;
+        }
+    }
+}
+
+// The door of a craft's airlock as its "UMmu" point publishes it: 1 open,
+// 0 shut, -1 without a point.
+int CrewWorld::DoorOf(const std::string& craft) {
+    sim::VesselInfo info;
+    if (!simulation_->Info(craft, info)) return -1;
+    for (const sim::AttachmentInfo& a : info.attachments)
+        if (!a.toParent && a.id == "UMmu") return a.rot.x != 0 ? 1 : 0;
+    return -1;
+}
+
+int CrewWorld::TransfersWaiting() const {
+    int waiting = 0;
+    for (const std::string& name : simulation_->VesselNames())
+        if (origins_.transfers.count(name)) ++waiting;
+    return waiting;
+}
+
+// A transfer that waits: the receiver's door shut right after the sender's
+// E, before the receiver's next scan. The pair is undocked again.
+bool CrewWorld::ShutTransfer(const std::string& sender, const std::string& receiver) {
+    const std::string vessel = "UMmuT" + receiver;
+    if (simulation_->Exists(vessel)) return false;
+    if (CrewLinesOf(sender).empty()) AddCrew(sender);
+    Undock();
+    sim::Error err;
+    history_.back() += " dock " + sender + " " + receiver + ";";
+    if (!simulation_->Dock(sender, receiver, err)) {
+        Fail("cannot dock " + receiver + " to " + sender + ": " + err.message);
+        return false;
+    }
+    dockedA_ = sender;
+    dockedB_ = receiver;
+    ++coverage_.docks;
+    for (const std::string& craft : {sender, receiver})
+        if (DoorOf(craft) == 0) PressKey(craft, OAPI_KEY_D, "D");
+    PressKey(sender, OAPI_KEY_E, "E");
+    const bool waiting = simulation_->Exists(vessel);
+    if (waiting) PressKey(receiver, OAPI_KEY_D, "D");
+    Undock();
+    return waiting;
+}
+
+// Two transfers (or more) wait when the scenario is saved and loaded again,
+// by turns into the same root folder and a fresh one.
+void CrewWorld::ReloadWithTransfersWaiting() {
+    if (coverage_.reloads >= config_.maxReloads) {
+        RunFrames(Uniform(1, 12));
+        return;
+    }
+    // Without the crew add-on nobody is transferred: it comes back first.
+    if (addonRemoved_) {
+        Reload();
+        return;
+    }
+    int waiting = TransfersWaiting();
+    for (size_t r = 0; r < craft_.size() && waiting < 2; ++r) {
+        for (size_t s = 0; s < craft_.size(); ++s) {
+            if (s != r && ShutTransfer(craft_[s], craft_[r])) {
+                ++waiting;
+                break;
+            }
+        }
+    }
+    Reload(freshRootNext_ ? Root::kFresh : Root::kSame);
+    freshRootNext_ = !freshRootNext_;
+}
+
+void CrewWorld::Reload(Root root) {
     if (coverage_.reloads >= config_.maxReloads) {
         RunFrames(Uniform(1, 12));
         return;
@@ -417,10 +533,11 @@ void CrewWorld::Reload() {
     }
     history_.back() += " save and reload";
     craftCreatedInProcess += static_cast<int>(craft_.size());
+    if (TransfersWaiting() >= 2) ++coverage_.reloadsWithTransfersWaiting;
     // Members killed in a crash landing (pulse 0 aboard) are not restored.
     Census before = TakeCensus(*simulation_, origins_);
     for (const Sighting& s : before.sightings) {
-        if (!s.aboard || s.pulse != 0) continue;
+        if (!s.aboard || s.member.pulse != 0) continue;
         for (size_t i = 0; i < crew_.size(); ++i) {
             if (crew_[i].Key() != s.member.Key()) continue;
             history_.back() += " (killed, not restored: " + s.member.Describe() + ")";
@@ -435,7 +552,8 @@ void CrewWorld::Reload() {
     // the crew add-on's module file gone: no crew layer becomes ready, and
     // the crew lines must survive until the file is back at the next reload.
     std::error_code ignored;
-    if (Uniform(0, 2) == 0) {
+    const bool fresh = root == Root::kRandom ? Uniform(0, 2) == 0 : root == Root::kFresh;
+    if (fresh) {
         history_.back() += " (fresh root)";
         std::filesystem::remove(kEvaRecordPath, ignored);
         std::filesystem::remove(kTransferRecordPath, ignored);
@@ -483,7 +601,8 @@ void CrewWorld::AddCrew(const std::string& craft) {
     const std::string age = std::to_string(Uniform(20, 60));
     const std::string code = kAddedCodes[Uniform(0, 4)];
     history_.back() += " focus " + craft + "; key M; input \"" + name + "\", \"" + age + "\", \"" + code + "\"";
-    const std::vector<std::string> before = CrewLinesOf(craft);
+    const std::vector<std::string> beforeLines = CrewLinesOf(craft);
+    std::multiset<std::string> before(beforeLines.begin(), beforeLines.end());
     PressKey(craft, OAPI_KEY_M, "M");
     sim::Error err;
     bool accepted = false;
@@ -495,10 +614,14 @@ void CrewWorld::AddCrew(const std::string& craft) {
         }
     }
     simulation_->Step();
-    std::vector<std::string> after = CrewLinesOf(craft);
-    for (const std::string& line : before) {
-        auto same = std::find(after.begin(), after.end(), line);
-        if (same != after.end()) after.erase(same);
+    std::vector<std::string> after;
+    for (const std::string& line : CrewLinesOf(craft)) {
+        auto same = before.find(line);
+        if (same != before.end()) {
+            before.erase(same);
+        } else {
+            after.push_back(line);
+        }
     }
     if (after.empty()) {
         history_.back() += " (not added)";
@@ -506,8 +629,7 @@ void CrewWorld::AddCrew(const std::string& craft) {
         return;
     }
     Member added;
-    int pulse = 0;
-    if (after.size() != 1 || !ParseCrewLine(after.front(), added, pulse) || added.name != name ||
+    if (after.size() != 1 || !ParseCrewLine(after.front(), added) || added.name != name ||
         std::to_string(added.age) != age || added.weight != kAddedWeight) {
         Fail("adding " + code + " " + name + " aged " + age + " to " + craft + " saved \"" +
              (after.empty() ? "" : after.front()) + "\"");

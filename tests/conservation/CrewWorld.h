@@ -22,6 +22,8 @@ struct RunConfig {
     // Crewless craft loaded before the crewed ones, so that crewed craft past
     // the module's 100 airlock ports go without a crew layer.
     int fillerCraft = 0;
+    // Crew lines beyond the first craft's seats, kept and written back by it.
+    int keptLines = 0;
 };
 
 // What the run got the system to do, so that a quiet run cannot pass unseen.
@@ -35,6 +37,8 @@ struct Coverage {
     int receiversDeleted = 0;    // receivers deleted with a transfer on its way
     int notReadyLoads = 0;       // reloads without the crew add-on's module file
     int membersAdded = 0;        // through the add-crew input boxes
+    int reloadsWithTransfersWaiting = 0;  // two or more transfer vessels waiting at the save
+    int deadMembersMoved = 0;    // crew and transfer vessels created for a member killed aboard
 };
 
 class CrewWorld {
@@ -57,8 +61,9 @@ public:
 private:
     enum class Action {
         SelectNext, SelectPrevious, Eva, EvaTogether, Eject, Door, WalkBack, MoveAway, DockOrUndock, Run, Reload, Drop,
-        RemoveRecord, AddCrew, DoomedTransfer
+        RemoveRecord, AddCrew, DoomedTransfer, ReloadWithTransfersWaiting
     };
+    enum class Root { kRandom, kSame, kFresh };
 
     std::string ScenarioText() const;
     void OpenSimulation();
@@ -74,7 +79,14 @@ private:
     void WalkBack();
     void MoveAway();
     void DockOrUndock();
-    void Reload();
+    void Undock();
+    void Reload(Root root = Root::kRandom);
+    void ReloadWithTransfersWaiting();
+    bool ShutTransfer(const std::string& sender, const std::string& receiver);
+    int DoorOf(const std::string& craft);
+    int TransfersWaiting() const;
+    void NoteKilled(const std::string& craft);
+    std::vector<std::string> KeptCrewLines() const;
     void Drop(const std::string& craft);
     void RemoveRecord();
     void AddCrew(const std::string& craft);
@@ -95,6 +107,7 @@ private:
     std::string dockedA_, dockedB_;         // the docked pair, if any
     bool addonRemoved_ = false;             // modules/UMmu.dll is away until the next reload
     int doomed_ = 0;                        // receivers created to be deleted
+    bool freshRootNext_ = false;            // where the next reload with transfers waiting goes
     std::vector<Member> crew_;              // who must be somewhere
     Origins origins_;
     Coverage coverage_;

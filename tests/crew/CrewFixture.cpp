@@ -12,9 +12,17 @@ namespace {
 VESSEL* CraftInit(OBJHANDLE hVessel, int flightModel) { return new CrewCraft(hVessel, flightModel); }
 void CraftExit(VESSEL* vessel) { delete vessel; }
 
+sim::Options FixtureOptions() {
+    sim::Options options;
+    options.dt = 0.0625;
+    return options;
+}
+
 }  // namespace
 
 CrewCraft::CrewCraft(OBJHANDLE hVessel, int flightModel) : VESSEL3(hVessel, flightModel), crew() {}
+
+CrewCraft::~CrewCraft() { crew.ReleaseCrew(); }
 
 void CrewCraft::clbkSetClassCaps(FILEHANDLE) {
     SetEmptyMass(kCraftEmptyMass);
@@ -51,15 +59,22 @@ void CrewWorld::SetUp() {
     folder_.emplace("korvan-crew");
     sim::Error err;
     ASSERT_TRUE(sim::PrepareDefaultRoot(folder_->Path(), err)) << err.message;
-    sim::Options options;
-    options.dt = 0.0625;
-    sim_ = std::make_unique<sim::Simulation>(options);
+    sim_ = std::make_unique<sim::Simulation>(FixtureOptions());
     sim_->RegisterClass("CrewCraft", CraftInit, CraftExit);
 }
 
 void CrewWorld::TearDown() {
     sim_.reset();
     folder_.reset();
+}
+
+void CrewWorld::LoadAgain(const std::string& scenario, bool freshModule) {
+    sim_.reset();
+    if (freshModule) crew::ResetCrewModuleForTesting();
+    sim_ = std::make_unique<sim::Simulation>(FixtureOptions());
+    sim_->RegisterClass("CrewCraft", CraftInit, CraftExit);
+    sim::Error err;
+    ASSERT_TRUE(sim_->LoadScenarioText(scenario, "reloaded", err)) << err.message;
 }
 
 OBJHANDLE CrewWorld::Spawn(const std::string& name, const std::string& className, double x, double y, double z) {

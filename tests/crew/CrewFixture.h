@@ -22,6 +22,7 @@
 class CrewCraft : public VESSEL3 {
 public:
     CrewCraft(OBJHANDLE hVessel, int flightModel);
+    ~CrewCraft() override;
     void clbkSetClassCaps(FILEHANDLE cfg) override;
     void clbkSaveState(FILEHANDLE scn) override;
     void clbkLoadStateEx(FILEHANDLE scn, void* status) override;
@@ -46,6 +47,10 @@ protected:
     OBJHANDLE Spawn(const std::string& name, const std::string& className = "CrewCraft", double x = 0,
                     double y = 1000, double z = 0);
     CrewCraft& Craft(const std::string& name);
+    // Ends the simulation and loads a scenario text in a new one, in the same
+    // root folder. freshModule: the module's data as a new run of the host
+    // finds it; otherwise as the ended session left it.
+    void LoadAgain(const std::string& scenario, bool freshModule);
     VESSEL& Vessel(const std::string& name);
     void Steps(int n);
 

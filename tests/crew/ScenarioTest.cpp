@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CrewFixture.h"
+#include "CrewModule.h"
 #include "CrewTesting.h"
 
 namespace {
@@ -19,12 +20,12 @@ protected:
         Spawn("KV1");
     }
     CrewManager& Crew() { return Craft("KV1").crew; }
-    std::vector<std::string> CrewLines() {
+    std::vector<std::string> CrewLines(const char* keyword = "UMMUCREW") {
         std::vector<std::pair<std::string, std::string>> lines;
         EXPECT_TRUE(sim_->SavedLines("KV1", lines));
         std::vector<std::string> values;
         for (const auto& line : lines) {
-            if (line.first == "UMMUCREW") values.push_back(line.second);
+            if (line.first == keyword) values.push_back(line.second);
         }
         return values;
     }
@@ -72,7 +73,7 @@ TEST_F(CrewScenarioTest, TheReaderTakesWellFormedMembersAndKeepsTheRest) {
     for (const auto& c : cases) {
         Crew().crewCount = 0;
         Crew().crewMass = 0;
-        Crew().keptLinesUsed = 0;
+        Crew().keptLines.used = 0;
         Crew().keptMass = 0;
         oapiSetEmptyMass(Crew().vesselHandle, kCraftEmptyMass);
         ASSERT_EQ(c.outcome == kPassedOn ? 0 : 1, Crew().ReadCrewScenarioLine(c.line)) << c.line;
@@ -176,6 +177,61 @@ TEST_F(CrewScenarioTest, WrittenLinesReadBack) {
     EXPECT_STREQ("Jean Luc", Crew().GetNameBySlot(0));
     EXPECT_DOUBLE_EQ(kCraftEmptyMass + 220, EmptyMass("KV1"));
     EXPECT_EQ(2, PublishedSeats("KV1"));
+}
+
+// However many crew lines a craft cannot take, every one is written back,
+// in the order read, and every kept member's weight stays in the empty mass.
+TEST_F(CrewScenarioTest, ThousandsOfKeptLinesAreAllWrittenBack) {
+    const int kLines = 5000;
+    ASSERT_EQ(0, Crew().ReadCrewScenarioLine("STATUS Landed"));
+    std::vector<std::string> texts;
+    double weights = 0;
+    for (int i = 0; i < kLines; ++i) {
+        const int weight = 50 + i % 100;
+        texts.push_back("Sci-Member" + std::to_string(i) + "-30-70-" + std::to_string(weight));
+        weights += weight;
+        ASSERT_EQ(1, Crew().ReadCrewScenarioLine(("UMMUCREW " + texts.back()).c_str())) << i;
+    }
+    EXPECT_EQ(5, Crew().GetCrewCount());
+    EXPECT_EQ(texts, CrewLines());
+    EXPECT_DOUBLE_EQ(kCraftEmptyMass + weights, EmptyMass("KV1"));
+}
+
+// A transfer's record reads back whole, a dead member's pulse of 0 included,
+// and is held for its transfer vessel; a line that does not read is kept as
+// it was and written back.
+TEST_F(CrewScenarioTest, TransferRecordsAreHeldOrKept) {
+    const struct {
+        const char* line;
+        const char* vessel;  // held for this transfer vessel; null: kept
+        crew::CarriedMember carried;
+        const char* recordName;
+    } cases[] = {
+        {"UMMUTRANSFER Station Capt-Ann-30-70-70", "UMmuTStation", {30, 70, 70}, "UMmu_Capt-Ann"},
+        {"ummutransfer  Big_Base  -Jean_Luc-45-0-82 ", "UMmuTBig_Base", {45, 0, 82}, "UMmu_Jean Luc"},
+        {"UMMUTRANSFER Station Capt-Ann-121-70-70", nullptr, {}, ""},
+        {"UMMUTRANSFER Station Capt-Ann-30-141-70", nullptr, {}, ""},
+        {"UMMUTRANSFER Station Capt--30-70-70", nullptr, {}, ""},
+        {"UMMUTRANSFER Station", nullptr, {}, ""},
+        {"UMMUTRANSFER Station Capt-Ann-30-70-70 more", nullptr, {}, ""},
+        {"UMMUTRANSFER abcdefghijklmnopqrstuvwxyz12345678 Capt-Ann-30-70-70", nullptr, {}, ""},
+    };
+    ASSERT_EQ(0, Crew().ReadCrewScenarioLine("STATUS Landed"));
+    std::vector<std::string> kept;
+    for (const auto& c : cases) {
+        ASSERT_EQ(1, Crew().ReadCrewScenarioLine(c.line)) << c.line;
+        if (c.vessel == nullptr) {
+            std::string value = c.line + std::strlen("UMMUTRANSFER");
+            value.erase(0, value.find_first_not_of(' '));
+            kept.push_back(value);
+            continue;
+        }
+        const crew::PendingTransfer* held = crew::FindPendingTransfer(c.vessel, c.carried);
+        ASSERT_NE(nullptr, held) << c.line;
+        EXPECT_STREQ(c.recordName, held->record.name) << c.line;
+    }
+    EXPECT_EQ(kept, CrewLines("UMMUTRANSFER"));
+    EXPECT_EQ(0, Crew().ReadCrewScenarioLine("UMMUTRANSFERS Station Capt-Ann-30-70-70"));
 }
 
 }  // namespace

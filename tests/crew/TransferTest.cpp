@@ -217,7 +217,7 @@ TEST_F(TransferTest, TransfersBetweenCraftOfTheModuleRunSideBySide) {
     AddMembers(Craft("Depot").crew, {"Dan"});
     AddMembers(Craft("Station").crew, {"Sid"});
     ASSERT_EQ(2, Crew().EvaMember("Ann"));
-    EXPECT_EQ(-6, Crew().EvaMember("Bob"));  // UMmuTStation still waits
+    EXPECT_EQ(-8, Crew().EvaMember("Bob"));  // UMmuTStation still waits
     EXPECT_EQ(2, Craft("Station").crew.EvaMember("Sid"));
     EXPECT_EQ(2, Craft("Depot").crew.EvaMember("Dan"));  // overwrites the hand-over file
     StepUntilArrival("Station");
@@ -251,7 +251,7 @@ TEST_F(TransferTest, ATakenTransferVesselNameRefusesTheTransfer) {
     Spawn("UMmuTStation", "PlainThing", 0, 1000, 200);  // a suffixed name would never be recognised
     Dock("Station");
     AddMembers(Crew(), {"Ann"});
-    EXPECT_EQ(-6, Crew().EvaMember("Ann"));
+    EXPECT_EQ(-8, Crew().EvaMember("Ann"));
     ExpectAnnAboardKV1(3);
 }
 
@@ -321,6 +321,125 @@ TEST_F(TransferTest, AFullReceiverLeavesTheTransferWaiting) {
     StepUntilArrival("Station");
     EXPECT_EQ(std::vector<int>{2}, Craft("Station").arrivals);
     EXPECT_STREQ("Ann", station.GetNameBySlot(4));
+    EXPECT_FALSE(sim_->Exists("UMmuTStation"));
+}
+
+// Two transfers waiting at one save, their receivers' doors shut: KV1 sent
+// Ann to Station, Yard sent Bob to Depot; both members carry the same age,
+// pulse and weight. The hand-over file holds Bob, the last one written.
+class PendingTransferTest : public TransferTest {
+protected:
+    void SetUp() override {
+        TransferTest::SetUp();
+        Spawn("Station", "CrewCraft", 0, 1000, 20);
+        Spawn("Yard", "CrewCraft", 0, 1000, 60);
+        Spawn("Depot", "CrewCraft", 0, 1000, 80);
+        Dock("Station");
+        sim::Error err;
+        ASSERT_TRUE(sim_->Dock("Yard", "Depot", err)) << err.message;
+        AddMembers(Crew(), {"Ann"}, 70, "Capt");
+        AddMembers(Craft("Yard").crew, {"Bob"}, 70, "Doc");
+        ASSERT_EQ(2, Crew().EvaMember("Ann"));
+        Craft("Station").crew.SetAirlockOpen(0);
+        ASSERT_EQ(2, Craft("Yard").crew.EvaMember("Bob"));
+        Craft("Depot").crew.SetAirlockOpen(0);
+        Steps(8);
+        ASSERT_TRUE(sim_->Exists("UMmuTStation"));
+        ASSERT_TRUE(sim_->Exists("UMmuTDepot"));
+    }
+    std::vector<std::string> LinesOf(const std::string& vessel, const std::string& keyword) {
+        std::vector<std::pair<std::string, std::string>> lines;
+        EXPECT_TRUE(sim_->SavedLines(vessel, lines)) << vessel;
+        std::vector<std::string> values;
+        for (const auto& line : lines)
+            if (line.first == keyword) values.push_back(line.second);
+        return values;
+    }
+    // Every craft's crew, as it would be saved.
+    std::string Everyone() {
+        std::string all;
+        for (const char* craft : {"KV1", "Station", "Yard", "Depot"}) {
+            all += std::string(craft) + ":";
+            for (const std::string& line : LinesOf(craft, "UMMUCREW")) all += " " + line;
+            all += ";";
+        }
+        return all;
+    }
+};
+
+TEST_F(PendingTransferTest, EachWaitingMemberReachesItsReceiverOnceAfterAReload) {
+    EXPECT_EQ(std::vector<std::string>{"Station Capt-Ann-30-70-70"}, LinesOf("KV1", "UMMUTRANSFER"));
+    EXPECT_EQ(std::vector<std::string>{"Depot Doc-Bob-30-70-70"}, LinesOf("Yard", "UMMUTRANSFER"));
+    EXPECT_TRUE(LinesOf("Station", "UMMUTRANSFER").empty());
+    const std::string saved = sim_->SaveScenarioText();
+    const std::string fileBytes = ReadFile("config/UMmutmpT.cfg");
+    ASSERT_EQ(static_cast<size_t>(crew::kHandoverRecordSize), fileBytes.size());
+
+    struct Reload {
+        const char* name;
+        bool freshModule;  // a new run of the host, else the same one
+        bool sameRoot;     // the hand-over file as the save left it, else none
+    };
+    const Reload reloads[] = {{"new run, same root", true, true},
+                              {"new run, fresh root", true, false},
+                              {"same run, same root", false, true},
+                              {"same run, fresh root", false, false}};
+    for (const Reload& reload : reloads) {
+        if (reload.sameRoot) {
+            WriteFile("config/UMmutmpT.cfg", fileBytes);
+        } else {
+            std::filesystem::remove("config/UMmutmpT.cfg");
+        }
+        LoadAgain(saved, reload.freshModule);
+        Steps(32);  // the receivers' doors are open again
+        EXPECT_EQ("KV1:;Station: Capt-Ann-30-70-70;Yard:;Depot: Doc-Bob-30-70-70;", Everyone()) << reload.name;
+        EXPECT_FALSE(sim_->Exists("UMmuTStation")) << reload.name;
+        EXPECT_FALSE(sim_->Exists("UMmuTDepot")) << reload.name;
+        EXPECT_FALSE(FileExists("config/UMmutmpT.cfg")) << reload.name;
+        EXPECT_TRUE(LinesOf("KV1", "UMMUTRANSFER").empty()) << reload.name;
+        EXPECT_DOUBLE_EQ(kCraftEmptyMass + 70, EmptyMass("Station")) << reload.name;
+    }
+}
+
+// Ann's record lost (a file edited by hand): her transfer vessel carries the
+// same numbers as Bob in the file, but Bob's record belongs to the transfer
+// to Depot. Station leaves her vessel where it is, for good, and neither it
+// nor she stops any other transfer.
+TEST_F(PendingTransferTest, ATransferVesselWithoutItsRecordWaitsAndBlocksNothing) {
+    std::string saved = sim_->SaveScenarioText();
+    const std::string annsRecord = "UMMUTRANSFER Station Capt-Ann-30-70-70\n";
+    const size_t at = saved.find(annsRecord);
+    ASSERT_NE(std::string::npos, at) << saved;
+    saved.erase(saved.rfind('\n', at) + 1, saved.find('\n', at) - saved.rfind('\n', at));
+    ASSERT_EQ(std::string::npos, saved.find("Capt-Ann")) << saved;
+    LoadAgain(saved, true);
+    Steps(32);
+    EXPECT_EQ("KV1:;Station:;Yard:;Depot: Doc-Bob-30-70-70;", Everyone());
+    EXPECT_TRUE(sim_->Exists("UMmuTStation"));
+
+    AddMembers(Craft("Station").crew, {"Sid"});
+    AddMembers(Crew(), {"Cy"});
+    EXPECT_EQ(2, Craft("Station").crew.EvaMember("Sid"));  // to KV1, not held up
+    EXPECT_EQ(-8, Crew().EvaMember("Cy"));                  // Station's airlock is taken
+    Steps(160);
+    EXPECT_EQ("KV1: Capt-Cy-30-70-70 Capt-Sid-30-70-70;Station:;Yard:;Depot: Doc-Bob-30-70-70;", Everyone());
+    EXPECT_TRUE(sim_->Exists("UMmuTStation"));
+}
+
+// A sender that is gone leaves its records to the craft that saves next.
+TEST_F(PendingTransferTest, TheRecordsOfAGoneSenderAreSavedByAnotherCraft) {
+    sim::Error err;
+    ASSERT_TRUE(sim_->Delete("KV1", err)) << err.message;
+    const std::string saved = sim_->SaveScenarioText();
+    size_t count = 0;
+    for (size_t at = saved.find("Capt-Ann-30-70-70"); at != std::string::npos;
+         at = saved.find("Capt-Ann-30-70-70", at + 1)) {
+        ++count;
+    }
+    EXPECT_EQ(1u, count) << saved;
+    LoadAgain(saved, true);
+    Steps(32);
+    EXPECT_EQ(std::vector<std::string>{"Capt-Ann-30-70-70"}, LinesOf("Station", "UMMUCREW"));
     EXPECT_FALSE(sim_->Exists("UMmuTStation"));
 }
 

@@ -2,6 +2,7 @@
 // stay together through load, run, save and load again, move as one body
 // with the mass and thrust of all members, and their saved forms load again.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,18 @@ TEST_F(AssemblyTest, PartnersStayTogetherThroughLoadRunSaveAndLoad) {
     EXPECT_EQ(again.SaveScenarioText(), saved);
 }
 
+// Given by elements of one epoch a day before the file's date, the ferry
+// 30 m above the station: the orbits drift some 4 km apart in that day, but
+// the partners sit as they were at the epoch.
+TEST_F(AssemblyTest, PartnersOnElementsOfOneEpochSitAsAtTheEpoch) {
+    Load(S(), "BEGIN_ENVIRONMENT\n  Date MJD 60311.5\nEND_ENVIRONMENT\nBEGIN_SHIPS\n"
+              "Station:Outpost\n  STATUS Orbiting Earth\n  ELEMENTS 6778000 0 0 0 0 40 60310.5\n"
+              "  DOCKINFO 0:0,Ferry\nEND\n"
+              "Ferry:Pusher\n  STATUS Orbiting Earth\n  ELEMENTS 6778030 0 0 0 0 40 60310.5\n"
+              "  DOCKINFO 0:0,Station\nEND\nEND_SHIPS\n");
+    EXPECT_NEAR(Distance(S(), "Ferry", "Station"), 30, 1e-6);
+}
+
 TEST_F(AssemblyTest, AssemblyMovesAsOneBodyWithAllItsMass) {
     // Three craft in a row along their axes, docked; only the last one pushes.
     Load(S(), "BEGIN_SHIPS\nA:Pusher\n  RPOS 0 100 0\n  DOCKINFO 0:0,B\nEND\n"
@@ -304,6 +317,30 @@ TEST_F(AssemblyTest, WhateverIsSavedLoadsAgain) {
     Load(s, kFar[0]);
     EXPECT_LE(Distance(s, "B", "A"), 2.0);
     EXPECT_LE(Distance(s, "C", "B"), 2.0);
+}
+
+TEST_F(AssemblyTest, StatesSetFromOutsideStayWithinTheLimits) {
+    Spawn("X", "Lab");
+    Spawn("Y", "Lab", 0, 100, 50);
+    using Call = std::function<bool(sim::Simulation&, sim::Error&)>;
+    const std::string far = "position lies beyond 1e14 m from the centre of the vessel's frame";
+    const std::vector<std::pair<Call, std::string>> refused = {
+        {[](sim::Simulation& s, sim::Error& e) { return s.SetVelocity("X", {0, 0, -1.1e8}, e); },
+         "velocity beyond 1e8 m/s"},
+        {[](sim::Simulation& s, sim::Error& e) { return s.SetAngularVelocity("X", {0, 2e4, 0}, e); },
+         "angular velocity beyond 1e4 rad/s about an axis"},
+        {[](sim::Simulation& s, sim::Error& e) { return s.Move("X", {9e13, 9e13, 0}, e); }, far},
+        {[](sim::Simulation& s, sim::Error& e) { return s.Place("X", "Y", {0, 0, 1e14}, e); }, far},
+        {[](sim::Simulation& s, sim::Error& e) { return s.Spawn("Z", "Lab", {0, -2e14, 0}, e); }, far},
+    };
+    for (const auto& r : refused) {
+        sim::Error err;
+        EXPECT_FALSE(r.first(S(), err)) << r.second;
+        EXPECT_EQ(err.message, r.second);
+    }
+    EXPECT_EQ(Info("X").pos.y, 100);
+    EXPECT_EQ(Info("X").vel.z, 0);
+    EXPECT_FALSE(S().Exists("Z"));
 }
 
 }  // namespace

@@ -172,12 +172,14 @@ TEST_F(MotionTest, AFreeSpinKeepsItsMomentumAndEnergy) {
 // A spin past what any craft can do is held at 1e4 rad/s per axis, so that a
 // saved state never gives turn rates that a scenario may not hold.
 TEST_F(MotionTest, TurnRatesAreHeldWithinTheLimit) {
+    // A file may give faster turns than the host holds; a turn set from
+    // outside may not (AssemblyTest).
     Register<Tumbler>(S(), "Tumbler");
-    Spawn("X", "Tumbler");
-    Spawn("Z", "Tumbler", 10);
     sim::Error err;
-    ASSERT_TRUE(S().SetAngularVelocity("X", sim::Vec3{2e4, 0, 0}, err)) << err.message;
-    ASSERT_TRUE(S().SetAngularVelocity("Z", sim::Vec3{0, 0, -3e4}, err)) << err.message;
+    ASSERT_TRUE(S().LoadScenarioText("BEGIN_SHIPS\nX:Tumbler\n  RPOS 0 100 0\n  VROT 2e4 0 0\nEND\n"
+                                     "Z:Tumbler\n  RPOS 10 100 0\n  VROT 0 0 -3e4\nEND\nEND_SHIPS\n",
+                                     "tumblers.scn", err))
+        << err.message;
     S().Step();
     EXPECT_EQ(Info("X").angVel.x, 1e4);
     EXPECT_EQ(Info("Z").angVel.z, -1e4);

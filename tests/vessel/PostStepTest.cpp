@@ -248,6 +248,39 @@ TEST_F(PostStepTest, FfdsStopsAtOnceBelowOneHundredKg) {
     EXPECT_EQ(v.ffdsLevel, 0.6);
 }
 
+// However long the step, the drive burns only what lies above the 100 kg
+// floor and then stops there, as it does when started below it; neither
+// the drive nor its thruster takes the tank lower in later steps.
+TEST_F(PostStepTest, FfdsNeverBurnsBelowTheFloorWhateverTheStep) {
+    const double kFloor = 100.0;  // kg
+    const double kRunTime = 12.0;  // s, past the floor at every rate and step
+    struct DriveCase {
+        const char* name;
+        int state;
+        double level;
+    };
+    const DriveCase drives[] = {{"ramping up", 3, 0.0}, {"at rest deployed", 1, 1.0}, {"ramping down", 2, 0.8}};
+    for (double dt : {0.005, 0.02, 0.1, 0.5, 1.0, 10.0}) {
+        for (const DriveCase& drive : drives) {
+            sim::Options options;
+            options.dt = dt;
+            StartOne("  PRPLEVEL 0:0.0102\n", options);
+            ASSERT_NEAR(Propellant(), 102.0, 1e-9);
+            KORVAN3& v = Vessel();
+            v.ffdsState = drive.state;
+            v.ffdsLevel = drive.level;
+            const int steps = static_cast<int>(kRunTime / dt + 0.5);
+            for (int i = 0; i < steps; ++i) {
+                sim->Step();
+                ASSERT_GE(Propellant(), kFloor) << drive.name << ", dt " << dt << ", step " << i + 1;
+            }
+            EXPECT_NEAR(Propellant(), kFloor, 1e-9) << drive.name << ", dt " << dt;
+            EXPECT_EQ(v.ffdsState, 0) << drive.name << ", dt " << dt;
+            EXPECT_EQ(Record().thrusters[1].level, 0.0) << drive.name << ", dt " << dt;
+        }
+    }
+}
+
 TEST_F(PostStepTest, FfdsStateAboveThreeRampsUpWithoutBurnOrThrust) {
     sim::Options options;
     options.dt = 0.0625;

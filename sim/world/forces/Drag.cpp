@@ -1,0 +1,52 @@
+#include "Drag.h"
+
+#include <cmath>
+
+#include "HostMath.h"
+
+namespace sim {
+
+VECTOR3 AirVelocity_G(const MATRIX3& R_BG, double turnRate, const VECTOR3& r_VB_G) {
+    const VECTOR3 r_B = TMul(R_BG, r_VB_G);
+    return Mul(R_BG, _V(-r_B.z, 0, r_B.x) * turnRate);
+}
+
+double DragArea(const double cw[4], const VECTOR3& crossSections, const VECTOR3& u_V) {
+    const double cwZ = u_V.z > 0 ? cw[0] : cw[1];
+    const double coefficient = u_V.x * u_V.x * cw[2] + u_V.y * u_V.y * cw[3] + u_V.z * u_V.z * cwZ;
+    const double area = std::fabs(u_V.x) * crossSections.x + std::fabs(u_V.y) * crossSections.y +
+                        std::fabs(u_V.z) * crossSections.z;
+    const double product = coefficient * area;
+    return product > 0 ? product : 0.0;
+}
+
+VECTOR3 DragForce_G(double density, const VECTOR3& airspeed_G, const MATRIX3& R_VG, const double cw[4],
+                    const VECTOR3& crossSections) {
+    const double speed = Length(airspeed_G);
+    if (!(speed > 0) || !(density > 0)) return Zero3();
+    const VECTOR3 u_V = TMul(R_VG, airspeed_G) * (1.0 / speed);
+    return airspeed_G * (-0.5 * density * speed * DragArea(cw, crossSections, u_V));
+}
+
+VECTOR3 RotationalDamping_V(double density, double airspeed, double size, const VECTOR3& rotDrag,
+                            const VECTOR3& w_V) {
+    if (!(density > 0)) return Zero3();
+    const double size4 = size * size * size * size;
+    const double q = 0.5 * density * size4;
+    const double rd[3] = {rotDrag.x, rotDrag.y, rotDrag.z};
+    const double w[3] = {w_V.x, w_V.y, w_V.z};
+    double k[3];
+    for (int i = 0; i < 3; ++i) {
+        k[i] = rd[i] * q * (airspeed + size * std::fabs(w[i]));
+        if (!(k[i] > 0)) k[i] = 0.0;
+    }
+    return _V(k[0], k[1], k[2]);
+}
+
+double ThrustShareInAir(double isp0, double ispRef, double pRef, double pressure) {
+    if (!(isp0 > 0) || !(ispRef > 0) || !(pRef > 0) || !(pressure > 0)) return 1.0;
+    const double isp = isp0 - (isp0 - ispRef) * pressure / pRef;
+    return isp > 0 ? isp / isp0 : 0.0;
+}
+
+}  // namespace sim

@@ -1,0 +1,54 @@
+// What the air does to a vessel: drag along the airspeed, rotational drag
+// damping its turn, and the static pressure's share of its thrust.
+//
+// Frames: _G the global axes, _V the vessel's own axes, _B a body's turning
+// axes (pole +y, longitude 0 along +x, east toward +z). R_VG turns vessel
+// axes into global ones (global = R_VG · local), R_BG body axes into global
+// ones. The airspeed is the vessel's velocity relative to the air.
+#pragma once
+
+#include "OrbiterAPI.h"
+
+namespace sim {
+
+// Velocity of the air at r_VB_G (relative to the body's centre) that turns
+// with its body at turnRate (rad/s; positive: eastward, negative for a body
+// that turns backwards).
+VECTOR3 AirVelocity_G(const MATRIX3& R_BG, double turnRate, const VECTOR3& r_VB_G);
+
+// The drag coefficient times the cross section seen along the unit direction
+// u_V of the airspeed in the vessel's axes (m²):
+//     cw(u) = u_x² cw_x + u_y² cw_y + u_z² cw_z   (cw_z: cw[0] for u_z > 0,
+//                                                  nose first; cw[1] else)
+//     A(u)  = |u_x| A_x + |u_y| A_y + |u_z| A_z
+// cw(u) is a mean of the declared coefficients (its weights sum to 1), so
+// along an axis it is that axis's coefficient; A(u) is the area a box with
+// faces A_x, A_y, A_z shows along u. cw holds the figures in SetCW order
+// (+z, -z, x, y); crossSections those of SetCrossSections (seen along x, y,
+// z). Negative figures would push the vessel along its airspeed and run
+// away with it: a product below 0 counts as 0.
+double DragArea(const double cw[4], const VECTOR3& crossSections, const VECTOR3& u_V);
+
+// Drag force (N, global axes): -½ ρ |v| v · DragArea(v̂ in vessel axes).
+VECTOR3 DragForce_G(double density, const VECTOR3& airspeed_G, const MATRIX3& R_VG, const double cw[4],
+                    const VECTOR3& crossSections);
+
+// Rotational drag: the turn about each vessel axis i is damped by a torque
+// -k_i ω_i, with
+//     k_i = rotDrag_i · ½ ρ (|v| + size |ω_i|) · size⁴   (N·m·s)
+// (|v| the airspeed): linear in the turn rate in flight, quadratic in still
+// air, nothing in vacuum; a negative figure counts as 0. The motion applies
+// it as the exact decay ω_i · e^(-k_i t / I_i), which cannot overshoot
+// however thick the air.
+VECTOR3 RotationalDamping_V(double density, double airspeed, double size, const VECTOR3& rotDrag,
+                            const VECTOR3& w_V);
+
+// Share of its vacuum thrust that a thruster gives at the static pressure p
+// (Pa): its specific impulse falls linearly from isp0 in vacuum to ispRef at
+// pRef (and on beyond, never below 0) while its propellant flow stays the
+// vacuum one, so the thrust scales as Isp(p) / isp0. A thruster that
+// declared no pressure figures (ispRef, isp0 or pRef not above 0) gives its
+// vacuum thrust at any pressure.
+double ThrustShareInAir(double isp0, double ispRef, double pRef, double pressure);
+
+}  // namespace sim
