@@ -450,11 +450,11 @@ std::string GnuplotScript(const std::vector<PlotColumn>& columns, const std::vec
     };
     const size_t cols = columns.size() > 3 ? 2 : 1;
     const size_t rows = (columns.size() + cols - 1) / cols;
-    // The panels leave the top of the figure to the one legend.
-    s += "set multiplot layout " + std::to_string(rows) + "," + std::to_string(cols) + " title " +
-         GnuplotString(title) + " margins 0.08,0.97,0.07," + Number(kPanelsTop) + " spacing 0.08,0.1\n";
+    // The panels leave the top of the figure to the title and the one
+    // legend, which is drawn last over the whole figure.
+    s += "set multiplot title " + GnuplotString(title) + "\n";
     s += "set grid\nunset key\nset autoscale xfix\n";
-    s += "set xlabel " + GnuplotString(std::string("time (") + unit.name + ")") + "\n";
+    const std::string timeLabel = GnuplotString(std::string("time (") + unit.name + ")");
     s += "set xtics autofreq\nset mxtics\n";
     const double span = std::isfinite(last) ? (last - first) / unit.seconds : 0;
     if (span > 0) s += "set xtics " + Number(TickStep(span, kMaxTimeTicks / static_cast<int>(cols))) + "\n";
@@ -480,6 +480,12 @@ std::string GnuplotScript(const std::vector<PlotColumn>& columns, const std::vec
         } else {
             s += "set autoscale y\n";
         }
+        // Only the bottom row names the time axis: the others' labels would
+        // run into the titles below them.
+        s += c + cols >= columns.size() ? "set xlabel " + timeLabel + "\n" : "unset xlabel\n";
+        s += "set origin " + Number(static_cast<double>(c % cols) / cols) + "," +
+             Number(kPanelsTop * (1 - static_cast<double>(c / cols + 1) / rows)) + "\n";
+        s += "set size " + Number(1.0 / cols) + "," + Number(kPanelsTop / rows) + "\n";
         s += "set title " + GnuplotString(columns[c].title) + "\n";
         s += "set ylabel " + GnuplotString(columns[c].unit) + "\n";
         std::string plot;
@@ -491,14 +497,13 @@ std::string GnuplotScript(const std::vector<PlotColumn>& columns, const std::vec
         // A panel no vessel has a value for stays, empty, in its place.
         s += plot.empty() ? "plot NaN notitle\n" : plot + "\n";
     }
-    s += "unset multiplot\n";
-    // The legend: one entry per series, in its colour, across the top.
-    s += "set multiplot\nset origin 0,0\nset size 1,1\nunset title\nunset border\nunset tics\nunset grid\n"
+    // The legend: one entry per series, in its colour, across the top (an
+    // empty plot of a line outside its range carries the entries).
+    s += "set origin 0,0\nset size 1,1\nunset title\nunset border\nunset tics\nunset grid\n"
          "unset xlabel\nunset ylabel\nset xrange [0:1]\nset yrange [0:1]\n"
-         "set key horizontal center top at screen 0.5," + Number(kLegendTop) + " noautotitle\nplot ";
+         "set key horizontal center top at screen 0.5," + Number(kLegendTop) + "\nplot 2 notitle";
     for (size_t v = 0; v < series.size(); ++v) {
-        if (v > 0) s += ", ";
-        s += "NaN with lines lw 2 lc " + std::to_string(v + 1) + " title " + GnuplotString(series[v].label);
+        s += ", keyentry with lines lw 2 lc " + std::to_string(v + 1) + " title " + GnuplotString(series[v].label);
     }
     s += "\nunset multiplot\nset output\n";
     return s;
