@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "Options.h"
 #include "Runner.h"
+#include "Version.h"
 
 namespace app {
 
@@ -16,8 +18,9 @@ namespace {
 
 const char* const kDescription =
     "korvan-sim: the headless host of the KORVAN3 vessel module. It loads vessel modules the way the\n"
-    "simulator does, flies them frame by frame in a flat world with uniform gravity, and drives them\n"
-    "from a script of commands and expectations.";
+    "simulator does and flies them frame by frame: in a flat world with uniform gravity, or in orbit\n"
+    "about and landed on the bodies of the solar system. A script of commands and expect lines drives\n"
+    "and checks a run; the cockpit lets you fly by hand; a run's trace can be drawn as a picture.";
 
 const char* const kRunFooter = R"(
 Without SCENARIO the built-in default scenario is used (examples/default.scn): the KORVAN3
@@ -41,6 +44,8 @@ Script lines, one command each ('#' starts a comment, "double quotes" group a te
   expect propellant VESSEL KG | empty-mass VESSEL KG | attach VESSEL child|parent ID PX PY PZ DX DY DZ RX RY RZ
   expect offset VESSEL OTHER X Y Z | velocity VESSEL OTHER X Y Z | file PATH exists|absent
   expect record PATH name|mesh|age|pulse|value|weight|reserved|ejected VALUE
+  INDEX (of thruster, anim, mesh) counts from 0: 0 is the first thruster, animation or mesh the
+  vessel's class created, in the order it created them.
   Numbers compare with an absolute tolerance of 1e-6; a trailing tol=T sets another.
 
 Output:
@@ -53,10 +58,20 @@ Output:
                     time,frame,vessel,x,y,z,vx,vy,vz,ground,propellant_kg,empty_mass_kg,
                     anim_states,meshes_shown,thruster_levels,thruster_max_n
                     The last four columns pack one value per animation, mesh or thruster,
-                    separated by ';' in index order (meshes: 1 shown, 0 hidden).
+                    separated by ';' in index order from 0 (meshes: 1 shown, 0 hidden).
 
 Exit status: 0 every expectation held, 1 an expectation failed, 2 bad usage, an unreadable file
 or a script error.)";
+
+// The commands besides run, each with its line in the help.
+struct CommandSummary {
+    const char* name;
+    const char* summary;
+};
+const CommandSummary kOtherCommands[] = {
+    {"fly", "Fly a scenario yourself in a full-screen terminal cockpit, in real time."},
+    {"plot", "Draw a trace of a run (run --trace, fly --trace) as a PNG or SVG picture with gnuplot."},
+};
 
 // Largest HUD height accepted, pixels.
 constexpr int kMaxHudHeight = 16384;
@@ -136,16 +151,18 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
     // Options begin with '-' on every system: "/home/x.scn" is a path, not a
     // Windows-style option (subcommands take this over when added).
     app.allow_windows_style_options(false);
-    app.require_subcommand(1);
-    app.footer("\nRun `korvan-sim run --help` for the options, the script commands and the output formats.\n"
-               "Also: `korvan-sim fly [SCENARIO]` flies a scenario by hand in a terminal cockpit, and\n"
-               "`korvan-sim plot TRACE.csv -o FILE.png` draws a trace; each has its own --help.");
-    CLI::App* run = app.add_subcommand("run", "Run a scenario, optionally driven by a script.");
+    app.require_subcommand(0, 1);
+    bool version = false;
+    app.add_flag("--version", version,
+                 "Print the versions of korvan-sim and of the KORVAN3 module, and the git commit of the build.");
+    app.footer("\nEach command has its own --help, e.g. `korvan-sim run --help` for the script commands and the\n"
+               "output formats. Without arguments, `korvan-sim run` flies the built-in default scenario for 10 s.");
+    CLI::App* run = app.add_subcommand("run", "Run a scenario, driven by a script of commands and expect lines.");
     run->footer(kRunFooter);
     run->add_option("SCENARIO", options.scenario, "Scenario file (default: the built-in default scenario).")
         ->type_name("FILE");
     run->add_option("--script", options.script, "Script of commands and expectations; '-' reads standard input, running each line as it comes.")
-        ->type_name("FILE");
+        ->type_name("FILE.ksim");
     run->add_option("--root", options.root,
                     "Working folder of the simulator, used as it is (default: a fresh temporary folder with "
                     "the crew add-on installed, removed at exit).")
@@ -166,11 +183,40 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
                     "(e.g. 10 or 0.5s; the first frame always).")
         ->type_name("N|Ss");
     run->add_option("--modules", options.modulesDir,
-                    "Folder holding the vessel modules (<CLASS>.so, on Windows <CLASS>.dll; default: modules/ of "
-                    "the build).")
+                    "Folder holding the vessel modules (<CLASS>.so, on Windows <CLASS>.dll; default: the one "
+                    "installed with korvan-sim, or modules/ of the build it was built in).")
         ->type_name("DIR");
 
-    return ParseOrExit(app, argc, argv, exitStatus);
+    // fly and plot are taken before this parser sees the command line;
+    // here they are listed for the help, and refused by builds without them.
+    std::vector<CLI::App*> others;
+    for (const CommandSummary& command : kOtherCommands) {
+        CLI::App* other = app.add_subcommand(command.name, command.summary);
+        other->allow_extras();
+        other->prefix_command();
+        others.push_back(other);
+    }
+
+    if (!ParseOrExit(app, argc, argv, exitStatus)) return false;
+    if (version) {
+        exitStatus = PrintVersion(std::string());
+        return false;
+    }
+    for (CLI::App* other : others) {
+        if (other->parsed()) {
+            std::cerr << "korvan-sim " << other->get_name()
+                      << ": not part of this build (it needs a POSIX terminal and process start)\n";
+            exitStatus = kExitError;
+            return false;
+        }
+    }
+    if (!run->parsed()) {
+        std::cerr << "korvan-sim: a command is needed: run, fly or plot\n"
+                     "Run with --help for more information.\n";
+        exitStatus = kExitError;
+        return false;
+    }
+    return true;
 }
 
 bool ParseOrExit(CLI::App& app, int argc, const char* const* argv, int& exitStatus) {

@@ -39,7 +39,13 @@ ATTACHMENTHANDLE MemberPoint(const VESSEL& vessel, DWORD parents) {
 }  // namespace
 
 bool CarriedMemberOf(const VESSEL& vessel, CarriedMember& carried) {
-    const ATTACHMENTHANDLE point = MemberPoint(vessel, vessel.AttachmentCount(true));
+    // The sender adds the point last; should the crew vessel's class add
+    // points of its own later, the member is still found.
+    ATTACHMENTHANDLE point = nullptr;
+    for (DWORD i = vessel.AttachmentCount(true); i > 0 && point == nullptr; --i) {
+        const ATTACHMENTHANDLE candidate = vessel.GetAttachmentHandle(true, i - 1);
+        if (candidate != nullptr && IsCrewPointId(vessel.GetAttachmentId(candidate))) point = candidate;
+    }
     if (point == nullptr) return false;
     VECTOR3 numbers, dir, rot;
     vessel.GetAttachmentParams(point, numbers, dir, rot);

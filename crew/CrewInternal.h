@@ -47,8 +47,8 @@ bool SplitArrivalName(const AirlockPort& port, char (&functionCode)[kArrivalName
 // Takes aboard the member that the port's scan found (scan: its result).
 int TakeArrival(CrewManager& crew, AirlockPort& port, int scan);
 
-// The member a crew or transfer vessel carries on its last parent point,
-// "U-Mm"; false when that point is not there.
+// The member a transfer vessel carries on its "U-Mm" parent point (the last
+// one it has); false when it has none.
 bool CarriedMemberOf(const VESSEL& vessel, CarriedMember& carried);
 // Two records of the same member: name, age, pulse and weight.
 bool SameRecord(const HandoverRecord& a, const HandoverRecord& b);

@@ -18,6 +18,9 @@ struct PendingTransfer {
     char vesselName[kCrewVesselNameSize];  // the transfer vessel; "" marks a free entry
     OBJHANDLE sender;                      // the craft that saves it; null once that craft is gone
     HandoverRecord record;
+    // Read from the sender's scenario block: the sender writes that line back,
+    // in its place among the lines it keeps, for as long as this is held.
+    bool fromLine;
 };
 const int kPendingTransferCount = 100;
 
@@ -78,9 +81,11 @@ bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const Handove
 // (or, once no craft of the module is left, go with the session).
 void OrphanPendingTransfers(OBJHANDLE sender);
 // Holds a record read from the sender's scenario block. Only a free entry is
-// taken: the transfer vessels of the scenario may not be loaded yet. False
+// taken: the transfer vessels of the scenario may not be loaded yet. Null
 // when none is free or the vessel already has a record.
-bool RestorePendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record);
+PendingTransfer* RestorePendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record);
+// The record read from a line of the sender's block, while it is held.
+const PendingTransfer* HeldFromLine(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record);
 
 // Called once per frame by every crew manager, with a mark of its own: a
 // manager that notes a second time in the same module frame starts the next.

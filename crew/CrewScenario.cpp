@@ -54,7 +54,8 @@ enum class MemberText { kRead, kKilled, kUnreadable };
 
 // Kind bytes of kept lines.
 const char kKeptCrewLine = 'C';
-const char kKeptTransferLine = 'T';
+const char kKeptTransferLine = 'T';      // a transfer line that could not be held
+const char kHeldTransferLine = 'R';      // a transfer line whose record is held
 
 // Reads a member text into a cleared roster slot; false when it is malformed
 // or a value is out of range.
@@ -200,14 +201,25 @@ bool WriteTransferValue(const PendingTransfer& entry, char* value, size_t size) 
     return true;
 }
 
-// Writes the records of the transfers this craft sent that still wait for
-// their receiver. The records of a craft that is gone are taken over by the
-// craft that saves first, so that they are saved once and not lost.
+// True while the record a held transfer line gave is still held: the
+// receiver has not taken the member in, and no new transfer took its place.
+bool StillHeld(const CrewManager& crew, const char* value) {
+    char vesselName[kCrewVesselNameSize];
+    HandoverRecord record;
+    return crew.vesselHandle != nullptr && ReadTransferValue(value, vesselName, record) &&
+           HeldFromLine(vesselName, crew.vesselHandle, record) != nullptr;
+}
+
+// Writes the records of the transfers this craft sent in this session that
+// still wait for their receiver (those read from its block are written back
+// with its kept lines). The records of a craft that is gone are taken over
+// by the craft that saves first, so that they are saved once and not lost.
 int WriteTransferRecords(const CrewManager& crew, FILEHANDLE scn) {
     if (crew.vesselHandle == nullptr) return 0;
     int written = 0;
     for (PendingTransfer& entry : Module().pendingTransfers) {
-        if (entry.vesselName[0] == '\0' || oapiGetObjectByName(entry.vesselName) == nullptr) continue;
+        if (entry.vesselName[0] == '\0' || entry.fromLine) continue;
+        if (oapiGetObjectByName(entry.vesselName) == nullptr) continue;
         if (entry.sender == nullptr) entry.sender = crew.vesselHandle;
         if (entry.sender != crew.vesselHandle) continue;
         char value[kMemberTextMax + kCrewVesselNameSize + 2];
@@ -245,7 +257,8 @@ int CrewManager::WriteCrewScenario(FILEHANDLE scn) {
     size_t at = 0;
     char kind = 0;
     while (const char* text = NextKeptLine(keptLines, at, kind)) {
-        oapiWriteScenario_string(scn, kind == kKeptTransferLine ? kTransferKeyword : kCrewKeyword, text);
+        if (kind == kHeldTransferLine && !StillHeld(*this, text)) continue;
+        oapiWriteScenario_string(scn, kind == kKeptCrewLine ? kCrewKeyword : kTransferKeyword, text);
         ++kept;
     }
     const int transfers = WriteTransferRecords(*this, scn);
@@ -273,12 +286,16 @@ int CrewManager::ReadCrewScenarioLine(const char* line) {
         char vesselName[kCrewVesselNameSize];
         HandoverRecord record;
         // Held again whether or not this craft's crew layer is ready: the
-        // receiver is another craft. What cannot be held is kept as read.
-        if (vesselHandle != nullptr && ReadTransferValue(value, vesselName, record) &&
-            RestorePendingTransfer(vesselName, vesselHandle, record)) {
-            return 1;
+        // receiver is another craft. The line is written back as read, in
+        // its place, until the receiver takes the member in; one that cannot
+        // be held is kept as read for good.
+        PendingTransfer* held = nullptr;
+        if (vesselHandle != nullptr && ReadTransferValue(value, vesselName, record)) {
+            held = RestorePendingTransfer(vesselName, vesselHandle, record);
         }
-        return KeepLine(keptLines, kKeptTransferLine, value, whole) ? 1 : 0;
+        if (held == nullptr) return KeepLine(keptLines, kKeptTransferLine, value, whole) ? 1 : 0;
+        held->fromLine = KeepLine(keptLines, kHeldTransferLine, value, whole);
+        return 1;
     }
     if (!StartsWithIgnoringCase(line, kCrewKeyword)) return 0;
 

@@ -194,6 +194,7 @@ bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const Handove
     CopyText(entry->vesselName, sizeof entry->vesselName, vesselName, sizeof entry->vesselName - 1);
     entry->sender = sender;
     entry->record = record;
+    entry->fromLine = false;
     return true;
 }
 
@@ -206,21 +207,35 @@ void OrphanPendingTransfers(OBJHANDLE sender) {
         return;
     }
     for (PendingTransfer& entry : module.pendingTransfers) {
-        if (entry.sender == sender) entry.sender = nullptr;
+        if (entry.sender != sender) continue;
+        // Its line went with the sender: the craft saved next writes it.
+        entry.sender = nullptr;
+        entry.fromLine = false;
     }
 }
 
-bool RestorePendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record) {
+PendingTransfer* RestorePendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record) {
     PendingTransfer* free = nullptr;
     for (PendingTransfer& entry : Module().pendingTransfers) {
-        if (strncmp(entry.vesselName, vesselName, sizeof entry.vesselName) == 0) return false;
+        if (strncmp(entry.vesselName, vesselName, sizeof entry.vesselName) == 0) return nullptr;
         if (free == nullptr && entry.vesselName[0] == '\0') free = &entry;
     }
-    if (free == nullptr) return false;
+    if (free == nullptr) return nullptr;
     CopyText(free->vesselName, sizeof free->vesselName, vesselName, sizeof free->vesselName - 1);
     free->sender = sender;
     free->record = record;
-    return true;
+    free->fromLine = false;
+    return free;
+}
+
+const PendingTransfer* HeldFromLine(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record) {
+    for (const PendingTransfer& entry : Module().pendingTransfers) {
+        if (entry.fromLine && entry.sender == sender && entry.vesselName[0] != '\0' &&
+            strncmp(entry.vesselName, vesselName, sizeof entry.vesselName) == 0 && SameRecord(entry.record, record)) {
+            return &entry;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace crew

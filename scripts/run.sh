@@ -1,10 +1,28 @@
 #!/usr/bin/env bash
 # Builds korvan-sim and the KORVAN3 module, then runs the default scenario
-# (or whatever arguments are given after `run`).
+# and tells what to try next; with arguments, runs korvan-sim with them
+# (`scripts/run.sh fly`, `scripts/run.sh run --help` ...).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target korvan-sim KORVAN3
-if [ $# -eq 0 ]; then set -- run; fi
-exec "$root/build/app/korvan-sim" "$@"
+# korvan-sim depends on the module: building it alone builds both, and shows
+# the build's output once.
+cmake --build "$root/build" -j"$(nproc)" --target korvan-sim
+sim="$root/build/app/korvan-sim"
+if [ $# -gt 0 ]; then exec "$sim" "$@"; fi
+
+status=0
+"$sim" run || status=$?
+cat <<'NEXT'
+
+Try next:
+  scripts/run.sh fly        fly KV1 yourself in a terminal cockpit (? lists the keys, Ctrl+C quits)
+  scripts/run.sh run --script examples/gear-and-seats.ksim
+                            a script: keys, steps and expect lines that check the craft
+  scripts/run.sh run examples/leo-station.scn --script examples/leo-station.ksim
+                            a crew transfer to a docked station in low Earth orbit
+  examples/                 more scenarios and scripts to read and run, each ending in expect lines
+  scripts/run.sh run --help the script commands, the options and the output formats
+NEXT
+exit "$status"

@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-          libncurses-dev gnuplot-nox tmux)
+          libncurses-dev gnuplot-nox tmux dpkg-dev file)
 install_flags=()
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)

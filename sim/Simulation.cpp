@@ -6,6 +6,7 @@
 
 #include "HostMath.h"
 #include "HostModel.h"
+#include "ModuleLoader.h"
 
 namespace sim {
 
@@ -87,6 +88,36 @@ bool CheckLevel(double level, Error& err) {
 
 Simulation::Simulation(const Options& options) : impl_(std::make_unique<Impl>(options)) {
     SetCurrentWorld(&impl_->world);
+}
+
+bool Simulation::ReadModuleInfo(const std::string& className, ModuleInfo& info, Error& err) {
+    World& w = impl_->world;
+    const std::string path = w.options.modulesDir + "/" + className + platform::kModuleSuffix;
+    VesselClass cls;
+    if (!w.ResolveClass(className, cls, err.message)) return false;
+    const LoadedModule* module = nullptr;
+    for (const auto& m : w.modules)
+        if (m->path == path) module = m.get();
+    if (!module) {
+        err.message = "no module file " + path;
+        return false;
+    }
+    typedef const char* (*DateFn)();
+    typedef int (*VersionFn)();
+    const auto date = reinterpret_cast<DateFn>(platform::ModuleSymbol(module->handle, "ModuleDate"));
+    const auto version = reinterpret_cast<VersionFn>(platform::ModuleSymbol(module->handle, "GetModuleVersion"));
+    info = ModuleInfo();
+    info.path = path;
+    if (date) {
+        const char* text = date();
+        info.hasDate = true;
+        info.date = text ? text : "";
+    }
+    if (version) {
+        info.hasVersion = true;
+        info.version = version();
+    }
+    return true;
 }
 
 Simulation::~Simulation() {

@@ -84,6 +84,16 @@ struct Error {
     std::string message;  // e.g. "scn/a.scn:12: block of KV1 has no END"
 };
 
+// What a vessel class's module says of itself through its exported entry
+// points ModuleDate and GetModuleVersion.
+struct ModuleInfo {
+    std::string path;       // the module file loaded
+    bool hasDate = false;   // ModuleDate is exported
+    std::string date;       // what ModuleDate returned
+    bool hasVersion = false;  // GetModuleVersion is exported
+    int version = 0;        // what GetModuleVersion returned
+};
+
 // Lays out a simulator working folder with the crew add-on installed:
 // modules/UMmu.dll present, meshes/UMmu/ver.dtf holding "2.0", an empty
 // config/UMMUIdConfig folder. The runner makes it the working folder.
@@ -103,6 +113,12 @@ public:
     // up as <modulesDir>/<CLASS>.so, then UMmu (the stand-in crew vessel),
     // then a plain vessel.
     void RegisterClass(const std::string& className, ClassInitFn init, ClassExitFn exit);
+
+    // Loads the module of a class from the modules folder, as a vessel of
+    // the class would, and reads its date and version. False with err
+    // filled when the folder holds no module of the class or it cannot be
+    // loaded.
+    bool ReadModuleInfo(const std::string& className, ModuleInfo& info, Error& err);
 
     // Receives every event as it happens.
     void SetEventSink(std::function<void(const Event&)> sink);

@@ -14,11 +14,11 @@ DLLCLBK void ovcExit(VESSEL* vessel) {
 }
 
 DLLCLBK const char* ModuleDate() {
-    return "Jul 24 2014";
+    return KORVAN_MODULE_DATE;
 }
 
 // Asks the host once; later calls return the kept value.
 DLLCLBK int GetModuleVersion() {
-    static const int version = Date2Int("Aug 30 2010");
+    static const int version = Date2Int(KORVAN_MODULE_VERSION_DATE);
     return version;
 }

@@ -536,7 +536,8 @@ int PlotMain(int argc, const char* const* argv) {
     app.footer("\nColumns: " + named +
                ";\nany trace column (x, y, z, vx, vy, vz, ground, propellant_kg, empty_mass_kg, altitude_m, "
                "vspeed_m_s, lat_deg ...);\n"
-               "anim:N, mesh:N, thruster:N, thrust-max:N for one value of the packed columns.\n"
+               "anim:N, mesh:N, thruster:N, thrust-max:N for one value of the packed columns, N counting\n"
+               "from 0 in the order the vessel's class created them (anim:0 is the first animation).\n"
                "Needs gnuplot (Debian's gnuplot-nox package).");
     try {
         app.parse(argc - 1, argv + 1);

@@ -466,6 +466,7 @@ void Output::FinalState(const sim::Simulation& sim) {
 }
 
 void Output::Summary(int expectations, int failed) {
+    if (expectations == 0) return;
     std::cout << "korvan-sim: " << expectations << " expectation" << (expectations == 1 ? "" : "s") << ", "
               << failed << " failed" << std::endl;
 }

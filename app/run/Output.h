@@ -127,7 +127,8 @@ public:
     void Trace(const sim::Simulation& sim);
     // Where each vessel stands at the end of the run, one line each.
     void FinalState(const sim::Simulation& sim);
-    // The closing line: how many expectations ran and how many failed.
+    // The closing line: how many expectations ran and how many failed; none
+    // for a run without expectations.
     void Summary(int expectations, int failed);
 
 private:

@@ -70,6 +70,12 @@ int Run(const RunOptions& options) {
         return kExitError;
     };
 
+    if (options.scenario.empty() && options.script.empty() && !options.quiet) {
+        // A first run with no arguments: say what is being flown.
+        std::cout << "korvan-sim: no scenario or script given: the built-in default scenario (the KORVAN3 vessel KV1\n"
+                     "resting on the ground with a crew of three) runs for "
+                  << kDefaultRunSeconds << " s of simulation time with no commands.\n";
+    }
     std::vector<Command> commands;
     Condition until;
     if (!options.until.empty() && !ParseCondition(options.until, until, error)) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "DefaultScenario.h"
+#include "Installation.h"
 
 namespace app {
 
@@ -116,7 +117,10 @@ bool Session::Open(const RunOptions& options, std::string& error) {
     if (!root_.Enter(options.root, FromStartDir(startDir_, options.root), error)) return false;
 
     sim::Options simOptions;
-    simOptions.modulesDir = FromStartDir(startDir_, options.modulesDir);
+    // An installed program loads the modules installed beside it; one in its
+    // build tree leaves the choice to the host (the build's modules folder).
+    simOptions.modulesDir =
+        options.modulesDir.empty() ? InstalledModulesDir() : FromStartDir(startDir_, options.modulesDir);
     simOptions.dt = options.dt;
     simOptions.hudHeight = options.hudHeight;
     simOptions.seed = options.seed;

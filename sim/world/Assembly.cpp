@@ -139,6 +139,7 @@ void World::Regroup(uintptr_t preferred) {
     std::unordered_map<uintptr_t, bool> seen;
     std::vector<VesselRec*> group;
     std::vector<std::pair<VesselRec*, Neighbour>> reached;  // member, reached from vessel by side
+    std::unordered_map<uintptr_t, bool> placed;
     for (const auto& rec : live) {
         if (seen[rec->id]) continue;
         group.clear();
@@ -181,7 +182,7 @@ void World::Regroup(uintptr_t preferred) {
         // Outward from the leader, so that a member placed next to its partner
         // finds the partner placed.
         reached.clear();
-        std::unordered_map<uintptr_t, bool> placed;
+        placed.clear();
         placed[leader->id] = true;
         reached.push_back({leader, Neighbour{nullptr, 0}});
         for (size_t k = 0; k < reached.size(); ++k) {

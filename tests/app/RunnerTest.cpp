@@ -214,7 +214,8 @@ TEST_F(RunnerTest, WithoutScriptRunsTenSeconds) {
     std::string line, last;
     while (std::getline(trace, line)) last = line;
     EXPECT_EQ(last.rfind("10,20,S2,", 0), 0u) << last;
-    EXPECT_NE(out_.find("korvan-sim: 0 expectations, 0 failed"), std::string::npos) << out_;
+    // A run without expectations has no line counting them.
+    EXPECT_EQ(out_.find("expectations"), std::string::npos) << out_;
 }
 
 TEST_F(RunnerTest, TraceEveryKeepsRowsByFramesOrSimulatedSeconds) {

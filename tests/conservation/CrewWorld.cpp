@@ -51,6 +51,7 @@ struct ActionWeight {
 const char* const kAddedNames[] = {"Ann", "Zed", "Nia", "Jean Luc"};
 const char* const kAddedCodes[] = {"Sci-Fi", "-Doc", "c-d", "Capt", "Pax"};
 const int kAddedWeight = 70;  // kg, what the add-crew sequence gives
+const int kAddedPulse = 70;
 const int kMaxDoomedReceivers = 3;  // each takes an airlock port
 const char* const kAddonModulePath = "modules/UMmu.dll";
 
@@ -429,21 +430,27 @@ void CrewWorld::Drop(const std::string& craft) {
         Fail("cannot lift " + craft + ": " + err.message);
         return;
     }
+    const std::vector<std::string> before = CrewLinesOf(craft);
     RunFrames(kDropFrames);
-    NoteKilled(craft);
+    NoteKilled(craft, before);
 }
 
 // A crash landing kills everyone aboard: a member aboard the craft now seen
-// with pulse 0 who was alive is dead from now on, wherever she goes.
-void CrewWorld::NoteKilled(const std::string& craft) {
-    std::multiset<std::string> known;
-    for (const Member& m : crew_) known.insert(m.Key());
+// with pulse 0 who was not dead aboard it before is dead from now on,
+// wherever she goes. (Another member of the same name, age and weight may be
+// dead elsewhere already.)
+void CrewWorld::NoteKilled(const std::string& craft, const std::vector<std::string>& linesBefore) {
+    std::multiset<std::string> deadBefore;
+    for (const std::string& line : linesBefore) {
+        Member m;
+        if (ParseCrewLine(line, m) && m.pulse == 0) deadBefore.insert(m.Key());
+    }
     for (const std::string& line : CrewLinesOf(craft)) {
         Member seen;
         if (!ParseCrewLine(line, seen) || seen.pulse != 0) continue;
-        auto dead = known.find(seen.Key());
-        if (dead != known.end()) {
-            known.erase(dead);
+        auto dead = deadBefore.find(seen.Key());
+        if (dead != deadBefore.end()) {
+            deadBefore.erase(dead);
             continue;
         }
         for (Member& m : crew_) {
@@ -623,16 +630,22 @@ void CrewWorld::AddCrew(const std::string& craft) {
             after.push_back(line);
         }
     }
-    if (after.empty()) {
+    // Besides the new member, someone may have come aboard in those frames.
+    // A member added under another name or age than typed would be seen by
+    // the census as nobody of the crew.
+    Member added;
+    bool found = false;
+    for (const std::string& line : after) {
+        Member m;
+        if (ParseCrewLine(line, m) && m.name == name && std::to_string(m.age) == age && m.weight == kAddedWeight &&
+            m.pulse == kAddedPulse && !found) {
+            added = m;
+            found = true;
+        }
+    }
+    if (!found) {
         history_.back() += " (not added)";
         RunFrames(Uniform(0, 12));
-        return;
-    }
-    Member added;
-    if (after.size() != 1 || !ParseCrewLine(after.front(), added) || added.name != name ||
-        std::to_string(added.age) != age || added.weight != kAddedWeight) {
-        Fail("adding " + code + " " + name + " aged " + age + " to " + craft + " saved \"" +
-             (after.empty() ? "" : after.front()) + "\"");
         return;
     }
     history_.back() += " (" + added.Describe() + ")";

@@ -85,7 +85,7 @@ private:
     bool ShutTransfer(const std::string& sender, const std::string& receiver);
     int DoorOf(const std::string& craft);
     int TransfersWaiting() const;
-    void NoteKilled(const std::string& craft);
+    void NoteKilled(const std::string& craft, const std::vector<std::string>& linesBefore);
     std::vector<std::string> KeptCrewLines() const;
     void Drop(const std::string& craft);
     void RemoveRecord();

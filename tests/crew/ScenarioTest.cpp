@@ -198,8 +198,9 @@ TEST_F(CrewScenarioTest, ThousandsOfKeptLinesAreAllWrittenBack) {
 }
 
 // A transfer's record reads back whole, a dead member's pulse of 0 included,
-// and is held for its transfer vessel; a line that does not read is kept as
-// it was and written back.
+// and is held for its transfer vessel; a line that does not read is kept.
+// Every line is written back as read, in its place, the held ones until
+// their receiver takes the member in.
 TEST_F(CrewScenarioTest, TransferRecordsAreHeldOrKept) {
     const struct {
         const char* line;
@@ -217,21 +218,41 @@ TEST_F(CrewScenarioTest, TransferRecordsAreHeldOrKept) {
         {"UMMUTRANSFER abcdefghijklmnopqrstuvwxyz12345678 Capt-Ann-30-70-70", nullptr, {}, ""},
     };
     ASSERT_EQ(0, Crew().ReadCrewScenarioLine("STATUS Landed"));
-    std::vector<std::string> kept;
+    std::vector<std::string> written;
     for (const auto& c : cases) {
         ASSERT_EQ(1, Crew().ReadCrewScenarioLine(c.line)) << c.line;
-        if (c.vessel == nullptr) {
-            std::string value = c.line + std::strlen("UMMUTRANSFER");
-            value.erase(0, value.find_first_not_of(' '));
-            kept.push_back(value);
-            continue;
-        }
+        std::string value = c.line + std::strlen("UMMUTRANSFER");
+        value.erase(0, value.find_first_not_of(' '));
+        value.erase(value.find_last_not_of(' ') + 1);
+        written.push_back(value);
+        if (c.vessel == nullptr) continue;
         const crew::PendingTransfer* held = crew::FindPendingTransfer(c.vessel, c.carried);
         ASSERT_NE(nullptr, held) << c.line;
         EXPECT_STREQ(c.recordName, held->record.name) << c.line;
     }
-    EXPECT_EQ(kept, CrewLines("UMMUTRANSFER"));
+    EXPECT_EQ(written, CrewLines("UMMUTRANSFER"));
+    // Taken in by its receiver, a held record's line is not written again.
+    crew::FindPendingTransfer("UMmuTStation", {30, 70, 70})->vesselName[0] = '\0';
+    written.erase(written.begin());
+    EXPECT_EQ(written, CrewLines("UMMUTRANSFER"));
     EXPECT_EQ(0, Crew().ReadCrewScenarioLine("UMMUTRANSFERS Station Capt-Ann-30-70-70"));
+}
+
+// However the transfer lines of a block stand (more than the module holds,
+// one transfer vessel named twice, vessels that do not exist, a line that
+// does not read), all are written back in their order, and a saved file
+// loads and saves the same.
+TEST_F(CrewScenarioTest, TransferLinesSaveTheSameAfterALoad) {
+    std::string ships = "KV1:CrewCraft\n  STATUS Flying\n  RPOS 0 1000 0\n";
+    std::vector<std::string> values;
+    for (int i = 0; i < 120; ++i) values.push_back("R" + std::to_string(i % 110) + " Capt-Ann-30-70-70");
+    values.push_back("R1 broken");
+    for (const std::string& value : values) ships += "  UMMUTRANSFER " + value + "\n";
+    LoadAgain("GRAVITY 0\nBEGIN_SHIPS\n" + ships + "END\nEND_SHIPS\n", true);
+    EXPECT_EQ(values, CrewLines("UMMUTRANSFER"));
+    const std::string saved = sim_->SaveScenarioText();
+    LoadAgain(saved, true);
+    EXPECT_EQ(saved, sim_->SaveScenarioText());
 }
 
 }  // namespace

@@ -303,6 +303,19 @@ TEST_F(TransferTest, ATransferVesselWhoseMemberCannotBeFoundIsLeftAlone) {
     EXPECT_EQ(0, Craft("Station").crew.GetCrewCount());
 }
 
+// The crew vessel's class may add parent points of its own after the
+// sender's "U-Mm": the receiver still finds the member it carries.
+TEST_F(TransferTest, APointAddedAfterTheMembersPointHidesNobody) {
+    Spawn("Station", "CrewCraft", 0, 1000, 20);
+    Dock("Station");
+    AddMembers(Crew(), {"Ann"});
+    ASSERT_EQ(2, Crew().EvaMember("Ann"));
+    Vessel("UMmuTStation").CreateAttachment(true, _V(0, 0, 0), _V(0, 0, 1), _V(0, 1, 0), "later");
+    StepUntilArrival("Station");
+    EXPECT_EQ(std::vector<int>{2}, Craft("Station").arrivals);
+    EXPECT_STREQ("Ann", Craft("Station").crew.GetNameBySlot(0));
+}
+
 TEST_F(TransferTest, AFullReceiverLeavesTheTransferWaiting) {
     Spawn("Station", "CrewCraft", 0, 1000, 20);
     Dock("Station");

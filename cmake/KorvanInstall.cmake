@@ -1,0 +1,69 @@
+# What `cmake --install` puts where, and the Debian package (CPack). The
+# installed program finds everything relative to its own folder, so a moved
+# prefix keeps working:
+#   PREFIX/bin/korvan-sim                     the runner (RPATH $ORIGIN/../lib/korvan3)
+#   PREFIX/lib/korvan3/libkorvan-host.so      the headless host, private to the runner
+#   PREFIX/lib/korvan3/modules/KORVAN3.so     the module, where the runner looks by default
+#   PREFIX/share/korvan3/examples/            the examples (scenarios and scripts)
+#   PREFIX/share/doc/korvan3/                 the README and the documents of docs/
+#   PREFIX/share/man/man1/korvan-sim.1        the man page, made from the help texts
+#   PREFIX/share/bash-completion/completions/korvan-sim
+# On Windows the host DLL sits beside the program, where Windows looks for it.
+
+set_target_properties(korvan-sim PROPERTIES INSTALL_RPATH "$ORIGIN/${KORVAN_LIBDIR_FROM_BIN}")
+# The module needs the host library, which the runner has loaded already;
+# its own RPATH serves other programs that load it.
+set_target_properties(KORVAN3 PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+
+install(TARGETS korvan-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS korvan-host
+        LIBRARY DESTINATION ${KORVAN_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        ARCHIVE EXCLUDE_FROM_ALL)
+install(TARGETS KORVAN3 LIBRARY DESTINATION ${KORVAN_INSTALL_MODULESDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${KORVAN_INSTALL_EXAMPLESDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
+
+# The man page and the bash completion come from the built program's help
+# texts; a cross-built program cannot run here to give them.
+if(NOT CMAKE_CROSSCOMPILING)
+  set(KORVAN_MAN_PAGE ${CMAKE_BINARY_DIR}/help/korvan-sim.1)
+  set(KORVAN_COMPLETION ${CMAKE_BINARY_DIR}/help/korvan-sim.bash)
+  add_custom_command(OUTPUT ${KORVAN_MAN_PAGE} ${KORVAN_COMPLETION}
+                     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:korvan-sim> -DVERSION=${PROJECT_VERSION}
+                             -DMAN_PAGE=${KORVAN_MAN_PAGE} -DCOMPLETION=${KORVAN_COMPLETION}
+                             -DCOMPLETION_TEMPLATE=${CMAKE_SOURCE_DIR}/cmake/korvan-sim-completion.bash.in
+                             -P ${CMAKE_SOURCE_DIR}/cmake/KorvanHelpFiles.cmake
+                     DEPENDS korvan-sim ${CMAKE_SOURCE_DIR}/cmake/KorvanHelpFiles.cmake
+                             ${CMAKE_SOURCE_DIR}/cmake/korvan-sim-completion.bash.in
+                     COMMENT "Making the man page and the bash completion of korvan-sim")
+  add_custom_target(korvan_help_files ALL DEPENDS ${KORVAN_MAN_PAGE} ${KORVAN_COMPLETION})
+  install(FILES ${KORVAN_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${KORVAN_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME korvan-sim)
+endif()
+
+# The Debian package: scripts/package.sh. Its dependencies are those of the
+# installed binaries, found by dpkg-shlibdeps (the C and C++ runtimes, the
+# terminal library and what the host links); gnuplot draws the pictures of
+# `korvan-sim plot`, which the rest of the program does without.
+if(NOT WIN32)
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_NAME korvan3)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "KORVAN3 vessel module and korvan-sim, its headless host")
+  set(CPACK_PACKAGE_DESCRIPTION "korvan-sim loads the KORVAN3 vessel module as the space-flight simulator would \
+and runs it headless: driven by scripts with expectations, flown by hand in a terminal cockpit, its runs \
+drawn as pictures with gnuplot.")
+  set(CPACK_PACKAGE_CONTACT "KORVAN3 developers <korvan3@localhost>")
+  set(CPACK_DEBIAN_PACKAGE_SECTION science)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${KORVAN_INSTALL_LIBDIR})
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnuplot-nox | gnuplot")
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
+  include(CPack)
+endif()
