@@ -123,7 +123,11 @@ KeyMeaning TranslateTerminalKey(int code, bool alt) {
         return Cockpit(Control::None);
     }
     if (code >= kKeypadCodeBase && code < kKeypadCodeBase + static_cast<int>(std::strlen(kKeypadKeys))) {
-        return KeyMeaning{Control::Keypad, std::string(1, kKeypadKeys[code - kKeypadCodeBase])};
+        const char key = kKeypadKeys[code - kKeypadCodeBase];
+        // The keypad's + and - are the throttle's, as on the main keys.
+        if (key == '+') return Cockpit(Control::MainUp);
+        if (key == '-') return Cockpit(Control::MainDown);
+        return KeyMeaning{Control::Keypad, std::string(1, key)};
     }
     for (const KeypadAlias& k : kKeypadAliases) {
         if (code == k.code) return KeyMeaning{Control::Keypad, std::string(1, k.key)};

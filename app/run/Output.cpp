@@ -89,7 +89,7 @@ const NumericColumn kNumericColumns[] = {
     {"periapsis_alt_m", Numeric::Periapsis, true},
     {"period_s", Numeric::Period, true},
 };
-const size_t kFlightNumbers = sizeof kNumericColumns / sizeof kNumericColumns[0];
+const size_t kNumericColumnCount = sizeof kNumericColumns / sizeof kNumericColumns[0];
 
 // A column's value; false for one that means nothing for this vessel now (no
 // place on a globe in the flat world, no orbit on the ground).
@@ -306,7 +306,7 @@ char* TraceRows::PutText(char* at, const std::string& text) {
 
 void TraceRows::AppendState(std::string& out, const sim::VesselInfo& info, const sim::FlightData& flight) {
     // The row is written in place into room for its longest form, then cut.
-    const size_t numbers = 8 + kFlightNumbers + info.animStates.size() + info.thrusterLevel.size() +
+    const size_t numbers = 8 + kNumericColumnCount + info.animStates.size() + info.thrusterLevel.size() +
                            info.thrusterMax.size();
     const size_t room = 2 * (info.name.size() + info.className.size()) + 6 + numbers * (kNumberText + 1) +
                         2 * info.meshVisible.size() + 8 + kBodyNameRoom;
