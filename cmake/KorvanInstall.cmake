@@ -53,14 +53,13 @@ if(NOT WIN32)
   set(CPACK_PACKAGE_NAME korvan3)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "KORVAN3 vessel module and korvan-sim, its headless host")
-  set(CPACK_PACKAGE_DESCRIPTION "korvan-sim loads the KORVAN3 vessel module as the space-flight simulator would \
-and runs it headless: driven by scripts with expectations, flown by hand in a terminal cockpit, its runs \
-drawn as pictures with gnuplot.")
+  set(CPACK_PACKAGE_DESCRIPTION "korvan-sim loads the KORVAN3 vessel module as the space-flight simulator\n\
+would and runs it headless: driven by scripts with expectations, flown by hand\n\
+in a terminal cockpit, its runs drawn as pictures with gnuplot.")
   set(CPACK_PACKAGE_CONTACT "KORVAN3 developers <korvan3@localhost>")
   set(CPACK_DEBIAN_PACKAGE_SECTION science)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${KORVAN_INSTALL_LIBDIR})
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnuplot-nox | gnuplot")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)

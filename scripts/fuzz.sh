@@ -55,7 +55,11 @@ for h in "${harnesses[@]}"; do
   # folder of its own under /tmp and enters it).
   touch "$log.start"
   set +e
-  "$exe" "${budget[@]}" -timeout=20 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
+  # Whole scenario files are as large as users' files (many vessels, long
+  # descriptions); every other input is small.
+  max_len=4096
+  if [ "$h" = scenario_file ]; then max_len=32768; fi
+  "$exe" "${budget[@]}" -timeout=20 -rss_limit_mb=2048 -max_len="$max_len" -print_final_stats=1 \
     -artifact_prefix="$findings/" "$corpus" "$root/fuzz/corpus/$h" >"$log" 2>&1
   rc=$?
   set -e

@@ -2,12 +2,13 @@
 # Installs what the build and the tests need, from Debian's packages, when it
 # is missing. Safe to run again.
 #   scripts/setup.sh             what the Linux build needs
-#   scripts/setup.sh --windows   also the mingw-w64 cross compiler, wine and the
-#                                GoogleTest sources (built for Windows by test.sh)
+#   scripts/setup.sh --windows   also the mingw-w64 cross compiler, wine, the
+#                                GoogleTest sources and the ERFA sources (both
+#                                built for Windows by test.sh)
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-          libncurses-dev gnuplot-nox tmux dpkg-dev file)
+          libncurses-dev gnuplot-nox tmux dpkg-dev file liberfa-dev)
 install_flags=()
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
@@ -19,10 +20,38 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "setup: installing ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${install_flags[@]}" "${missing[@]}" >/dev/null
+updated=0
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  $sudo apt-get update -qq
+  updated=1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${install_flags[@]}" "${missing[@]}" >/dev/null
+fi
+
+# ERFA for Windows: Debian ships no mingw build, only its source package
+# `erfa`, served by the same mirror as the binaries. Source entries for the
+# mirror's own suites are added when there are none; the upstream sources are
+# unpacked into build-windows/erfa-src/ (test.sh --windows builds them).
+if [ "${1:-}" = "--windows" ]; then
+  root="$(cd "$(dirname "$0")/.." && pwd)"
+  dest="$root/build-windows/erfa-src"
+  if ! ls -d "$dest"/erfa-*/src >/dev/null 2>&1; then
+    lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
+    if ! grep -qs '^Types:.*deb-src\|^deb-src ' "${lists[@]}"; then
+      echo "setup: adding source entries for the package mirror"
+      for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] && sed -n '/^Types:.*deb/,/^$/p' "$f"
+      done | sed 's/^Types:.*/Types: deb-src/' | $sudo tee /etc/apt/sources.list.d/korvan-deb-src.sources >/dev/null
+      if [ -f /etc/apt/sources.list ]; then
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list |
+          $sudo tee /etc/apt/sources.list.d/korvan-deb-src.list >/dev/null
+      fi
+      updated=0
+    fi
+    [ "$updated" -eq 1 ] || $sudo apt-get update -qq
+    mkdir -p "$dest"
+    (cd "$dest" && apt-get source -qq --download-only erfa >/dev/null && tar xf erfa_*.orig.tar.*)
+  fi
+fi

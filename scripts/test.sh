@@ -32,6 +32,20 @@ if [ "${1:-}" = "--windows" ]; then
     cmake --build "$build/googletest" -j"$jobs" >/dev/null
     cmake --install "$build/googletest" >/dev/null
   fi
+  # ERFA for Windows from the sources Debian ships (setup.sh unpacks them),
+  # built once as a static library: its C files, less its own test programs.
+  if [ ! -f "$deps/lib/liberfa.a" ]; then
+    erfa_src="$(ls -d "$build"/erfa-src/erfa-*/src | head -n 1)"
+    rm -rf "$build/erfa-obj"
+    mkdir -p "$build/erfa-obj" "$deps/lib" "$deps/include"
+    for c in "$erfa_src"/*.c; do
+      case "$(basename "$c")" in t_*) continue ;; esac
+      echo "$c"
+    done | xargs -P "$jobs" -I{} sh -c \
+      'x86_64-w64-mingw32-gcc-posix -O2 -c "$1" -o "$2/$(basename "$1" .c).o"' _ {} "$build/erfa-obj"
+    x86_64-w64-mingw32-ar rcs "$deps/lib/liberfa.a" "$build"/erfa-obj/*.o
+    cp "$erfa_src"/erfa.h "$erfa_src"/erfam.h "$erfa_src"/erfaextra.h "$erfa_src"/erfadatextra.h "$deps/include/"
+  fi
   # One quiet wine server for the whole run: every test program attaches to
   # it instead of starting its own, and none of its output reaches a pipe
   # that a test's reader waits on.

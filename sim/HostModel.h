@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Orbitersdk.h"
+#include "BodyStates.h"
 #include "Bodies.h"
 #include "Simulation.h"
 
@@ -158,14 +159,21 @@ struct VesselDefinition {
     bool transponder = false;
 };
 
+// Position and velocity are relative to the vessel's reference body's centre,
+// in the global axes (the flat world: global); the body's own motion is the
+// body-state table's.
 struct MotionState {
-    VECTOR3 pos = {{0, 0, 0}};     // global, m
-    VECTOR3 vel = {{0, 0, 0}};     // global, m/s
+    VECTOR3 pos = {{0, 0, 0}};     // from the body's centre, global axes, m
+    VECTOR3 vel = {{0, 0, 0}};     // relative to the body's centre (not its turning ground), m/s
     VECTOR3 angVel = {{0, 0, 0}};  // about the vessel's own axes, rad/s
     MATRIX3 rot = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};  // local to global
     bool resting = false;          // standing on the ground
     bool groundContact = false;
     bool justLanded = false;       // came down in the last frame: keeps its speed for one frame
+    // While resting on a body: its pose in the body's turning frame, which
+    // carries it round as the body turns.
+    VECTOR3 groundPos = {{0, 0, 0}};
+    MATRIX3 groundRot = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 };
 
 // Destroys a vessel object through its class's exit entry point.
@@ -222,7 +230,10 @@ struct VesselRec {
     std::vector<std::string> keptPropellantItems, keptThrusterItems, keptDockItems;
     std::string keptAttached;
     bool basePosGiven = false;      // a POS line came with the BASE line
-    VECTOR3 basePlace = {{0, 0, 0}};  // where it stood on the pad (global)
+    VECTOR3 basePlace = {{0, 0, 0}};  // where it stood on the pad (its body's turning frame)
+    // Landed with an AROT line: its attitude relative to the local horizon
+    // (at its heading) is written back.
+    bool landedArot = false;
 
     // Where the pose came from, for placing the vessel in an assembly while a
     // file loads: the file gave it at this date (MJD), or gave none; given by
@@ -293,7 +304,7 @@ struct ScenarioState {
     bool landed = false;
     std::string body;    // STATUS body, "" for the flat world
     bool hasRpos = false, hasRvel = false, hasElements = false, hasPos = false, hasHeading = false, hasAlt = false;
-    bool hasVrot = false;
+    bool hasVrot = false, hasArot = false;
     VECTOR3 rpos = {{0, 0, 0}}, rvel = {{0, 0, 0}}, arot = {{0, 0, 0}}, vrot = {{0, 0, 0}};
     double elements[7] = {0, 0, 0, 0, 0, 0, 0};  // a e i Ω ϖ L (degrees) epoch
     int elementsLine = 0;
@@ -464,10 +475,31 @@ public:
     std::string loadedFocus;           // vessel the file's focus block named
     double startMjd = 51544.5;         // date at simulation time 0, days
     double Mjd() const { return startMjd + simTime / 86400.0; }
+    // The bodies at the current date: filled once per frame (and when the
+    // date is set), read by every vessel.
+    const BodyState& Body(int index) {
+        if (!(bodies.Mjd() == Mjd())) bodies.Update(Mjd());
+        return bodies[index];
+    }
+    const BodyTable& Bodies() {
+        if (!(bodies.Mjd() == Mjd())) bodies.Update(Mjd());
+        return bodies;
+    }
+    // A vessel's place and velocity in the global frame (from the Sun).
+    VECTOR3 GlobalPos(const VesselRec& v);
+    VECTOR3 GlobalVel(const VesselRec& v);
+    // Where a is seen from b, and a's velocity relative to b, global axes.
+    VECTOR3 RelativePos(const VesselRec& a, const VesselRec& b);
+    VECTOR3 RelativeVel(const VesselRec& a, const VesselRec& b);
+    // A resting vessel's pose becomes its place on the turning ground.
+    void HoldOnGround(VesselRec& v);
     // Name lookups by hash: loading stays linear in the number of vessels.
     std::unordered_map<std::string, VesselRec*> byName;  // live vessels only
 
     std::function<void(const Event&)> sink;
+
+private:
+    BodyTable bodies;
 };
 
 // The world whose vessels the host functions serve (one at a time).
@@ -517,7 +549,8 @@ const double kGroundTolerance = 1e-9;
 // Height of the vessel's lowest point above its ground (touchdown points, or
 // its origin less its stand height without them), m.
 double LowestPoint(const VesselRec& v);
-// Height of a global point above the vessel's ground, m.
+// Height of a point of the vessel's frame (from its body's centre) above its
+// ground, m.
 double HeightAbove(const VesselRec& v, const VECTOR3& point);
 // Thrust force and torque of the vessel's thrusters in its own axes over a
 // step, burning the propellant they use.
@@ -527,9 +560,7 @@ VesselRec* LeaderOf(const World& w, const VesselRec& v);
 // Takes the leader's assembly load of this frame into its mass, force,
 // torque and moments of inertia per mass, and clears the load.
 void JoinAssembly(VesselRec& leader, double& mass, VECTOR3& force, VECTOR3& torque, VECTOR3& pmi);
-// Centre of the vessel's frame (its body's place, or the origin) and the
-// direction "up" at a global point.
-VECTOR3 FrameCentre(const VesselRec& v);
+// The direction "up" at a place of the vessel's frame (from its body's centre).
 VECTOR3 UpAt(const VesselRec& v, const VECTOR3& pos);
 // The vessel's velocity relative to the air in its horizon frame (x east,
 // y up, z north; the flat world: global), as VESSEL::GetHorizonAirspeedVector

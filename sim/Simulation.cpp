@@ -230,7 +230,7 @@ void FillInfo(const VesselRec& v, VesselInfo& out) {
     } else {
         out.body.clear();
     }
-    out.pos = FromV(v.motion.pos - FrameCentre(v));
+    out.pos = FromV(v.motion.pos);
     out.vel = FromV(v.motion.vel);
     out.angVel = FromV(v.motion.angVel);
     std::memcpy(out.rotation, v.motion.rot.data, sizeof out.rotation);
@@ -308,10 +308,10 @@ bool Simulation::Place(const std::string& name, const std::string& other, const 
         return false;
     }
     const VECTOR3 pos = Mul(o->motion.rot, ToV(local)) + o->motion.pos;
-    if (!PositionHeld(pos - FrameCentre(*o), err)) return false;
+    if (!PositionHeld(pos, err)) return false;
+    v->body = o->body;
     v->motion.pos = pos;
     v->motion.vel = o->motion.vel;
-    v->body = o->body;
     SetDown(w, *v);
     return true;
 }
@@ -325,7 +325,7 @@ bool Simulation::Move(const std::string& name, const Vec3& pos, Error& err) {
         return false;
     }
     if (!PositionHeld(ToV(pos), err)) return false;
-    v->motion.pos = ToV(pos) + FrameCentre(*v);
+    v->motion.pos = ToV(pos);
     SetDown(w, *v);
     return true;
 }
@@ -372,20 +372,20 @@ bool Simulation::SetAngularVelocity(const std::string& name, const Vec3& avel, E
 }
 
 bool Simulation::Offset(const std::string& name, const std::string& other, Vec3& out) const {
-    const World& w = impl_->world;
+    World& w = impl_->world;
     const VesselRec* v = w.FindByName(name.c_str());
     const VesselRec* o = w.FindByName(other.c_str());
     if (!v || !o) return false;
-    out = FromV(TMul(o->motion.rot, v->motion.pos - o->motion.pos));
+    out = FromV(TMul(o->motion.rot, w.RelativePos(*v, *o)));
     return true;
 }
 
 bool Simulation::RelativeVelocity(const std::string& name, const std::string& other, Vec3& out) const {
-    const World& w = impl_->world;
+    World& w = impl_->world;
     const VesselRec* v = w.FindByName(name.c_str());
     const VesselRec* o = w.FindByName(other.c_str());
     if (!v || !o) return false;
-    out = FromV(TMul(o->motion.rot, v->motion.vel - o->motion.vel));
+    out = FromV(TMul(o->motion.rot, w.RelativeVel(*v, *o)));
     return true;
 }
 

@@ -654,6 +654,10 @@ int Fly(const FlyOptions& options) {
         std::cerr << "korvan-sim fly: " << error << '\n';
         status = kExitError;
     }
+    if (!output.Finish(error)) {
+        std::cerr << "korvan-sim fly: " << error << '\n';
+        status = kExitError;
+    }
     char summary[128];
     std::snprintf(summary, sizeof summary, "korvan-sim fly: %ld frames, t=%.2f s", sim.Frame(), sim.SimTime());
     std::cout << summary << (options.record.empty() ? "" : "; recorded in " + options.record) << std::endl;

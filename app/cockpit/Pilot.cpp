@@ -33,9 +33,8 @@ std::string QuoteArg(const std::string& text) {
 }
 
 bool Pilot::Record(const std::string& path, const std::string& header, std::string& error) {
-    record_.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!record_) {
-        error = "cannot write the recording " + path;
+    if (!record_.Open(path, error)) {
+        error = "cannot write the recording: " + error;
         return false;
     }
     recordPath_ = path;
@@ -43,7 +42,7 @@ bool Pilot::Record(const std::string& path, const std::string& header, std::stri
     while (pos < header.size()) {
         std::string::size_type end = header.find('\n', pos);
         if (end == std::string::npos) end = header.size();
-        record_ << "# " << header.substr(pos, end - pos) << '\n';
+        record_.Write("# " + header.substr(pos, end - pos) + '\n');
         pos = end + 1;
     }
     // The step length is part of the flight: a replay starts with the same.
@@ -95,14 +94,13 @@ bool Pilot::Do(const std::string& line, std::string& report, std::string& error)
 }
 
 bool Pilot::Finish(std::string& error) {
-    if (!record_.is_open()) return true;
-    const bool ok = WritePendingFrames(error);
-    record_.close();
-    if (ok && !record_) {
-        error = "cannot write the recording " + recordPath_;
-        return false;
-    }
-    return ok;
+    if (!record_.IsOpen()) return true;
+    // A failed write shows in Commit, with its reason.
+    WritePendingFrames(error);
+    std::string why;
+    if (record_.Commit(why)) return true;
+    error = "cannot write the recording: " + why;
+    return false;
 }
 
 double Pilot::Level(const std::string& vessel, const std::string& group) const {
@@ -120,10 +118,8 @@ bool Pilot::WritePendingFrames(std::string& error) {
 }
 
 bool Pilot::WriteLine(const std::string& line, std::string& error) {
-    if (!record_.is_open()) return true;
-    record_ << line << '\n';
-    record_.flush();
-    if (!record_) {
+    if (!record_.IsOpen()) return true;
+    if (!record_.Write(line + '\n')) {
         error = "cannot write the recording " + recordPath_;
         return false;
     }

@@ -4,10 +4,10 @@
 // flight frame for frame.
 #pragma once
 
-#include <fstream>
 #include <map>
 #include <string>
 
+#include "ReplacingFile.h"
 #include "Runner.h"
 
 namespace app {
@@ -23,7 +23,8 @@ public:
 
     // Starts writing what is done to a script file (an absolute path);
     // `header` is written first, as comment lines. False with a message when
-    // the file cannot be written.
+    // the file cannot be written. The recording takes the place of a file of
+    // that name at Finish; until then, and if it fails, that file stays.
     bool Record(const std::string& path, const std::string& header, std::string& error);
 
     // Runs frames as the `step` command does; a recording gathers the frames
@@ -36,7 +37,8 @@ public:
     // does not parse or cannot be done; nothing is recorded then.
     bool Do(const std::string& line, std::string& report, std::string& error);
 
-    // Writes the frames run since the last action and closes the recording.
+    // Writes the frames run since the last action and puts the recording in
+    // place.
     bool Finish(std::string& error);
 
     // Level the pilot set on a thruster group of a vessel (0 when never set).
@@ -49,7 +51,7 @@ private:
     bool WriteLine(const std::string& line, std::string& error);
 
     RunContext& ctx_;
-    std::ofstream record_;
+    platform::ReplacingFile record_;
     std::string recordPath_;
     long pendingFrames_ = 0;  // run since the last recorded line
     long framesRun_ = 0;

@@ -123,11 +123,10 @@ bool ReadNumeric(Numeric what, const sim::VesselInfo& info, const sim::FlightDat
     return false;
 }
 
-void WriteJson(std::ofstream& out, const nlohmann::json& object) {
-    if (!out.is_open()) return;
+void WriteJson(platform::ReplacingFile& out, const nlohmann::json& object) {
+    if (!out.IsOpen()) return;
     // Texts come from modules and may hold any bytes: replace what is not UTF-8.
-    out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-    out.flush();
+    out.Write(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
 }
 
 nlohmann::json JsonBase(double simTime, long frame, const std::string& kind) {
@@ -138,14 +137,18 @@ nlohmann::json JsonBase(double simTime, long frame, const std::string& kind) {
     return object;
 }
 
-bool OpenFile(std::ofstream& stream, const std::string& path, const char* what, std::string& error) {
-    if (path.empty()) return true;
-    stream.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!stream) {
-        error = "cannot write the " + std::string(what) + " file " + path;
-        return false;
-    }
-    return true;
+bool OpenFile(platform::ReplacingFile& file, const std::string& path, const char* what, std::string& error) {
+    if (path.empty() || file.Open(path, error)) return true;
+    error = "cannot write the " + std::string(what) + " file: " + error;
+    return false;
+}
+
+bool CloseFile(platform::ReplacingFile& file, const char* what, std::string& error) {
+    if (!file.IsOpen()) return true;
+    std::string why;
+    if (file.Commit(why)) return true;
+    error += (error.empty() ? "" : "; ") + std::string("cannot write the ") + what + " file: " + why;
+    return false;
 }
 
 }  // namespace
@@ -366,8 +369,15 @@ bool Output::OpenEvents(const std::string& path, std::string& error) {
 
 bool Output::OpenTrace(const std::string& path, std::string& error) {
     if (!OpenFile(trace_, path, "trace", error)) return false;
-    if (trace_.is_open()) trace_ << TraceHeader() << '\n';
+    if (trace_.IsOpen()) trace_.Write(TraceHeader() + '\n');
     return true;
+}
+
+bool Output::Finish(std::string& error) {
+    error.clear();
+    const bool events = CloseFile(events_, "events", error);
+    const bool trace = CloseFile(trace_, "trace", error);
+    return events && trace;
 }
 
 void Output::Event(const sim::Event& hostEvent) {
@@ -435,7 +445,7 @@ bool ParseTraceEvery(const std::string& text, TraceEvery& every, std::string& er
 }
 
 void Output::Trace(const sim::Simulation& sim) {
-    if (!trace_.is_open()) return;
+    if (!trace_.IsOpen()) return;
     const double t = sim.SimTime();
     if (traceEvery_.seconds > 0) {
         // Due times are whole multiples of the interval, so rounding of the
@@ -457,7 +467,7 @@ void Output::Trace(const sim::Simulation& sim) {
         }
         traceText_ += '\n';
     }
-    trace_.write(traceText_.data(), static_cast<std::streamsize>(traceText_.size()));
+    trace_.Write(traceText_);
 }
 
 void Output::FinalState(const sim::Simulation& sim) {

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "ReplacingFile.h"
 #include "Script.h"
 #include "Simulation.h"
 
@@ -111,10 +111,15 @@ public:
     Output& operator=(const Output&) = delete;
 
     // Opens the optional files (absolute paths; empty: not wanted). False with
-    // a message when one cannot be written.
+    // a message when one cannot be written. They are written beside the files
+    // they replace and take their places at Finish: until then, and when
+    // anything fails, files of those names stay as they were.
     bool OpenEvents(const std::string& path, std::string& error);
     bool OpenTrace(const std::string& path, std::string& error);
     void SetTraceEvery(const TraceEvery& every) { traceEvery_ = every; }
+    // Puts the event and trace files in place. False with a message for each
+    // that could not be written (its old file is left as it was).
+    bool Finish(std::string& error);
 
     // An event of the simulation.
     void Event(const sim::Event& event);
@@ -133,8 +138,8 @@ public:
 
 private:
     bool quiet_;
-    std::ofstream events_;
-    std::ofstream trace_;
+    platform::ReplacingFile events_;
+    platform::ReplacingFile trace_;
     // Reused by every frame of the trace.
     sim::VesselInfo traceInfo_;
     sim::FlightData traceFlight_;

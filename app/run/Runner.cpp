@@ -65,8 +65,11 @@ int Run(const RunOptions& options) {
     }
     Session session(startDir, options.quiet);
     Output& output = session.Out();
+    // The event and trace files keep what the run wrote up to an error.
     auto fail = [&output](const std::string& message, double simTime, long frame) {
         output.Error(message, simTime, frame);
+        std::string error;
+        if (!output.Finish(error)) output.Error(error, simTime, frame);
         return kExitError;
     };
 
@@ -152,6 +155,7 @@ int Run(const RunOptions& options) {
         return fail("cannot save the scenario to " + options.save + ": " + err.message, sim->SimTime(),
                     sim->Frame());
     }
+    if (!output.Finish(error)) return fail(error, sim->SimTime(), sim->Frame());
     output.FinalState(*sim);
     output.Summary(expectations, failed);
     return failed > 0 ? kExitExpectFailed : kExitOk;

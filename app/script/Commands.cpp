@@ -1,10 +1,10 @@
 // Carrying out the action commands of a script.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "Output.h"
 #include "Platform.h"
+#include "ReplacingFile.h"
 #include "Runner.h"
 
 namespace app {
@@ -32,17 +32,6 @@ bool NeedVessels(const RunContext& ctx, std::initializer_list<const std::string*
 bool HostResult(bool ok, const sim::Error& err, std::string& error) {
     if (!ok) error = err.message.empty() ? "the host refused the command" : err.message;
     return ok;
-}
-
-bool WriteFile(const std::string& path, const std::string& text, std::string& error) {
-    std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
 }
 
 // Removes a file or an empty folder; one that is not there is already
@@ -221,7 +210,7 @@ bool ExecuteCommand(const Command& c, RunContext& ctx, std::string& error) {
     case Op::Save:
         return HostResult(sim.SaveScenarioFile(FromStartDir(ctx.startDir, a[0].text), err), err, error);
     case Op::FileWrite:
-        return WriteFile(RootPath(a[0].text), a[1].text, error);
+        return platform::ReplaceFileText(RootPath(a[0].text), a[1].text, error);
     case Op::FileRemove:
         return RemovePath(RootPath(a[0].text), error);
     case Op::FileMkdir:

@@ -96,11 +96,11 @@ void oapiGetGlobalPos(OBJHANDLE hObj, VECTOR3* pos) {
     if (!pos) return;
     World* w = g_currentWorld;
     if (VesselRec* v = w ? w->Find(hObj) : nullptr) {
-        *pos = v->motion.pos;
+        *pos = w->GlobalPos(*v);
         return;
     }
     const int body = sim::BodyOfHandle(hObj);
-    *pos = body >= 0 ? sim::BodyPosition(body) : sim::Zero3();
+    *pos = body >= 0 && w ? w->Body(body).pos : sim::Zero3();
 }
 
 // Constructs the vessel, runs its clbkSetClassCaps and then applies the

@@ -15,6 +15,9 @@ bool VESSEL::GroundContact() const {
     return v && v->motion.groundContact;
 }
 
+// In the flat world the local horizon frame is the global frame: y is up.
+// Over a body: x east, y up, z north of the body's own turning frame, and
+// the air turns with the ground (FlightData.cpp).
 void VESSEL::GetHorizonAirspeedVector(VECTOR3& out) const {
     VesselRec* v = Record();
     out = v ? sim::HorizonAirspeed(*v) : sim::Zero3();
@@ -25,7 +28,7 @@ void VESSEL::GetStatus(VESSELSTATUS& status) const {
     VesselRec* v = Record();
     if (!v) return;
     const sim::MotionState& m = v->motion;
-    status.rpos = m.pos - sim::FrameCentre(*v);
+    status.rpos = m.pos;
     status.rvel = m.vel;
     status.vrot = m.angVel;
     status.arot = sim::MatrixToEuler(m.rot);
@@ -67,10 +70,11 @@ void VESSEL::GlobalRot(const VECTOR3& rloc, VECTOR3& rglob) const {
 
 void VESSEL::Local2Rel(const VECTOR3& local, VECTOR3& rel) const {
     VesselRec* v = Record();
-    rel = v ? sim::Mul(v->motion.rot, local) + v->motion.pos - sim::FrameCentre(*v) : local;
+    rel = v ? sim::Mul(v->motion.rot, local) + v->motion.pos : local;
 }
 
 void VESSEL::Global2Local(const VECTOR3& global, VECTOR3& local) const {
     VesselRec* v = Record();
-    local = v ? sim::TMul(v->motion.rot, global - v->motion.pos) : global;
+    sim::World* w = sim::g_currentWorld;
+    local = v && w ? sim::TMul(v->motion.rot, global - w->GlobalPos(*v)) : global;
 }

@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "HostMath.h"
+#include "ReplacingFile.h"
 #include "ScenarioIO.h"
 
 namespace sim {
@@ -558,18 +559,9 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = path + ": cannot write the file (" + std::strerror(errno) + ")";
-        return false;
-    }
-    out << text;
-    out.flush();
-    if (!out) {
-        error = path + ": cannot write the file";
-        return false;
-    }
-    return true;
+    // Written beside the old file and renamed over it once complete: a full
+    // disk or a failing write leaves the old file as it was.
+    return platform::ReplaceFileText(path, text, error);
 }
 
 }  // namespace sim

@@ -20,6 +20,7 @@
 // and the lines kept as read: RCSMODE, AFCMODE, NAVFREQ, XPDR, IDS, FLIGHTDATA.
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -86,16 +87,43 @@ bool ParseLevels(const char* text, std::vector<std::pair<int, double>>& out, std
     return any;
 }
 
-// "a:b,NAME": two indices and a name.
+// "a:b,NAME": two indices and a name (blanks before the name are not part of it).
 bool ParseLinkItem(const std::string& item, ScenarioItem& out) {
     int a = -1, b = -1, used = 0;
     if (std::sscanf(item.c_str(), "%d:%d,%n", &a, &b, &used) < 2 || used == 0) return false;
     if (a < 0 || b < 0 || a > kPortLimit || b > kPortLimit) return false;
     out.port = a;
     out.otherPort = b;
-    out.name = item.substr(static_cast<size_t>(used));
+    out.name = Trim(item.substr(static_cast<size_t>(used)));
     out.text = item;
     return !out.name.empty();
+}
+
+bool StartsLinkItem(const std::string& word) {
+    int a = -1, b = -1, used = 0;
+    return std::sscanf(word.c_str(), "%d:%d,%n", &a, &b, &used) >= 2 && used > 0;
+}
+
+// DOCKINFO's "a:b,NAME a:b,NAME ..." split into its items. A vessel's name
+// may hold blanks (crew vessels are named after their members) but never a
+// ':', so an item begins only at a word that reads "a:b,"; the words after
+// it, with the blanks between them as they stand, belong to its name. False
+// when the text does not begin with an item.
+bool SplitLinkItems(const std::string& text, std::vector<std::string>& items) {
+    size_t itemStart = std::string::npos, itemEnd = 0, pos = 0;
+    while ((pos = text.find_first_not_of(" \t", pos)) != std::string::npos) {
+        const size_t end = std::min(text.find_first_of(" \t", pos), text.size());
+        if (StartsLinkItem(text.substr(pos, end - pos))) {
+            if (itemStart != std::string::npos) items.push_back(text.substr(itemStart, itemEnd - itemStart));
+            itemStart = pos;
+        } else if (itemStart == std::string::npos) {
+            return false;
+        }
+        itemEnd = end;
+        pos = end;
+    }
+    if (itemStart != std::string::npos) items.push_back(text.substr(itemStart, itemEnd - itemStart));
+    return true;
 }
 
 double Clamp(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
@@ -159,24 +187,32 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
             VECTOR3 epochVel;
             v.poseAtEpoch = ElementsToState(BodyGM(v.body), el, el.epoch, v.poseRel, epochVel, why);
         }
-        m.pos = rel + BodyPosition(v.body);
+        m.pos = rel;
         m.vel = vel;
         m.rot = arot;
         m.angVel = st.vrot * RAD;
     } else {
         // Landed: at POS; at a base (whose place the host does not have) or
         // without POS, where RPOS points, else at longitude and latitude 0.
+        // Longitude and latitude are the body's own (its turning frame at the
+        // file's date); AROT, when given, tilts the vessel from the local
+        // horizon at its heading.
+        const BodyState& b = w.Body(v.body);
         double lon = 0, lat = 0;
         if (st.hasPos) {
             lon = st.lon * RAD;
             lat = st.lat * RAD;
         } else if (st.hasRpos && Length(st.rpos) > 0) {
-            lon = std::atan2(st.rpos.z, st.rpos.x);
-            lat = std::asin(Clamp(st.rpos.y / Length(st.rpos), -1, 1));
+            const VECTOR3 t = GlobalToTurning(b, st.rpos);
+            lon = std::atan2(t.z, t.x);
+            lat = std::asin(Clamp(t.y / Length(t), -1, 1));
         }
         if (!v.def.hasTouchdown && st.hasAlt) v.standHeight = st.alt;
-        m.rot = HorizonRotation(lon, lat, st.heading * RAD);
-        m.pos = BodyPosition(v.body) + SurfaceUp(lon, lat) * BodyAt(v.body).radius;
+        MATRIX3 attitude = HorizonRotation(lon, lat, st.heading * RAD);
+        v.landedArot = st.hasArot;
+        if (st.hasArot) attitude = Mul(attitude, arot);
+        m.rot = Mul(b.rot, attitude);
+        m.pos = TurningToGlobal(b, SurfaceUp(lon, lat) * BodyAt(v.body).radius);
         m.vel = m.angVel = Zero3();
         LandedForm& read = v.landedRead;
         read.hasPos = st.hasPos;
@@ -243,8 +279,8 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
             m.justLanded = true;
         }
     }
-    if (v.atBase) v.basePlace = m.pos;
-    if (!v.poseAtEpoch) v.poseRel = m.pos - FrameCentre(v);
+    if (v.atBase) v.basePlace = v.body >= 0 ? GlobalToTurning(w.Body(v.body), m.pos) : m.pos;
+    if (!v.poseAtEpoch) v.poseRel = m.pos;
     return true;
 }
 
@@ -330,6 +366,7 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
         st->hasRvel = true;
     } else if (is("AROT")) {
         if (!sim::ReadVector(rest, st->arot, 1e300)) SetError(*st, "AROT needs three numbers (degrees)");
+        st->hasArot = true;
     } else if (is("VROT")) {
         if (!sim::ReadVector(rest, st->vrot, sim::kRateLimit))
             SetError(*st, "VROT needs three numbers (turn rates) of at most 1e6");
@@ -386,10 +423,12 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
             st->engineHoverText = text;
         }
     } else if (is("DOCKINFO")) {
-        std::istringstream in(rest);
-        std::string item;
-        bool any = false;
-        while (in >> item) {
+        std::vector<std::string> items;
+        if (!sim::SplitLinkItems(rest, items)) {
+            SetError(*st, std::string("DOCKINFO needs PORT:PORT,NAME items, found \"") + rest + "\"");
+            return;
+        }
+        for (const std::string& item : items) {
             sim::ScenarioItem d;
             if (!sim::ParseLinkItem(item, d)) {
                 SetError(*st, std::string("DOCKINFO needs PORT:PORT,NAME items, found \"") + rest + "\"");
@@ -397,9 +436,8 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
             }
             d.line = st->line;
             st->docks.push_back(d);
-            any = true;
         }
-        if (!any) SetError(*st, "DOCKINFO names no vessel");
+        if (items.empty()) SetError(*st, "DOCKINFO names no vessel");
     } else if (is("ATTACHED")) {
         sim::ScenarioItem a;
         if (!sim::ParseLinkItem(sim::Trim(rest), a)) {
@@ -436,6 +474,32 @@ std::string Degrees(double rad) {
     return text == "-0" ? "0" : text;
 }
 
+// A number read as `text * toHeld` (degrees into radians): the shortest
+// text that reads back as the very value held, so that a saved file loaded
+// and saved again gives the same text. Plain digits where they are short
+// enough, as FormatNumber.
+std::string ScaledNumber(double held, double toHeld) {
+    const double shown = held / toHeld;
+    if (shown == 0) return "0";
+    const bool plain = std::fabs(shown) >= 1e-5 && std::fabs(shown) < 1e15;
+    auto readsBack = [&](const char* text) { return std::strtod(text, nullptr) * toHeld == held; };
+    char buf[40];
+    for (int precision = 6; precision <= 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, shown);
+        if (readsBack(buf) && (!plain || !std::strchr(buf, 'e'))) return buf;
+    }
+    // The quotient may lie one step off the value that reads back.
+    for (double near : {std::nextafter(shown, -HUGE_VAL), std::nextafter(shown, HUGE_VAL)}) {
+        std::snprintf(buf, sizeof buf, "%.17g", near);
+        if (readsBack(buf)) return buf;
+    }
+    return sim::FormatNumber(shown);
+}
+
+std::string ScaledVector(const VECTOR3& v, double toHeld) {
+    return ScaledNumber(v.x, toHeld) + " " + ScaledNumber(v.y, toHeld) + " " + ScaledNumber(v.z, toHeld);
+}
+
 // A heading in [0, 360) degrees, also where the rounding reaches 360.
 std::string HeadingDegrees(double rad) {
     const std::string text = Degrees(rad);
@@ -467,7 +531,7 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
     VesselRec* v = RecordOf(hVessel);
     if (!w || !v) return;
     const sim::MotionState& m = v->motion;
-    const VECTOR3 rel = m.pos - sim::FrameCentre(*v);
+    const VECTOR3 rel = m.pos;
     const VesselRec* leader = sim::LeaderOf(*w, *v);
     if (v->body < 0) {
         oapiWriteScenario_string(scn, "STATUS", m.resting ? "Landed" : "Flying");
@@ -479,16 +543,26 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
     } else if (m.resting || (leader && leader->motion.resting)) {
         const std::string body = sim::BodyAt(v->body).name;
         oapiWriteScenario_string(scn, "STATUS", ("Landed " + body).c_str());
-        // Still on its pad: the simulator puts it there again.
-        const bool onPad = v->atBase && sim::Length(m.pos - v->basePlace) < 1e-3;
+        // Its place on the turning ground, in the body's own frame; still on
+        // its pad, the simulator puts it there again.
+        const sim::BodyState& b = w->Body(v->body);
+        const VECTOR3 place = sim::GlobalToTurning(b, rel);
+        const MATRIX3 attitude = sim::Mul(sim::Transpose(b.rot), m.rot);
+        const bool onPad = v->atBase && sim::Length(place - v->basePlace) < 1e-3;
         if (onPad) oapiWriteScenario_string(scn, "BASE", v->baseText.c_str());
         double lon, lat, heading;
-        sim::SurfaceCoordinates(rel, m.rot, lon, lat, heading);
+        sim::SurfaceCoordinates(place, attitude, lon, lat, heading);
         // Where it still stands as the file put it, the file's own texts.
         const sim::LandedForm& read = v->landedRead;
         // An angle of a millimetre on this body, or a billionth of a degree (what Degrees writes).
         const double angle = std::fmax(kPlaceTolerance / sim::BodyAt(v->body).radius, 1e-9 * RAD);
-        const bool samePlace = read.hasPos && SameAngle(lon, read.lon, angle) && SameAngle(lat, read.lat, angle);
+        // The same spot whatever its longitude (at a pole any is): then its
+        // heading is taken at the file's longitude and latitude.
+        const double r = sim::Length(place);
+        const bool samePlace =
+            read.hasPos && r > 0 &&
+            sim::Length(sim::operator*(place, 1.0 / r) - sim::SurfaceUp(read.lon * RAD, read.lat * RAD)) <= angle;
+        if (samePlace) heading = sim::HeadingAt(read.lon * RAD, read.lat * RAD, attitude);
         if (!onPad || v->basePosGiven)
             oapiWriteScenario_string(scn, "POS",
                                      (samePlace ? read.posText : Degrees(lon) + " " + Degrees(lat)).c_str());
@@ -506,6 +580,11 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         } else if (!v->def.hasTouchdown && v->standHeight != 0) {
             oapiWriteScenario_string(scn, "ALT", sim::FormatNumber(v->standHeight).c_str());
         }
+        if (v->landedArot) {
+            const MATRIX3 tilt = sim::Mul(sim::Transpose(sim::HorizonRotation(lon, lat, heading)), attitude);
+            const VECTOR3 a = sim::MatrixToEuler(tilt);
+            oapiWriteScenario_string(scn, "AROT", (Degrees(a.x) + " " + Degrees(a.y) + " " + Degrees(a.z)).c_str());
+        }
     } else {
         const std::string body = sim::BodyAt(v->body).name;
         oapiWriteScenario_string(scn, "STATUS", ("Orbiting " + body).c_str());
@@ -513,7 +592,7 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         oapiWriteScenario_string(scn, "RVEL", sim::VectorText(m.vel).c_str());
         oapiWriteScenario_string(scn, "AROT",
                                  sim::VectorText(sim::MatrixToEuler(m.rot), 1.0 / RAD, sim::kAnglePrecision).c_str());
-        oapiWriteScenario_string(scn, "VROT", sim::VectorText(m.angVel, 1.0 / RAD).c_str());
+        oapiWriteScenario_string(scn, "VROT", ScaledVector(m.angVel, RAD).c_str());
     }
     if (!v->propellants.empty() || !v->keptPropellantItems.empty()) {
         std::vector<std::string> items;

@@ -50,10 +50,7 @@ const Body kBodies[] = {
     {"Nereid", 1.317e19, 165e3, 41472.0, 0.51452},
 };
 const int kBodyCount = static_cast<int>(sizeof kBodies / sizeof kBodies[0]);
-
-// Bodies stand this far apart along +x, Earth at the origin: vessels of one
-// body never meet another's, and positions keep millimetres.
-const double kBodySpacing = 1e10;  // m
+static_assert(kBodyCount == kMaxBodies, "the body-state table has room for every body");
 // Body handles are small numbers below the first vessel's.
 const uintptr_t kFirstBodyHandle = 2;
 
@@ -71,8 +68,6 @@ int FindBody(const std::string& name) {
 }
 
 double BodyGM(int index) { return kGravitationalConstant * kBodies[index].mass; }
-
-VECTOR3 BodyPosition(int index) { return _V(index * kBodySpacing, 0, 0); }
 
 OBJHANDLE BodyHandle(int index) {
     return reinterpret_cast<OBJHANDLE>(kFirstBodyHandle + static_cast<uintptr_t>(index));
@@ -171,11 +166,15 @@ MATRIX3 HorizonRotation(double lon, double lat, double heading) {
     return _M(x.x, up.x, fwd.x, x.y, up.y, fwd.y, x.z, up.z, fwd.z);
 }
 
+double HeadingAt(double lon, double lat, const MATRIX3& rot) {
+    const VECTOR3 fwd = Mul(rot, _V(0, 0, 1));
+    const double heading = std::atan2(Dot(fwd, East(lon)), Dot(fwd, North(lon, lat)));
+    return heading < 0 ? heading + 2 * PI : heading;
+}
+
 void SurfaceCoordinates(const VECTOR3& rel, const MATRIX3& rot, double& lon, double& lat, double& heading) {
     LonLat(rel, lon, lat);
-    const VECTOR3 fwd = Mul(rot, _V(0, 0, 1));
-    heading = std::atan2(Dot(fwd, East(lon)), Dot(fwd, North(lon, lat)));
-    if (heading < 0) heading += 2 * PI;
+    heading = HeadingAt(lon, lat, rot);
 }
 
 VECTOR3 HorizonVector(const VECTOR3& rel, const VECTOR3& v) {

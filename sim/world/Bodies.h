@@ -1,12 +1,10 @@
-// The celestial bodies built into the host, their places in the global frame,
-// orbits given as elements, and the surface frames of landed vessels.
+// The celestial bodies built into the host, orbits given as elements, and the
+// surface frames of landed vessels. Where the bodies are and how they are
+// turned at a date is the body-state table's (BodyStates.h).
 //
-// The global frame is the simulator's: ecliptic and equinox of J2000, +y
-// toward ecliptic north, left-handed. Each body sits still at a fixed place
-// of its own, far from the others; it does not turn, and only its own
-// vessels feel its pull (docs/host-bodies.md says what that leaves out).
-// Body-fixed longitude and latitude are taken in the global axes: the pole
-// along +y, longitude 0 along +x, east toward +z.
+// The surface conversions work in a body's turning frame (left-handed, the
+// pole along +y, longitude 0 along +x, east toward +z): longitude and
+// latitude are the body's own, east-positive.
 #pragma once
 
 #include <string>
@@ -18,12 +16,15 @@ namespace sim {
 const double kGravitationalConstant = 6.67259e-11;  // m³ kg⁻¹ s⁻²
 const double kSecondsPerDay = 86400.0;
 
+// Room for every built-in body (Bodies.cpp holds exactly this many).
+const int kMaxBodies = 33;
+
 struct Body {
     const char* name;
     double mass;              // kg
     double radius;            // mean radius, m
-    double rotationPeriod;    // sidereal, s (0: not given); not modelled
-    double obliquity;         // rad; not modelled
+    double rotationPeriod;    // sidereal, s (0: not given; negative: turns backwards)
+    double obliquity;         // rad; kept (the pole comes from published elements)
 };
 
 int BodyCount();
@@ -31,7 +32,6 @@ const Body& BodyAt(int index);
 // Index of the body of that name (ASCII case ignored), -1 if unknown.
 int FindBody(const std::string& name);
 double BodyGM(int index);          // m³/s²
-VECTOR3 BodyPosition(int index);   // global, m
 OBJHANDLE BodyHandle(int index);
 int BodyOfHandle(OBJHANDLE h);     // -1 if not a body
 
@@ -45,15 +45,18 @@ bool ElementsToState(double gm, const Elements& el, double mjd, VECTOR3& pos, VE
 // Eccentric (e < 1) or hyperbolic (e > 1) anomaly for a mean anomaly.
 double SolveKepler(double meanAnomaly, double e);
 
-// Surface frames. lon, lat in radians.
+// Surface frames, all in the body's turning frame. lon, lat in radians.
 VECTOR3 SurfaceUp(double lon, double lat);
 // Orientation of a vessel standing at lon, lat with its nose (+z) toward the
 // heading (radians from north toward east) and +y up.
 MATRIX3 HorizonRotation(double lon, double lat, double heading);
-// Longitude, latitude and heading of a vessel at relative position rel with
-// orientation rot.
+// Longitude, latitude and heading of a vessel at position rel (from the
+// body's centre) with orientation rot.
 void SurfaceCoordinates(const VECTOR3& rel, const MATRIX3& rot, double& lon, double& lat, double& heading);
-// Velocity in the local horizon frame (x east, y up, z north).
+// Heading (radians from north toward east, in [0, 2π)) of a vessel at lon,
+// lat with orientation rot.
+double HeadingAt(double lon, double lat, const MATRIX3& rot);
+// A vector v in the local horizon frame at rel (x east, y up, z north).
 VECTOR3 HorizonVector(const VECTOR3& rel, const VECTOR3& v);
 
 }  // namespace sim

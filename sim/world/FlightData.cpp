@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Bodies.h"
+#include "BodyStates.h"
 #include "HostMath.h"
 #include "HostModel.h"
 
@@ -27,7 +28,7 @@ void Attitude(const VECTOR3& right, const VECTOR3& up, const VECTOR3& nose, Flig
 // frame is left-handed, so the cross product's formula gives minus the
 // angular momentum: its component along the pole is negated for the
 // inclination.
-void Orbit(double gm, double radius, const VECTOR3& rel, const VECTOR3& vel, FlightData& out) {
+void Orbit(double gm, double radius, const VECTOR3& rel, const VECTOR3& vel, const VECTOR3& pole, FlightData& out) {
     const double r = Length(rel);
     if (!(r > 0) || !(gm > 0)) return;
     const VECTOR3 h = Cross(rel, vel);
@@ -35,7 +36,6 @@ void Orbit(double gm, double radius, const VECTOR3& rel, const VECTOR3& vel, Fli
     const double energy = Dot(vel, vel) / 2 - gm / r;  // J/kg
     out.hasOrbit = true;
     out.eccentricity = std::sqrt(std::fmax(0.0, 1 + 2 * energy * h2 / (gm * gm)));
-    const VECTOR3 pole = SurfaceUp(0, PI / 2);
     const double hLength = std::sqrt(h2);
     out.inclination = hLength > 0 ? std::acos(std::fmax(-1.0, std::fmin(1.0, -Dot(h, pole) / hLength))) : 0;
     // From the angular momentum, which holds for every kind of orbit.
@@ -56,8 +56,8 @@ void Orbit(double gm, double radius, const VECTOR3& rel, const VECTOR3& vel, Fli
 
 }  // namespace
 
-void ComputeFlightData(int body, const VECTOR3& rel, const VECTOR3& vel, const MATRIX3& rot, const VECTOR3& airspeed,
-                       bool landed, FlightData& out) {
+void ComputeFlightData(int body, const VECTOR3& rel, const VECTOR3& vel, const MATRIX3& rot, const MATRIX3& bodyRot,
+                       const VECTOR3& airspeed, bool landed, FlightData& out) {
     out = FlightData();
     out.bodyIndex = body;
     out.speed = Length(vel);
@@ -79,20 +79,30 @@ void ComputeFlightData(int body, const VECTOR3& rel, const VECTOR3& vel, const M
     out.bodyRadius = b.radius;
     out.altitude = Length(rel) - b.radius;
     out.onGlobe = true;
-    SurfaceCoordinates(rel, rot, out.longitude, out.latitude, out.heading);
+    // Place and attitude on the turning body; the orbit in the global axes.
+    const VECTOR3 turning = TMul(bodyRot, rel);
+    SurfaceCoordinates(turning, Mul(Transpose(bodyRot), rot), out.longitude, out.latitude, out.heading);
     // A heading a rounding below a full turn is north.
     if (out.heading > 2 * PI - kFullTurnMargin) out.heading = 0;
-    Attitude(HorizonVector(rel, right), HorizonVector(rel, up), HorizonVector(rel, nose), out);
-    if (!landed) Orbit(BodyGM(body), b.radius, rel, vel, out);
+    Attitude(HorizonVector(turning, TMul(bodyRot, right)), HorizonVector(turning, TMul(bodyRot, up)),
+             HorizonVector(turning, TMul(bodyRot, nose)), out);
+    if (!landed) Orbit(BodyGM(body), b.radius, rel, vel, Mul(bodyRot, _V(0, 1, 0)), out);
 }
 
 VECTOR3 HorizonAirspeed(const VesselRec& v) {
-    // The body does not turn: the air moves with its centre.
-    return v.body < 0 ? v.motion.vel : HorizonVector(v.motion.pos - FrameCentre(v), v.motion.vel);
+    if (v.body < 0) return v.motion.vel;
+    World* w = g_currentWorld;
+    if (!w) return Zero3();
+    const BodyState& b = w->Body(v.body);
+    // The air turns with the ground.
+    const VECTOR3 air = v.motion.vel - GroundVelocity(b, v.motion.pos);
+    return HorizonVector(GlobalToTurning(b, v.motion.pos), GlobalToTurning(b, air));
 }
 
 void VesselFlightData(const VesselRec& v, FlightData& out) {
-    ComputeFlightData(v.body, v.motion.pos - FrameCentre(v), v.motion.vel, v.motion.rot, HorizonAirspeed(v),
+    World* w = g_currentWorld;
+    const MATRIX3 bodyRot = v.body >= 0 && w ? w->Body(v.body).rot : Identity3();
+    ComputeFlightData(v.body, v.motion.pos, v.motion.vel, v.motion.rot, bodyRot, HorizonAirspeed(v),
                       v.motion.groundContact, out);
 }
 

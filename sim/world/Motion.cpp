@@ -5,19 +5,25 @@
 // - The flat world (no body): uniform gravity along -y and a flat ground at
 //   y = 0. Its integration is exact for uniform gravity.
 // - A body: point-mass gravity toward its centre and a spherical ground of
-//   its mean radius; "up" is along the radius. Velocity Verlet keeps orbits
-//   (energy and semi-major axis) from drifting.
+//   its mean radius; "up" is along the radius. Positions and velocities are
+//   relative to the body's centre, in the global axes, so the body's own
+//   motion carries its vessels (two bodies within its sphere of influence).
+//   Velocity Verlet keeps orbits (energy and semi-major axis) from drifting.
+//   A vessel that leaves its body's sphere of influence, or enters a moon's,
+//   changes to the body whose sphere is the smallest that holds it.
 //
 // Ground rules (with "height" measured along "up"):
 // - A vessel in flight whose lowest point (touchdown points, or its origin,
 //   less its stand height, without them) reaches the ground comes down in
 //   that frame: it is set on the ground, touches it, and still reports the
 //   velocity it came down with.
-// - From the next frame it rests: velocity and turn rate 0. A resting vessel
-//   stays resting unless its thrust lifts it (net acceleration upward). Thrust
-//   along the ground does not move it (the ground holds it); a velocity set
-//   from outside slides it along the ground, and a turn rate set from outside
-//   turns it where it stands.
+// - From the next frame it rests: velocity and turn rate 0 relative to the
+//   ground, which carries it round as its body turns (it keeps longitude,
+//   latitude and heading). A resting vessel stays resting unless its thrust
+//   lifts it (net acceleration upward); it leaves with the ground's velocity.
+//   Thrust along the ground does not move it (the ground holds it); a
+//   velocity set from outside slides it along the ground, and a turn rate set
+//   from outside turns it where it stands.
 // - Assemblies (docked or attached vessels): every member but the leader
 //   keeps its pose relative to the leader and takes its velocity; only the
 //   leader is integrated, with the mass, thrust and torque of all members,
@@ -30,18 +36,35 @@
 
 namespace sim {
 
-VECTOR3 FrameCentre(const VesselRec& v) { return v.body >= 0 ? BodyPosition(v.body) : Zero3(); }
-
 VECTOR3 UpAt(const VesselRec& v, const VECTOR3& pos) {
     if (v.body < 0) return _V(0, 1, 0);
-    const VECTOR3 rel = pos - FrameCentre(v);
-    const double r = Length(rel);
-    return r > 0 ? rel * (1.0 / r) : _V(0, 1, 0);
+    const double r = Length(pos);
+    return r > 0 ? pos * (1.0 / r) : _V(0, 1, 0);
 }
 
+// Height of a point of the vessel's frame above its ground.
 double HeightAbove(const VesselRec& v, const VECTOR3& point) {
     if (v.body < 0) return point.y;
-    return Length(point - FrameCentre(v)) - BodyAt(v.body).radius;
+    return Length(point) - BodyAt(v.body).radius;
+}
+
+VECTOR3 World::GlobalPos(const VesselRec& v) { return v.body >= 0 ? Body(v.body).pos + v.motion.pos : v.motion.pos; }
+VECTOR3 World::GlobalVel(const VesselRec& v) { return v.body >= 0 ? Body(v.body).vel + v.motion.vel : v.motion.vel; }
+
+// Within one frame the difference is taken directly: no large numbers.
+VECTOR3 World::RelativePos(const VesselRec& a, const VesselRec& b) {
+    return a.body == b.body ? a.motion.pos - b.motion.pos : GlobalPos(a) - GlobalPos(b);
+}
+VECTOR3 World::RelativeVel(const VesselRec& a, const VesselRec& b) {
+    return a.body == b.body ? a.motion.vel - b.motion.vel : GlobalVel(a) - GlobalVel(b);
+}
+
+void World::HoldOnGround(VesselRec& v) {
+    if (v.body < 0) return;
+    MotionState& m = v.motion;
+    const BodyState& b = Body(v.body);
+    m.groundPos = GlobalToTurning(b, m.pos);
+    m.groundRot = Mul(Transpose(b.rot), m.rot);
 }
 
 double LowestPoint(const VesselRec& v) {
@@ -151,11 +174,45 @@ void Spin(MotionState& m, const VECTOR3& pmi, double mass, const VECTOR3& torque
 
 VECTOR3 Gravity(const World& w, const VesselRec& v, const VECTOR3& pos) {
     if (v.body < 0) return _V(0, -w.gravity, 0);
-    const VECTOR3 rel = pos - BodyPosition(v.body);
-    const double r2 = Dot(rel, rel);
+    const double r2 = Dot(pos, pos);
     if (!(r2 > 0)) return Zero3();
-    return rel * (-BodyGM(v.body) / (r2 * std::sqrt(r2)));
+    return pos * (-BodyGM(v.body) / (r2 * std::sqrt(r2)));
 }
+
+// The ground's velocity at a place of the vessel's frame.
+VECTOR3 GroundVelocityAt(World& w, const VesselRec& v, const VECTOR3& pos) {
+    return v.body >= 0 ? GroundVelocity(w.Body(v.body), pos) : Zero3();
+}
+
+// Puts a resting vessel where the turning ground has carried it.
+void Carry(World& w, VesselRec& v) {
+    if (v.body < 0) return;
+    MotionState& m = v.motion;
+    const BodyState& b = w.Body(v.body);
+    m.pos = TurningToGlobal(b, m.groundPos);
+    m.rot = Mul(b.rot, m.groundRot);
+}
+
+// Moves a vessel in flight to the body whose sphere of influence is the
+// smallest that holds it. Only its body's parent and moons can take it over
+// (SphereBody); the state is re-expressed about the new centre.
+void FollowSphere(World& w, VesselRec& v) {
+    if (v.body < 0) return;
+    const int to = SphereBody(w.Bodies(), v.body, v.motion.pos);
+    if (to == v.body) return;
+    const BodyState &from = w.Body(v.body), &into = w.Body(to);
+    v.motion.pos = v.motion.pos + (from.pos - into.pos);
+    v.motion.vel = v.motion.vel + (from.vel - into.vel);
+    v.body = to;
+}
+
+// A resting vessel whose lowest point is this close to the ground (m) stays
+// where the ground holds it: rounding of the turning body's frame is not
+// taken for a change of its touchdown points.
+const double kRestingTolerance = 1e-6;
+// Below this speed over the ground (m/s) a resting vessel stands still: the
+// slow turn of a body's pole is not taken for a push.
+const double kRestingSpeed = 1e-6;
 
 // Just inside the limits, so that no rounding of the scaling takes a
 // component beyond them.
@@ -165,12 +222,11 @@ const double kHeldPosition = kPositionLimit * (1 - 1e-12);  // m
 // Holds a vessel's motion within what a scenario may give (a pull deep
 // inside a body's centre or a long burn could take it beyond), so that
 // every state the host saves loads again.
-void HoldWithinLimits(MotionState& m, const VECTOR3& centre) {
+void HoldWithinLimits(MotionState& m) {
     const double speed2 = Dot(m.vel, m.vel);
     if (!(speed2 <= kVelocityLimit * kVelocityLimit)) m.vel = m.vel * (kHeldVelocity / std::sqrt(speed2));
-    const VECTOR3 rel = m.pos - centre;
-    const double r2 = Dot(rel, rel);
-    if (!(r2 <= kPositionLimit * kPositionLimit)) m.pos = centre + rel * (kHeldPosition / std::sqrt(r2));
+    const double r2 = Dot(m.pos, m.pos);
+    if (!(r2 <= kPositionLimit * kPositionLimit)) m.pos = m.pos * (kHeldPosition / std::sqrt(r2));
 }
 
 // Sets the vessel on the ground where its lowest point is `low` above it.
@@ -196,20 +252,40 @@ void World::StepMotion(double step) {
         VECTOR3 acc = Gravity(*this, v, m.pos) + thrust;
 
         if (m.resting) {
+            // Its velocity relative to the ground, taken before the ground
+            // turns on: what a velocity set from outside slides it by.
+            VECTOR3 slide = m.justLanded ? Zero3() : m.vel - GroundVelocityAt(*this, v, m.pos);
             if (m.justLanded) {
-                m.vel = Zero3();
                 m.angVel = Zero3();
                 m.justLanded = false;
             }
+            if (Length(slide) < kRestingSpeed) slide = Zero3();
+            Carry(*this, v);
             const VECTOR3 up = UpAt(v, m.pos);
             if (Dot(acc, up) <= 0) {
-                m.vel = m.vel - up * Dot(m.vel, up);
-                m.pos += m.vel * step;
+                slide = slide - up * Dot(slide, up);
+                m.groundContact = true;
+                // Standing still: the ground pose holds exactly, unless the
+                // vessel's lowest point moved (its touchdown points changed).
+                if (slide.x == 0 && slide.y == 0 && slide.z == 0 && m.angVel.x == 0 && m.angVel.y == 0 &&
+                    m.angVel.z == 0) {
+                    const double low = LowestPoint(v);
+                    if (std::fabs(low) > kRestingTolerance) {
+                        Lift(v, low);
+                        HoldOnGround(v);
+                    }
+                    m.vel = GroundVelocityAt(*this, v, m.pos);
+                    continue;
+                }
+                m.pos += slide * step;
                 Turn(m, step);
                 Lift(v, LowestPoint(v));
-                m.groundContact = true;
+                HoldOnGround(v);
+                m.vel = GroundVelocityAt(*this, v, m.pos) + slide;
                 continue;
             }
+            // Lifted off: with the ground's velocity.
+            m.vel = GroundVelocityAt(*this, v, m.pos) + slide;
             m.resting = false;
         }
 
@@ -222,7 +298,7 @@ void World::StepMotion(double step) {
             m.pos += m.vel * step;
             m.vel += (Gravity(*this, v, m.pos) + thrust) * (0.5 * step);
         }
-        HoldWithinLimits(m, FrameCentre(v));
+        HoldWithinLimits(m);
         Spin(m, pmi, mass, torque, step);
         m.groundContact = false;
         double low = LowestPoint(v);
@@ -231,6 +307,9 @@ void World::StepMotion(double step) {
             m.resting = true;
             m.groundContact = true;
             m.justLanded = true;
+            HoldOnGround(v);
+        } else {
+            FollowSphere(*this, v);
         }
     }
     for (const auto& rec : live) {
@@ -247,7 +326,7 @@ void World::SyncFollower(VesselRec& f, const VesselRec& leader) {
     fm.rot = Mul(lm.rot, f.follow.relRot);
     fm.vel = lm.vel;
     fm.angVel = TMul(f.follow.relRot, lm.angVel);
-    HoldWithinLimits(fm, FrameCentre(f));
+    HoldWithinLimits(fm);
     // Carried, not standing: the leader holds it.
     fm.resting = false;
     fm.groundContact = false;
@@ -265,17 +344,21 @@ void World::PlaceResting(VesselRec& v) {
     m.resting = true;
     m.groundContact = true;
     m.justLanded = false;
-    m.vel = Zero3();
     m.angVel = Zero3();
     Lift(v, LowestPoint(v));
+    m.vel = GroundVelocityAt(*this, v, m.pos);
+    HoldOnGround(v);
 }
 
 void World::AfterPoseChange(VesselRec& v) {
     MotionState& m = v.motion;
-    if (m.resting) Lift(v, LowestPoint(v));
+    if (m.resting) {
+        Lift(v, LowestPoint(v));
+        HoldOnGround(v);
+    }
     if (v.follow.leader) {
         if (VesselRec* leader = Find(reinterpret_cast<OBJHANDLE>(v.follow.leader))) {
-            v.follow.offset = TMul(leader->motion.rot, m.pos - leader->motion.pos);
+            v.follow.offset = TMul(leader->motion.rot, RelativePos(v, *leader));
             v.follow.relRot = Mul(Transpose(leader->motion.rot), m.rot);
         }
     } else {
@@ -299,7 +382,7 @@ bool HoldableStatus(const VESSELSTATUS& status) {
 void World::ApplyStatus(VesselRec& v, const VESSELSTATUS& status) {
     MotionState& m = v.motion;
     v.body = BodyOfHandle(status.rbody);
-    m.pos = status.rpos + FrameCentre(v);
+    m.pos = status.rpos;
     m.vel = status.rvel;
     m.rot = EulerToMatrix(status.arot);
     m.angVel = status.vrot;

@@ -323,15 +323,15 @@ TEST_F(AssemblyTest, StatesSetFromOutsideStayWithinTheLimits) {
     Spawn("X", "Lab");
     Spawn("Y", "Lab", 0, 100, 50);
     using Call = std::function<bool(sim::Simulation&, sim::Error&)>;
-    const std::string far = "position lies beyond 1e14 m from the centre of the vessel's frame";
+    const std::string beyondFrame = "position lies beyond 1e14 m from the centre of the vessel's frame";
     const std::vector<std::pair<Call, std::string>> refused = {
         {[](sim::Simulation& s, sim::Error& e) { return s.SetVelocity("X", {0, 0, -1.1e8}, e); },
          "velocity beyond 1e8 m/s"},
         {[](sim::Simulation& s, sim::Error& e) { return s.SetAngularVelocity("X", {0, 2e4, 0}, e); },
          "angular velocity beyond 1e4 rad/s about an axis"},
-        {[](sim::Simulation& s, sim::Error& e) { return s.Move("X", {9e13, 9e13, 0}, e); }, far},
-        {[](sim::Simulation& s, sim::Error& e) { return s.Place("X", "Y", {0, 0, 1e14}, e); }, far},
-        {[](sim::Simulation& s, sim::Error& e) { return s.Spawn("Z", "Lab", {0, -2e14, 0}, e); }, far},
+        {[](sim::Simulation& s, sim::Error& e) { return s.Move("X", {9e13, 9e13, 0}, e); }, beyondFrame},
+        {[](sim::Simulation& s, sim::Error& e) { return s.Place("X", "Y", {0, 0, 1e14}, e); }, beyondFrame},
+        {[](sim::Simulation& s, sim::Error& e) { return s.Spawn("Z", "Lab", {0, -2e14, 0}, e); }, beyondFrame},
     };
     for (const auto& r : refused) {
         sim::Error err;

@@ -39,7 +39,7 @@ TEST(FlightData, OrbitsAgainstTheTwoBodyFormulas) {
     };
     for (const auto& c : cases) {
         sim::FlightData f;
-        sim::ComputeFlightData(kEarth, _V(r, 0, 0), c.vel, Still(), _V(0, 0, 0), false, f);
+        sim::ComputeFlightData(kEarth, _V(r, 0, 0), c.vel, Still(), Still(), _V(0, 0, 0), false, f);
         ASSERT_TRUE(f.hasOrbit) << c.what;
         EXPECT_STREQ(f.body, "Earth");
         EXPECT_NEAR(f.altitude, 400e3, 1e-6) << c.what;
@@ -57,12 +57,12 @@ TEST(FlightData, OrbitsAgainstTheTwoBodyFormulas) {
     }
     // A straight fall is bound too: up and down again, no sideways motion.
     sim::FlightData fall;
-    sim::ComputeFlightData(kEarth, _V(r, 0, 0), _V(100, 0, 0), Still(), _V(0, 100, 0), false, fall);
+    sim::ComputeFlightData(kEarth, _V(r, 0, 0), _V(100, 0, 0), Still(), Still(), _V(0, 100, 0), false, fall);
     const double a = 1 / (2 / r - 100.0 * 100 / kEarthGM);
     EXPECT_NEAR(fall.apoapsisAltitude, 2 * a - kEarthRadius, 1e-3);
     // On the ground there is no orbit.
     sim::FlightData landed;
-    sim::ComputeFlightData(kEarth, _V(kEarthRadius, 0, 0), _V(0, 0, 0), Still(), _V(0, 0, 0), true, landed);
+    sim::ComputeFlightData(kEarth, _V(kEarthRadius, 0, 0), _V(0, 0, 0), Still(), Still(), _V(0, 0, 0), true, landed);
     EXPECT_FALSE(landed.hasOrbit);
 }
 
@@ -98,7 +98,7 @@ TEST(FlightData, PlaceAndAttitudeOverABodyAndInTheFlatWorld) {
         const VECTOR3 rel = _V(r * std::cos(lat) * std::cos(lon), r * std::sin(lat), r * std::cos(lat) * std::sin(lon));
         sim::FlightData f;
         sim::ComputeFlightData(moon, rel, _V(0, 0, 0), Pose(lon, lat, c.heading * kDeg, c.pitch * kDeg, c.bank * kDeg),
-                               _V(10, -2, 0), false, f);
+                               Still(), _V(10, -2, 0), false, f);
         EXPECT_STREQ(f.body, "Moon");
         EXPECT_NEAR(f.altitude, 100, 1e-6);
         EXPECT_NEAR(f.longitude / kDeg, c.lon, 1e-9);
@@ -114,7 +114,7 @@ TEST(FlightData, PlaceAndAttitudeOverABodyAndInTheFlatWorld) {
     // Nose up 30 degrees toward the east (+x), as the flat world's axes give it.
     const double s30 = std::sin(30 * kDeg), c30 = std::cos(30 * kDeg);
     const MATRIX3 climbingEast = _M(0, -s30, c30, 0, c30, s30, -1, 0, 0);
-    sim::ComputeFlightData(-1, _V(5, 12, -3), _V(3, -4, 0), climbingEast, _V(3, -4, 0), false, flat);
+    sim::ComputeFlightData(-1, _V(5, 12, -3), _V(3, -4, 0), climbingEast, Still(), _V(3, -4, 0), false, flat);
     EXPECT_EQ(flat.bodyIndex, -1);
     EXPECT_STREQ(flat.body, "");
     EXPECT_FALSE(flat.onGlobe);
@@ -149,9 +149,12 @@ TEST_F(FlightDataInTheHost, ReadoutsOfAVesselOverTheMoon) {
     const double speed = std::sqrt(vx * vx + vy * vy + vz * vz);
     EXPECT_STREQ(f.body, "Moon");
     EXPECT_NEAR(f.altitude, r - moonRadius, 1e-6);
+    // Up and down the same whether the air turns with the Moon or not; the
+    // speed over the ground is the airspeed's level part.
     EXPECT_NEAR(f.verticalSpeed, radial, 1e-9);
-    EXPECT_NEAR(f.horizontalSpeed, std::sqrt(speed * speed - radial * radial), 1e-9);
-    EXPECT_NEAR(f.latitude, std::atan2(y, x), 1e-12);
+    EXPECT_NEAR(f.speed, speed, 1e-9);
+    EXPECT_NEAR(f.horizontalSpeed * f.horizontalSpeed + radial * radial,
+                f.airspeedMagnitude * f.airspeedMagnitude, 1e-6);
     VECTOR3 airspeed;
     Iface("Probe")->GetHorizonAirspeedVector(airspeed);
     EXPECT_EQ(airspeed.x, f.airspeed.x);

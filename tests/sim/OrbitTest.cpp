@@ -107,7 +107,8 @@ TEST_F(OrbitTest, HyperbolicElementsFlyAway) {
 // landed at the place and heading where it stands.
 TEST_F(OrbitTest, FallsOntoTheMoonAndIsSavedLandedThere) {
     S().SetDt(0.01);
-    Load("BEGIN_SHIPS\nL:Lander\n  STATUS Orbiting Moon\n  RPOS " + Num(kMoonRadius + 10) +
+    Load("BEGIN_ENVIRONMENT\n  Date MJD 51544.5\nEND_ENVIRONMENT\nBEGIN_SHIPS\nL:Lander\n  STATUS Orbiting Moon\n  RPOS " +
+         Num(kMoonRadius + 10) +
          " 0 0\n  RVEL 0 0 0\n  AROT 0 0 -90\nEND\nEND_SHIPS\n");
     Steps(100);
     const double g = kMoonGM / (kMoonRadius * kMoonRadius);
@@ -122,9 +123,18 @@ TEST_F(OrbitTest, FallsOntoTheMoonAndIsSavedLandedThere) {
     EXPECT_NEAR(Norm(Info("L").pos), kMoonRadius, 1e-6);
 
     const std::string saved = S().SaveScenarioText();
-    EXPECT_NE(saved.find("L:Lander\n  STATUS Landed Moon\n  POS 0 0\n  HEADING 90\nEND\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("L:Lander\n  STATUS Landed Moon\n  POS "), std::string::npos) << saved;
+    const sim::Vec3 here = Info("L").pos;
     Steps(100);
     EXPECT_NEAR(Norm(Info("L").pos), kMoonRadius, 1e-6);  // rests where it came down
+
+    // The saved place is where it stood: loaded again, it stands there.
+    sim::Simulation again{sim::Options()};
+    sim::Error err;
+    ASSERT_TRUE(again.LoadScenarioText(saved, "again.scn", err)) << err.message;
+    sim::VesselInfo back;
+    ASSERT_TRUE(again.Info("L", back));
+    EXPECT_NEAR(Norm(sim::Vec3{back.pos.x - here.x, back.pos.y - here.y, back.pos.z - here.z}), 0, 1e-3);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The simulator's own scenario files: every block and line comes back, the
 // generic vessel lines set what they name, links of any port, focus, date,
 // line ends, and bad input named by file and line.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -160,8 +161,12 @@ TEST_F(SimulatorScenarioTest, VesselsFocusAndLinksAreTheFilesOwn) {
     EXPECT_TRUE(lander.groundContact);
     const double r = std::sqrt(lander.pos.x * lander.pos.x + lander.pos.y * lander.pos.y + lander.pos.z * lander.pos.z);
     EXPECT_NEAR(r, 1.738e6 + 2, 1e-5);
-    EXPECT_NEAR(std::asin(lander.pos.y / r) / RAD, 1.25, 1e-9);
     EXPECT_NEAR(lander.propellantMass, 50, 1e-9);
+    // Its longitude and latitude are the Moon's own: it keeps them as the Moon turns.
+    std::vector<std::pair<std::string, std::string>> lines;
+    ASSERT_TRUE(S().SavedLines("Lander", lines));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::make_pair(std::string("POS"), std::string("-23.5 1.25"))),
+              lines.end());
 }
 
 // Generic lines set what they name; what the vessel lacks comes back as read.
@@ -252,6 +257,24 @@ TEST_F(SimulatorScenarioTest, ALinkToAVesselNotInTheFileIsAWarningAndKept) {
     EXPECT_EQ(lines[5], std::make_pair(std::string("DOCKINFO"), std::string("0:0,B 1:0,Ghost")));
 }
 
+// A name may hold blanks but no ':', so a DOCKINFO item runs up to the next
+// word that reads PORT:PORT, and the writer's items read back the same.
+TEST_F(SimulatorScenarioTest, PartnerNamesWithBlanksReadBackTheSame) {
+    Load("GRAVITY 0\nBEGIN_SHIPS\nBig Station:Station\n  DOCKINFO 0:0,Tug 3 1:0,Far  Away\nEND\n"
+         "Tug 3:Tug\n  RPOS 0 0 10\nEND\nCrate A:Crate\n  ATTACHED 0:1, Big Station\nEND\nEND_SHIPS\n");
+    auto saved = [&](const char* vessel, const char* keyword) {
+        std::vector<std::pair<std::string, std::string>> lines;
+        EXPECT_TRUE(S().SavedLines(vessel, lines));
+        for (const auto& line : lines)
+            if (line.first == keyword) return line.second;
+        return std::string("(none)");
+    };
+    EXPECT_EQ(saved("Big Station", "DOCKINFO"), "0:0,Tug 3 1:0,Far  Away");
+    EXPECT_EQ(saved("Tug 3", "DOCKINFO"), "0:0,Big Station");
+    // Linked, so written by the host (as kept, the blank would stand).
+    EXPECT_EQ(saved("Crate A", "ATTACHED"), "0:1,Big Station");
+}
+
 TEST_F(SimulatorScenarioTest, AttachedChildMovesWithItsParent) {
     Load("BEGIN_SHIPS\nPod:Payload\n  STATUS Orbiting Earth\n  RPOS 7000000 0 5\n  RVEL 0 0 7500\n"
          "  ATTACHED 0:1,Bus\nEND\nBus:Carrier\n  STATUS Orbiting Earth\n  RPOS 7000000 0 0\n  RVEL 0 0 7500\nEND\n"
@@ -271,6 +294,12 @@ const char* const kOddButGood[] = {
     "BEGIN_CAMERA\n  TARGET X\nGRAVITY 4\n",
     "BEGIN_SHIPS\nEND\n  STATUS Flying\n  RPOS 0 9 0\nEND\n\tBare\t\n\tNOTE\ttabbed  \nEND\nEND_SHIPS",
     "BEGIN_SHIPS\nT:Tanker\n  STATUS Flying\n  RPOS 0 50 0\n  VROT 1e6 -1e6 3\n  RVEL 1e8 0 0\nEND\nEND_SHIPS\n",
+    // Turning in orbit: VROT is written and read in the same unit.
+    "BEGIN_SHIPS\nO:Tanker\n  STATUS Orbiting Earth\n  RPOS 6778000 0 0\n  RVEL 0 0 7668.5\n  AROT 10 20 30\n"
+    "  VROT 1.5 -2 0.25\nEND\nEND_SHIPS\n",
+    // Partners whose names hold blanks, docked and attached.
+    "GRAVITY 0\nBEGIN_SHIPS\nBig Station:Station\n  RPOS 0 100 0\n  DOCKINFO 0:0,Tug 3\nEND\nTug 3:Tug\n"
+    "  RPOS 0 100 10\nEND\nCrate A:Crate\n  RPOS 0 101 0\n  ATTACHED 0:1,Big Station\nEND\nEND_SHIPS\n",
     // The host's own lines end as the first line does (a lone CR here); an
     // empty line after them keeps its own end.
     "GRAVITY 1\rBEGIN_SHIPS\nEND_SHIPS\n\nNOTE\n",
@@ -346,6 +375,10 @@ const BadFile kBadFiles[] = {
     {"BEGIN_SHIPS\nA:S\n  VROT 1e200 0 0\nEND\nEND_SHIPS\n", "b.scn:3: VROT needs three numbers (turn rates) of at most 1e6"},
     {"BEGIN_SHIPS\nA:S\n  RVEL 0 nan 0\nEND\nEND_SHIPS\n", "b.scn:3: RVEL needs three numbers (m/s) of at most 1e8"},
     {"BEGIN_SHIPS\nA:S\n  RPOS 0 1e400 0\nEND\nEND_SHIPS\n", "b.scn:3: RPOS needs three numbers (m) of at most 1e14"},
+    {"BEGIN_SHIPS\nA:S\n  RVEL -1e30 0 0\nEND\nEND_SHIPS\n", "b.scn:3: RVEL needs three numbers (m/s) of at most 1e8"},
+    {"GRAVITY -2e6\n", "b.scn:1: GRAVITY needs one number (m/s², at most 1e6), found \"GRAVITY -2e6\""},
+    {"BEGIN_SHIPS\nA:S\n  DOCKINFO Big 0:0,B\nEND\nEND_SHIPS\n",
+     "b.scn:3: DOCKINFO needs PORT:PORT,NAME items, found \"Big 0:0,B\""},
     {"GRAVITY\r\r", "b.scn:1: GRAVITY needs one number (m/s², at most 1e6), found \"GRAVITY\""},
     {"GRAVITY 1e300\n", "b.scn:1: GRAVITY needs one number (m/s², at most 1e6), found \"GRAVITY 1e300\""},
     {"BEGIN_ENVIRONMENT\n  Date MJD soon\nEND_ENVIRONMENT\n",

@@ -37,6 +37,14 @@ inline bool SameSavedState(const std::string& a, const std::string& b, std::stri
         where = "line " + std::to_string(n) + ": \"" + (moreA ? lineA : "") + "\" / \"" + (moreB ? lineB : "") + "\"";
         if (moreA != moreB) return false;
         if (lineA == lineB) continue;
+        // The line ends must agree; the last number of a CRLF line is
+        // compared without its CR.
+        const bool crA = !lineA.empty() && lineA.back() == '\r', crB = !lineB.empty() && lineB.back() == '\r';
+        if (crA != crB) return false;
+        if (crA) {
+            lineA.pop_back();
+            lineB.pop_back();
+        }
         if (lineA.empty() || lineB.empty()) return false;
         if ((lineA.back() == ' ') != (lineB.back() == ' ')) return false;
         // Split at each single blank, so that the blanks must match too.

@@ -1,0 +1,82 @@
+// Writing a file over an old one without ever losing the old one: the new
+// text goes to a file of its own in the same folder, which is flushed to
+// disk and renamed over the old file only when it is complete. Until then,
+// and whenever anything fails (a full disk, a folder that refuses writing),
+// the old file stays as it was. A path that names no regular file (a device
+// such as /dev/null, a pipe) has nothing to keep and is written directly.
+// The host's and the runner's files only: the module writes its own files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class ReplacingFile {
+public:
+    ReplacingFile() = default;
+    // Discards what was written unless it was committed.
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Starts a new text for `path`. False with a message naming the path
+    // when no file can be made beside it (nothing is changed then).
+    bool Open(const std::string& path, std::string& error);
+    bool IsOpen() const { return handle_ != kNoHandle; }
+
+    // Appends to the new text. After the first failure nothing more is
+    // written and Commit reports it; false from then on.
+    bool Write(const char* data, size_t size);
+    bool Write(const std::string& text) { return Write(text.data(), text.size()); }
+
+    // Puts the complete text in the file's place. False with a message that
+    // names the path, what failed and that the old file is unchanged.
+    bool Commit(std::string& error);
+    // Drops the new text; the old file stays.
+    void Discard();
+
+private:
+    static const intptr_t kNoHandle = -1;
+    bool WriteBuffer();
+    bool Fail(const std::string& what, std::string& error);
+
+    std::string path_;    // as given, for messages
+    std::string target_;  // the file replaced (where a link leads)
+    std::string temp_;  // the new text's own file; empty when written directly
+    intptr_t handle_ = kNoHandle;
+    bool hadFile_ = false;  // a file was at path_ when opened
+    std::string buffer_;
+    std::string failure_;  // the first failed write
+};
+
+// Writes a whole text over the file at `path` as above.
+bool ReplaceFileText(const std::string& path, const std::string& text, std::string& error);
+
+// What the operating system does for ReplacingFile; one POSIX and one Win32
+// source. Handles are file descriptors or Win32 handles; -1 is none. `why`
+// gets the system's reason for a failure.
+namespace replacing {
+
+enum class Kind { Missing, Regular, Folder, Other };
+// What is at `path` now; a symbolic link counts as what it leads to.
+Kind KindOf(const std::string& path);
+// The file a symbolic link leads to; other paths as given.
+std::string Resolve(const std::string& path);
+// Makes a new, empty file of a fresh name in target's folder, with the
+// permissions of the file at target (the usual ones when there is none).
+intptr_t CreateBeside(const std::string& target, std::string& tempPath, std::string& why);
+// Opens a path that is not a regular file for writing as it is.
+intptr_t OpenDirect(const std::string& path, std::string& why);
+bool WriteAll(intptr_t handle, const char* data, size_t size, std::string& why);
+// Waits until what was written is on the disk.
+bool FlushToDisk(intptr_t handle, std::string& why);
+bool Close(intptr_t handle, std::string& why);
+// Renames `from` over `to` in one step, and makes the rename itself last.
+bool RenameOver(const std::string& from, const std::string& to, std::string& why);
+void Remove(const std::string& path);
+
+}  // namespace replacing
+
+}  // namespace platform

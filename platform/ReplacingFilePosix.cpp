@@ -1,0 +1,123 @@
+// POSIX side of ReplacingFile: a new file made with O_EXCL beside the old
+// one, fsync, rename, and an fsync of the folder so that the rename lasts.
+#include "ReplacingFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace replacing {
+
+namespace {
+
+// Fresh names tried before giving up on a folder.
+const int kNameAttempts = 100;
+// Permissions of a new file before the umask, as the C library's fopen.
+const mode_t kNewFileMode = 0666;
+
+std::string Reason() { return std::strerror(errno); }
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+Kind KindOf(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return Kind::Missing;
+    if (S_ISDIR(st.st_mode)) return Kind::Folder;
+    return S_ISREG(st.st_mode) ? Kind::Regular : Kind::Other;
+}
+
+std::string Resolve(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+intptr_t CreateBeside(const std::string& target, std::string& tempPath, std::string& why) {
+    struct stat old;
+    const bool hadFile = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%ld-%u-%lx.tmp", static_cast<long>(getpid()), ++counter,
+                      static_cast<unsigned long>(std::time(nullptr)));
+        const std::string candidate = target + suffix;
+        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            why = Reason();
+            return -1;
+        }
+        // The new file takes the old one's permissions.
+        if (hadFile) fchmod(fd, old.st_mode & 07777);
+        tempPath = candidate;
+        return fd;
+    }
+    why = "no fresh file name in " + FolderOf(target);
+    return -1;
+}
+
+intptr_t OpenDirect(const std::string& path, std::string& why) {
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) why = Reason();
+    return fd;
+}
+
+bool WriteAll(intptr_t handle, const char* data, size_t size, std::string& why) {
+    while (size > 0) {
+        const ssize_t n = write(static_cast<int>(handle), data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = Reason();
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool FlushToDisk(intptr_t handle, std::string& why) {
+    if (fsync(static_cast<int>(handle)) == 0) return true;
+    why = Reason();
+    return false;
+}
+
+bool Close(intptr_t handle, std::string& why) {
+    if (close(static_cast<int>(handle)) == 0) return true;
+    why = Reason();
+    return false;
+}
+
+bool RenameOver(const std::string& from, const std::string& to, std::string& why) {
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        why = Reason();
+        return false;
+    }
+    // The folder's entry is what makes the rename last; a file system that
+    // cannot flush a folder has done what it can.
+    const int folder = open(FolderOf(to).c_str(), O_RDONLY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return true;
+}
+
+void Remove(const std::string& path) { unlink(path.c_str()); }
+
+}  // namespace replacing
+}  // namespace platform
