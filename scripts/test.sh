@@ -33,13 +33,14 @@ if [ "${1:-}" = "--windows" ]; then
     cmake --install "$build/googletest" >/dev/null
   fi
   # ERFA for Windows from the sources Debian ships (setup.sh unpacks them),
-  # built once as a static library: its C files, less its own test programs.
+  # built once as a static library: its C files, less its own test programs
+  # and its version file (which wants the configure script's definitions).
   if [ ! -f "$deps/lib/liberfa.a" ]; then
     erfa_src="$(ls -d "$build"/erfa-src/erfa-*/src | head -n 1)"
     rm -rf "$build/erfa-obj"
     mkdir -p "$build/erfa-obj" "$deps/lib" "$deps/include"
     for c in "$erfa_src"/*.c; do
-      case "$(basename "$c")" in t_*) continue ;; esac
+      case "$(basename "$c")" in t_* | erfaversion.c) continue ;; esac
       echo "$c"
     done | xargs -P "$jobs" -I{} sh -c \
       'x86_64-w64-mingw32-gcc-posix -O2 -c "$1" -o "$2/$(basename "$1" .c).o"' _ {} "$build/erfa-obj"
