@@ -121,6 +121,8 @@ int Run(const RunOptions& options) {
                 output.ExpectFailed(command, command.args[0].text, ctx.timedOut, sim->SimTime(), sim->Frame());
             }
             output.FinalState(*sim);
+            // The trace and events so far are kept: they show what came instead.
+            if (!output.Finish(error)) output.Error(error, sim->SimTime(), sim->Frame());
             status = kExitExpectFailed;
             return false;
         }
@@ -148,6 +150,7 @@ int Run(const RunOptions& options) {
         if (ctx.timedOut.empty()) return fail(error, sim->SimTime(), sim->Frame());
         output.Error(ctx.timedOutByOption ? ctx.timedOut : "--until " + ctx.timedOut, sim->SimTime(), sim->Frame());
         output.FinalState(*sim);
+        if (!output.Finish(error)) output.Error(error, sim->SimTime(), sim->Frame());
         return kExitExpectFailed;
     }
 
