@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ const int kTraceVessels = 100;
 const int kLoadSmall = 100, kLoadLarge = 1000;
 const int kLoadRepeats = 7;  // loads per size for the wall-clock figure
 const int kPerVesselSmall = 10;
+const int kLoneOrbitFrames = 20000;  // 400 s of flight at the default step
 
 void StepOnce(void* s) { static_cast<sim::Simulation*>(s)->Step(); }
 
@@ -63,7 +65,7 @@ void SaveOnce(void* s) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: korvan-bench --probe frames N FRAMES | lone FRAMES | scan plain|crew COUNT FRAMES |\n"
-                 "                            load N | save N | trace N FRAMES\n"
+                 "                            load N | save N | trace N FRAMES | orbit N FRAMES [twobody]\n"
                  "       korvan-bench --figures\n"
                  "       korvan-bench [Google Benchmark options]\n");
     return 2;
@@ -141,6 +143,14 @@ int RunProbe(int argc, char** argv) {
     const std::string what = argv[2];
     if (what == "frames" && argc == 5) {
         auto s = Settled(MixScenario(MixOf(Number(argv[3]))));
+        for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
+        return 0;
+    }
+    if (what == "orbit" && (argc == 5 || (argc == 6 && std::strcmp(argv[5], "twobody") == 0))) {
+        sim::Options options;
+        options.twoBodyOnly = argc == 6;
+        auto s = Load(OrbitScenario(MixOf(Number(argv[3]))), options);
+        Settle(*s);
         for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
         return 0;
     }
@@ -233,6 +243,16 @@ int RunFigures() {
     Traced traced{s.get(), &output};
     const double withTrace = Median(Timed(kMeasuredFrames, StepTraced, &traced));
     std::printf("wall_trace_over_plain_100: %.3g\n", withTrace / plain);
+
+    // Simulated seconds a lone craft in low Earth orbit, every force on,
+    // flies per second of processor time: what the highest time
+    // acceleration can ask of one processor.
+    auto lone = Load(OrbitScenario(MixOf(1)));
+    Settle(*lone);
+    const std::clock_t start = std::clock();
+    for (int i = 0; i < kLoneOrbitFrames; ++i) lone->Step();
+    const double cpu = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    std::printf("sim_seconds_per_cpu_second_lone_orbit: %.0f\n", kLoneOrbitFrames * lone->Dt() / cpu);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,7 +29,39 @@ void AddVessel(std::string& text, const std::string& header, int slot, double he
     text += "END\n";
 }
 
+// The orbit of OrbitScenario.
+const double kEarthGM = 6.67259e-11 * 5.973698968e24;  // m³/s², the host's
+const double kOrbitRadius = 6.37101e6 + 400e3;          // m
+const double kOrbitInclination = 51.6 * 3.14159265358979323846 / 180;
+
+void AddOrbiter(std::string& text, const std::string& header, int slot, const char* extra) {
+    const double angle = slot * kSpacing / kOrbitRadius;
+    const double speed = std::sqrt(kEarthGM / kOrbitRadius);
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double si = std::sin(kOrbitInclination), ci = std::cos(kOrbitInclination);
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "%s\n  STATUS Orbiting Earth\n  RPOS %.3f %.3f %.3f\n  RVEL %.6f %.6f %.6f\n  AROT 0 0 0\n",
+                  header.c_str(), kOrbitRadius * c, kOrbitRadius * s * si, kOrbitRadius * s * ci, -speed * s,
+                  speed * c * si, speed * c * ci);
+    text += line;
+    text += extra;
+    text += "END\n";
+}
+
 }  // namespace
+
+std::string OrbitScenario(const Mix& mix) {
+    std::string text = "BEGIN_SHIPS\n";
+    std::string crewLines;
+    for (int i = 0; i < mix.crewAboard && i < kFullCabin; ++i) crewLines += kCrewLines[i];
+    int slot = 0;
+    for (int i = 0; i < mix.craft; ++i) AddOrbiter(text, "KV" + std::to_string(i) + ":KORVAN3", slot++, crewLines.c_str());
+    for (int i = 0; i < mix.crew; ++i)
+        AddOrbiter(text, "UMmu_Crew-Member_" + std::to_string(i) + ":UMmu", slot++, "  UMMU_POINT 0\n");
+    for (int i = 0; i < mix.plain; ++i) AddOrbiter(text, "P" + std::to_string(i) + ":Plain", slot++, "");
+    return text + "END_SHIPS\n";
+}
 
 Mix MixOf(int vessels) {
     Mix m;
@@ -79,9 +112,9 @@ void EnterWorkingFolder() {
     std::atexit([] { std::system(("rm -rf '" + folder + "'").c_str()); });
 }
 
-std::unique_ptr<sim::Simulation> Load(const std::string& scenario) {
+std::unique_ptr<sim::Simulation> Load(const std::string& scenario, const sim::Options& options) {
     EnterWorkingFolder();
-    auto s = std::make_unique<sim::Simulation>(sim::Options());
+    auto s = std::make_unique<sim::Simulation>(options);
     sim::Error err;
     if (!s->LoadScenarioText(scenario, "bench.scn", err)) {
         std::fprintf(stderr, "korvan-bench: %s\n", err.message.c_str());

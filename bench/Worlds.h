@@ -25,13 +25,17 @@ Mix MixOf(int vessels);
 std::string MixScenario(const Mix& mix);
 // n craft with five crew each (full: they do not scan for arrivals).
 std::string CraftScenario(int craft);
+// The vessels of the mix in a low Earth orbit (400 km, 51.6°), in a row
+// along it, as far apart as in MixScenario: the Earth's air, its flattening,
+// the Moon and the Sun all act on them.
+std::string OrbitScenario(const Mix& mix);
 
 // Makes a temporary working folder with the crew add-on installed and enters
 // it for the life of the process; exits with a message when it cannot.
 void EnterWorkingFolder();
 
 // A simulation of the given scenario, loaded; exits with a message on an error.
-std::unique_ptr<sim::Simulation> Load(const std::string& scenario);
+std::unique_ptr<sim::Simulation> Load(const std::string& scenario, const sim::Options& options = sim::Options());
 
 // The vessel object of a vessel, as the host hands it to its callbacks.
 VESSEL3* VesselObject(const char* name);

@@ -82,6 +82,16 @@ if command -v valgrind >/dev/null; then
   save1000=$(total "$region" once save 1000)
   figures+=("save_ir_100: $save100" "save_ir_1000: $save1000")
 
+  # 1,000 vessels in low Earth orbit: every force against the pull of the
+  # Earth alone, for the world's step (the motion) and for whole frames.
+  world_all=$(inside 'sim::World::StepMotion(' orbit 1000 "$frames")
+  world_two=$(inside 'sim::World::StepMotion(' orbit 1000 "$frames" twobody)
+  orbit_all=$(total "$region" once orbit 1000 "$frames")
+  orbit_two=$(total "$region" once orbit 1000 "$frames" twobody)
+  figures+=("world_frame_ir_per_vessel_1000: $(awk -v t="$world_all" -v n="$frames" 'BEGIN {printf "%.0f", t / n / 1000}')")
+  figures+=("world_over_twobody_1000: $(awk -v a="$world_all" -v b="$world_two" 'BEGIN {printf "%.3g", a / b}')")
+  figures+=("frame_orbit_over_twobody_1000: $(awk -v a="$orbit_all" -v b="$orbit_two" 'BEGIN {printf "%.3g", a / b}')")
+
   plain100=$(ir_frame 100)
   traced100=$(total "$region" once trace 100 "$frames")
   figures+=("trace_over_plain_100: $(awk -v a="$traced100" -v b="$plain100" 'BEGIN {printf "%.3g", a / b}')")

@@ -27,6 +27,7 @@
 #include "BodyStates.h"
 #include "Bodies.h"
 #include "Simulation.h"
+#include "forces/VesselForces.h"
 
 namespace sim {
 
@@ -498,6 +499,11 @@ public:
 
     std::function<void(const Event&)> sink;
 
+    // The forces on vessels over a body (VesselForces.h) and the other bodies
+    // as each body's vessels feel them in the current frame.
+    ForceList forces;
+    PerturberRows perturbers;
+
 private:
     BodyTable bodies;
 };
@@ -553,8 +559,10 @@ double LowestPoint(const VesselRec& v);
 // ground, m.
 double HeightAbove(const VesselRec& v, const VECTOR3& point);
 // Thrust force and torque of the vessel's thrusters in its own axes over a
-// step, burning the propellant they use.
-void VesselThrust(VesselRec& v, double step, VECTOR3& force, VECTOR3& torque);
+// step at the air's static pressure (Pa), burning the propellant they use.
+void VesselThrust(VesselRec& v, double step, double pressure, VECTOR3& force, VECTOR3& torque);
+// The air's static pressure at a vessel, Pa (0 in vacuum and in the flat world).
+double StaticPressure(World& w, const VesselRec& v);
 // The leader of a vessel's assembly, or null when it leads itself.
 VesselRec* LeaderOf(const World& w, const VesselRec& v);
 // Takes the leader's assembly load of this frame into its mass, force,

@@ -30,6 +30,9 @@ struct Options {
     int hudHeight = 768;     // HUD height in pixels (width: 4/3 of it)
     uint64_t seed = 1;       // seed of oapiRand
     int flightModel = 1;     // flight-model level handed to every new vessel
+    // Vessels over a body feel its point-mass pull alone (no other body, no
+    // flattening, no air): the host as it was, to measure what the forces cost.
+    bool twoBodyOnly = false;
 };
 
 // Something the user would want to see happen.

@@ -7,7 +7,8 @@
 
 namespace sim {
 
-World::World(const Options& opts) : options(opts), dt(opts.dt), rng(opts.seed) {
+World::World(const Options& opts)
+    : options(opts), dt(opts.dt), rng(opts.seed), forces(opts.twoBodyOnly ? TwoBodyOnly() : EveryForce()) {
     if (options.modulesDir.empty()) options.modulesDir = KORVAN_DEFAULT_MODULES_DIR;
 }
 

@@ -489,8 +489,8 @@ std::string ScaledNumber(double held, double toHeld) {
         if (readsBack(buf) && (!plain || !std::strchr(buf, 'e'))) return buf;
     }
     // The quotient may lie one step off the value that reads back.
-    for (double near : {std::nextafter(shown, -HUGE_VAL), std::nextafter(shown, HUGE_VAL)}) {
-        std::snprintf(buf, sizeof buf, "%.17g", near);
+    for (double neighbour : {std::nextafter(shown, -HUGE_VAL), std::nextafter(shown, HUGE_VAL)}) {
+        std::snprintf(buf, sizeof buf, "%.17g", neighbour);
         if (readsBack(buf)) return buf;
     }
     return sim::FormatNumber(shown);

@@ -237,7 +237,7 @@ void World::GatherAssemblies(double step) {
         VesselRec* leader = Find(reinterpret_cast<OBJHANDLE>(m.follow.leader));
         if (!leader) continue;
         VECTOR3 force, torque;
-        VesselThrust(m, step, force, torque);
+        VesselThrust(m, step, StaticPressure(*this, m), force, torque);
         const double mass = m.Mass();
         const MATRIX3& r = m.follow.relRot;  // member's axes to the leader's
         const VECTOR3& at = m.follow.offset;  // leader's axes, m

@@ -4,11 +4,14 @@
 // Frames:
 // - The flat world (no body): uniform gravity along -y and a flat ground at
 //   y = 0. Its integration is exact for uniform gravity.
-// - A body: point-mass gravity toward its centre and a spherical ground of
-//   its mean radius; "up" is along the radius. Positions and velocities are
-//   relative to the body's centre, in the global axes, so the body's own
-//   motion carries its vessels (two bodies within its sphere of influence).
-//   Velocity Verlet keeps orbits (energy and semi-major axis) from drifting.
+// - A body: the forces of VesselForces.h (the pull of the body, its
+//   flattening and the other bodies; the body's air) and a spherical ground
+//   of its mean radius; "up" is along the radius. Positions and velocities
+//   are relative to the body's centre, in the global axes, so the body's own
+//   motion carries its vessels. Velocity Verlet keeps orbits (energy and
+//   semi-major axis) from drifting: the pull is taken at both ends of a
+//   step, the air's forces once, at its start (they change over seconds,
+//   not within a step); rotational drag damps the turn after the spin.
 //   A vessel that leaves its body's sphere of influence, or enters a moon's,
 //   changes to the body whose sphere is the smallest that holds it.
 //
@@ -33,6 +36,7 @@
 
 #include "HostMath.h"
 #include "HostModel.h"
+#include "forces/Drag.h"
 
 namespace sim {
 
@@ -80,8 +84,10 @@ double LowestPoint(const VesselRec& v) {
 
 // A thruster without a resource, or with an empty one, gives no thrust; an
 // Isp of 0 burns nothing. When a resource cannot feed a whole frame, its
-// thrusters get the share that it can.
-void VesselThrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
+// thrusters get the share that it can. In air (static pressure in Pa) a
+// thruster that declared pressure figures gives its share of the vacuum
+// thrust for the same propellant flow (ThrustShareInAir).
+void VesselThrust(VesselRec& v, double dt, double pressure, VECTOR3& force, VECTOR3& torque) {
     force = Zero3();
     torque = Zero3();
     if (v.thrusters.empty()) return;
@@ -98,6 +104,7 @@ void VesselThrust(VesselRec& v, double dt, VECTOR3& force, VECTOR3& torque) {
         const PropellantRec& p = v.propellants[static_cast<size_t>(t.propellant)];
         if (p.mass <= 0) continue;
         if (p.demand > p.mass) f *= p.mass / p.demand;
+        if (pressure > 0) f *= ThrustShareInAir(t.isp, t.ispRef, t.pRef, pressure);
         VECTOR3 fv = t.unitDir * f;
         force += fv;
         torque += Cross(t.pos, fv);
@@ -172,11 +179,43 @@ void Spin(MotionState& m, const VECTOR3& pmi, double mass, const VECTOR3& torque
     m.angVel = _V(WithinTurnRate(m.angVel.x), WithinTurnRate(m.angVel.y), WithinTurnRate(m.angVel.z));
 }
 
-VECTOR3 Gravity(const World& w, const VesselRec& v, const VECTOR3& pos) {
-    if (v.body < 0) return _V(0, -w.gravity, 0);
-    const double r2 = Dot(pos, pos);
-    if (!(r2 > 0)) return Zero3();
-    return pos * (-BodyGM(v.body) / (r2 * std::sqrt(r2)));
+// What the forces read of a vessel over a body at the start of its step,
+// the air at its place included (when the air acts at all); the mass is the
+// assembly's, set once it is known.
+VesselSample SampleOf(World& w, const VesselRec& v) {
+    const MotionState& m = v.motion;
+    VesselSample s;
+    s.b = &w.Body(v.body);
+    s.figures = &ForceFiguresOf(v.body);
+    s.others = &w.perturbers.Row(w.Bodies(), v.body);
+    s.r_VB_G = m.pos;
+    s.v_VB_G = m.vel;
+    s.R_VG = m.rot;
+    s.w_V = m.angVel;
+    s.cw = v.def.cw;
+    s.crossSections = v.def.crossSections;
+    s.rotDrag = v.def.rotDrag;
+    s.size = v.def.size;
+    if (w.forces.airCount > 0) SampleAir(s);
+    return s;
+}
+
+}  // namespace
+
+double StaticPressure(World& w, const VesselRec& v) {
+    if (v.body < 0 || w.forces.airCount == 0) return 0.0;
+    return SampleOf(w, v).air.pressure;
+}
+
+namespace {
+
+// Rotational drag over a step: each axis's turn decays as e^(-k t / I).
+void Damp(MotionState& m, const VECTOR3& damping, const VECTOR3& pmi, double mass, double step) {
+    const double k[3] = {damping.x, damping.y, damping.z};
+    const double inertia[3] = {pmi.x * mass, pmi.y * mass, pmi.z * mass};
+    double* rate[3] = {&m.angVel.x, &m.angVel.y, &m.angVel.z};
+    for (int i = 0; i < 3; ++i)
+        if (k[i] > 0 && inertia[i] > 0) *rate[i] *= std::exp(-k[i] * step / inertia[i]);
 }
 
 // The ground's velocity at a place of the vessel's frame.
@@ -245,11 +284,16 @@ void World::StepMotion(double step) {
         if (v.follow.leader) continue;
 
         double mass = v.Mass();
+        const bool overBody = v.body >= 0;
+        VesselSample sample;
+        if (overBody) sample = SampleOf(*this, v);
         VECTOR3 force, torque, pmi = v.def.pmi;
-        VesselThrust(v, step, force, torque);
+        VesselThrust(v, step, sample.air.pressure, force, torque);
         if (v.followers > 0) JoinAssembly(v, mass, force, torque, pmi);
+        sample.mass = mass;
+        const ForceSum air = overBody ? AirForces(sample, forces) : ForceSum();
         VECTOR3 thrust = mass > 0 ? Mul(m.rot, force) * (1.0 / mass) : Zero3();
-        VECTOR3 acc = Gravity(*this, v, m.pos) + thrust;
+        VECTOR3 acc = (overBody ? PullAt(sample, forces) + air.acc_G : _V(0, -gravity, 0)) + thrust;
 
         if (m.resting) {
             // Its velocity relative to the ground, taken before the ground
@@ -296,10 +340,12 @@ void World::StepMotion(double step) {
             // Velocity Verlet: half a kick, a drift, half a kick at the new place.
             m.vel += acc * (0.5 * step);
             m.pos += m.vel * step;
-            m.vel += (Gravity(*this, v, m.pos) + thrust) * (0.5 * step);
+            sample.r_VB_G = m.pos;
+            m.vel += (PullAt(sample, forces) + air.acc_G + thrust) * (0.5 * step);
         }
         HoldWithinLimits(m);
         Spin(m, pmi, mass, torque, step);
+        if (overBody) Damp(m, air.damping_V, pmi, mass, step);
         m.groundContact = false;
         double low = LowestPoint(v);
         if (low <= 0) {

@@ -1,6 +1,6 @@
 // The air's drag and pressure: an orbit's decay against the standard decay
 // formula, the terminal speed of a fall, the drag figures seen along the
-// airspeed, the turning air, and thrust at the static pressure.
+// airspeed, and thrust at the static pressure.
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -21,6 +21,10 @@ const VECTOR3 kCraftCrossSections = {{5.56, 7.71, 4.81}};  // m², seen along x,
 const double kEarthTurnRate = 2 * 3.14159265358979323846 / 86164.10132;  // rad/s
 const double kMarsGM = kG * 6.418542e23;
 const double kMarsRadius = 3.39e6;
+
+// The Earth's air turning east about the pole +y: in the left-handed global
+// axes a point at longitude 0 (+x) moves toward longitude 90° (+z).
+VECTOR3 TurningAir(const VECTOR3& r) { return _V(-r.z, 0, r.x) * kEarthTurnRate; }
 
 // Vessel axes to global ones with the nose (+z) along u.
 MATRIX3 NoseAlong(const VECTOR3& u) {
@@ -45,7 +49,7 @@ TEST(DragTest, LowOrbitDecaysAtTheStandardRate) {
     auto acc = [&](double, const VECTOR3& r, const VECTOR3& v) {
         const double height = sim::Length(r) - kEarthRadius;
         const double density = sim::AirAt(*earth, surfaceGravity, height).density;
-        const VECTOR3 airspeed = v - sim::AirVelocity_G(sim::Identity3(), kEarthTurnRate, r);
+        const VECTOR3 airspeed = v - TurningAir(r);
         const VECTOR3 drag = sim::DragForce_G(density, airspeed, NoseAlong(airspeed), kCraftCw, kCraftCrossSections);
         return sim::CentralPull(kEarthGM, r) + drag * (1.0 / kCraftMass);
     };
@@ -80,7 +84,7 @@ TEST(DragTest, FallPeaksAtTheTerminalSpeed) {
             return sim::AirAt(*air, surfaceGravity, sim::Length(r) - c.radius).density;
         };
         auto acc = [&](double, const VECTOR3& r, const VECTOR3& v) {
-            const VECTOR3 airspeed = v - sim::AirVelocity_G(sim::Identity3(), kEarthTurnRate, r);
+            const VECTOR3 airspeed = v - TurningAir(r);
             const VECTOR3 drag =
                 sim::DragForce_G(densityAt(r), airspeed, sim::Identity3(), kCraftCw, kCraftCrossSections);
             return sim::CentralPull(c.gm, r) + drag * (1.0 / kCraftMass);
@@ -131,21 +135,6 @@ TEST(DragTest, FiguresSeenAlongTheAirspeed) {
     EXPECT_EQ(sim::Length(sim::DragForce_G(0, _V(10, 0, 0), noseAlongX, cw, sections)), 0.0);
     const double negative[4] = {-1, -1, -1, -1};
     EXPECT_EQ(sim::Length(sim::DragForce_G(density, _V(10, 0, 0), noseAlongX, negative, sections)), 0.0);
-}
-
-// The air turns east with its body: 2πR/T at the equator, nothing at the
-// poles; a body that turns backwards carries it west.
-TEST(DragTest, AirTurnsWithItsBody) {
-    const VECTOR3 equator = _V(kEarthRadius, 0, 0);  // longitude 0 in body axes
-    const VECTOR3 v = sim::AirVelocity_G(sim::Identity3(), kEarthTurnRate, equator);
-    EXPECT_NEAR(v.z, 464.6, 0.1);  // east
-    EXPECT_NEAR(std::fabs(v.x) + std::fabs(v.y), 0, 1e-9);
-    EXPECT_EQ(sim::Length(sim::AirVelocity_G(sim::Identity3(), kEarthTurnRate, _V(0, kEarthRadius, 0))), 0.0);
-    EXPECT_LT(sim::AirVelocity_G(sim::Identity3(), -kEarthTurnRate, equator).z, 0.0);
-    // A body turned a quarter about its pole: longitude 0 lies along global -z.
-    const MATRIX3 turned = _M(0, 0, 1, 0, 1, 0, -1, 0, 0);
-    const VECTOR3 w = sim::AirVelocity_G(turned, kEarthTurnRate, _V(0, 0, -kEarthRadius));
-    EXPECT_NEAR(w.x, 464.6, 0.1);
 }
 
 // Thrust at the static pressure: the specific impulse falls linearly from

@@ -51,8 +51,12 @@ protected:
 };
 
 // One full low orbit at the default step: a slightly eccentric orbit that
-// starts at periapsis on +x moving toward +z.
+// starts at periapsis on +x moving toward +z. The integrator alone: the
+// Earth's point-mass pull, no other force.
 TEST_F(OrbitTest, OneLowOrbitEndsOnTheTwoBodyPosition) {
+    sim::Options twoBody;
+    twoBody.twoBodyOnly = true;
+    sim_ = std::make_unique<sim::Simulation>(twoBody);
     const double rp = 6.778e6, vp = 7700.0;
     Load("BEGIN_SHIPS\nProbe\n  STATUS Orbiting Earth\n  RPOS " + Num(rp) + " 0 0\n  RVEL 0 0 " +
          Num(vp) + "\nEND\nEND_SHIPS\n");

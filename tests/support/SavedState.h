@@ -23,28 +23,37 @@ inline bool SameSavedNumber(const std::string& a, const std::string& b) {
     return std::fabs(x - y) <= 1e-9 * scale;
 }
 
-// True when both texts hold the same lines with the same words, numbers
-// compared as above. `where` gets the first line that differs.
+// The next line of `text` from `pos` and its end ("\n", "\r\n", a lone
+// "\r" as the host may write, or "" at the end). False past the last line.
+inline bool NextSavedLine(const std::string& text, size_t& pos, std::string& line, std::string& end) {
+    if (pos >= text.size()) return false;
+    const size_t cut = text.find_first_of("\r\n", pos);
+    line = text.substr(pos, cut == std::string::npos ? std::string::npos : cut - pos);
+    if (cut == std::string::npos) {
+        end.clear();
+        pos = text.size();
+    } else {
+        const bool crlf = text[cut] == '\r' && cut + 1 < text.size() && text[cut + 1] == '\n';
+        end = text.substr(cut, crlf ? 2 : 1);
+        pos = cut + end.size();
+    }
+    return true;
+}
+
+// True when both texts hold the same lines with the same words and line
+// ends, numbers compared as above. `where` gets the first line that differs.
 inline bool SameSavedState(const std::string& a, const std::string& b, std::string& where) {
-    std::istringstream la(a), lb(b);
-    std::string lineA, lineB;
+    size_t posA = 0, posB = 0;
+    std::string lineA, lineB, endA, endB;
     int n = 0;
     for (;;) {
-        const bool moreA = static_cast<bool>(std::getline(la, lineA));
-        const bool moreB = static_cast<bool>(std::getline(lb, lineB));
+        const bool moreA = NextSavedLine(a, posA, lineA, endA);
+        const bool moreB = NextSavedLine(b, posB, lineB, endB);
         ++n;
         if (!moreA && !moreB) return true;
         where = "line " + std::to_string(n) + ": \"" + (moreA ? lineA : "") + "\" / \"" + (moreB ? lineB : "") + "\"";
-        if (moreA != moreB) return false;
+        if (moreA != moreB || endA != endB) return false;
         if (lineA == lineB) continue;
-        // The line ends must agree; the last number of a CRLF line is
-        // compared without its CR.
-        const bool crA = !lineA.empty() && lineA.back() == '\r', crB = !lineB.empty() && lineB.back() == '\r';
-        if (crA != crB) return false;
-        if (crA) {
-            lineA.pop_back();
-            lineB.pop_back();
-        }
         if (lineA.empty() || lineB.empty()) return false;
         if ((lineA.back() == ' ') != (lineB.back() == ' ')) return false;
         // Split at each single blank, so that the blanks must match too.

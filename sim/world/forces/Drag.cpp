@@ -6,11 +6,6 @@
 
 namespace sim {
 
-VECTOR3 AirVelocity_G(const MATRIX3& R_BG, double turnRate, const VECTOR3& r_VB_G) {
-    const VECTOR3 r_B = TMul(R_BG, r_VB_G);
-    return Mul(R_BG, _V(-r_B.z, 0, r_B.x) * turnRate);
-}
-
 double DragArea(const double cw[4], const VECTOR3& crossSections, const VECTOR3& u_V) {
     const double cwZ = u_V.z > 0 ? cw[0] : cw[1];
     const double coefficient = u_V.x * u_V.x * cw[2] + u_V.y * u_V.y * cw[3] + u_V.z * u_V.z * cwZ;

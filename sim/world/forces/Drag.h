@@ -1,20 +1,15 @@
 // What the air does to a vessel: drag along the airspeed, rotational drag
 // damping its turn, and the static pressure's share of its thrust.
 //
-// Frames: _G the global axes, _V the vessel's own axes, _B a body's turning
-// axes (pole +y, longitude 0 along +x, east toward +z). R_VG turns vessel
-// axes into global ones (global = R_VG · local), R_BG body axes into global
-// ones. The airspeed is the vessel's velocity relative to the air.
+// Frames: _G the global axes, _V the vessel's own axes. R_VG turns vessel
+// axes into global ones (global = R_VG · local). The airspeed is the
+// vessel's velocity relative to the air, which turns with its body (its
+// velocity is the ground's, GroundVelocity in BodyStates.h).
 #pragma once
 
 #include "OrbiterAPI.h"
 
 namespace sim {
-
-// Velocity of the air at r_VB_G (relative to the body's centre) that turns
-// with its body at turnRate (rad/s; positive: eastward, negative for a body
-// that turns backwards).
-VECTOR3 AirVelocity_G(const MATRIX3& R_BG, double turnRate, const VECTOR3& r_VB_G);
 
 // The drag coefficient times the cross section seen along the unit direction
 // u_V of the airspeed in the vessel's axes (m²):

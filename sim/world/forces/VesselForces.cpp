@@ -1,0 +1,141 @@
+#include "VesselForces.h"
+
+#include <cmath>
+#include <limits>
+
+#include "HostMath.h"
+#include "forces/Drag.h"
+#include "forces/Gravity.h"
+#include "forces/Oblateness.h"
+
+namespace sim {
+
+namespace {
+
+struct FiguresTable {
+    BodyForceFigures figures[kMaxBodies];
+    FiguresTable() {
+        for (int i = 0; i < BodyCount() && i < kMaxBodies; ++i) {
+            const Body& body = BodyAt(i);
+            BodyForceFigures& f = figures[i];
+            f.gm = BodyGM(i);
+            f.radius = body.radius;
+            f.j2 = BodyJ2(body.name);
+            f.surfaceGravity = f.gm / (f.radius * f.radius);
+            f.air = BodyAtmosphere(body.name);
+            f.airTop = f.air ? AtmosphereTop(*f.air) : 0.0;
+        }
+    }
+};
+
+// The smallest distance from B at which P's pull may count: below
+// r0 (1 - r0/s)³, with r0 = ε s³ / (2 GM_P), the bound 2 GM_P r / (s - r)³
+// is below ε (at that distance it is at most 2 GM_P r0 / s³ = ε, and it
+// grows with r).
+double Reach(double gm, double s) {
+    if (!(gm > 0)) return std::numeric_limits<double>::infinity();
+    const double r0 = kNegligiblePull * s * s * s / (2.0 * gm);
+    if (!(r0 < s)) return 0.0;
+    const double k = 1.0 - r0 / s;
+    return r0 * k * k * k;
+}
+
+}  // namespace
+
+const BodyForceFigures& ForceFiguresOf(int body) {
+    static const FiguresTable kTable;
+    return kTable.figures[body];
+}
+
+const PerturberRow& PerturberRows::Row(const BodyTable& bodies, int body) {
+    PerturberRow& row = rows_[body];
+    if (row.mjd == bodies.Mjd()) return row;
+    row.mjd = bodies.Mjd();
+    row.count = 0;
+    const VECTOR3 centre = bodies[body].pos;
+    for (int p = 0; p < BodyCount(); ++p) {
+        if (p == body) continue;
+        Perturber item;
+        item.gm = ForceFiguresOf(p).gm;
+        item.r_PB_G = bodies[p].pos - centre;
+        item.reach = Reach(item.gm, Length(item.r_PB_G));
+        // Insertion by reach: a vessel stops at the first body out of reach.
+        int at = row.count++;
+        while (at > 0 && row.list[at - 1].reach > item.reach) {
+            row.list[at] = row.list[at - 1];
+            --at;
+        }
+        row.list[at] = item;
+    }
+    return row;
+}
+
+void AddCentralPull(const VesselSample& s, ForceSum& sum) { sum.acc_G += CentralPull(s.figures->gm, s.r_VB_G); }
+
+void AddFlattening(const VesselSample& s, ForceSum& sum) {
+    const BodyForceFigures& f = *s.figures;
+    if (f.j2 != 0.0) sum.acc_G += J2Pull(f.gm, f.j2, f.radius, s.b->pole, s.r_VB_G);
+}
+
+void AddOtherBodies(const VesselSample& s, ForceSum& sum) {
+    if (!s.others) return;
+    const double r = Length(s.r_VB_G);
+    for (int i = 0; i < s.others->count; ++i) {
+        const Perturber& p = s.others->list[i];
+        if (r < p.reach) break;
+        sum.acc_G += ThirdBodyPull(p.gm, s.r_VB_G, p.r_PB_G);
+    }
+}
+
+void AddDrag(const VesselSample& s, ForceSum& sum) {
+    if (!(s.air.density > 0) || !(s.mass > 0)) return;
+    sum.acc_G += DragForce_G(s.air.density, s.airspeed_G, s.R_VG, s.cw, s.crossSections) * (1.0 / s.mass);
+}
+
+void AddRotationalDrag(const VesselSample& s, ForceSum& sum) {
+    if (!(s.air.density > 0)) return;
+    if (s.w_V.x == 0.0 && s.w_V.y == 0.0 && s.w_V.z == 0.0) return;
+    sum.damping_V += RotationalDamping_V(s.air.density, Length(s.airspeed_G), s.size, s.rotDrag, s.w_V);
+}
+
+void SampleAir(VesselSample& s) {
+    const BodyForceFigures& f = *s.figures;
+    s.air = AirState();
+    s.airspeed_G = s.v_VB_G;
+    if (!f.air) return;
+    const double height = Length(s.r_VB_G) - f.radius;
+    if (!(height <= f.airTop)) return;
+    s.air = AirAt(*f.air, f.surfaceGravity, height);
+    s.airspeed_G = s.v_VB_G - GroundVelocity(*s.b, s.r_VB_G);
+}
+
+ForceList EveryForce() {
+    ForceList list;
+    list.pulls[list.pullCount++] = AddCentralPull;
+    list.pulls[list.pullCount++] = AddFlattening;
+    list.pulls[list.pullCount++] = AddOtherBodies;
+    list.air[list.airCount++] = AddDrag;
+    list.air[list.airCount++] = AddRotationalDrag;
+    return list;
+}
+
+ForceList TwoBodyOnly() {
+    ForceList list;
+    list.pulls[list.pullCount++] = AddCentralPull;
+    return list;
+}
+
+VECTOR3 PullAt(const VesselSample& s, const ForceList& forces) {
+    ForceSum sum;
+    for (int i = 0; i < forces.pullCount; ++i) forces.pulls[i](s, sum);
+    return sum.acc_G;
+}
+
+ForceSum AirForces(const VesselSample& s, const ForceList& forces) {
+    ForceSum sum;
+    if (!(s.air.density > 0)) return sum;
+    for (int i = 0; i < forces.airCount; ++i) forces.air[i](s, sum);
+    return sum;
+}
+
+}  // namespace sim
