@@ -44,6 +44,11 @@ Script lines, one command each ('#' starts a comment, "double quotes" group a te
   expect propellant VESSEL KG | empty-mass VESSEL KG | attach VESSEL child|parent ID PX PY PZ DX DY DZ RX RY RZ
   expect offset VESSEL OTHER X Y Z | velocity VESSEL OTHER X Y Z | file PATH exists|absent
   expect record PATH name|mesh|age|pulse|value|weight|reserved|ejected VALUE
+  until QUANTITY(VESSEL) OP NUMBER [timeout S]      e.g. until altitude(KV1) < 10 timeout 60
+  expect value VESSEL QUANTITY VALUE                 e.g. expect value KV1 vy 0 tol=0.01
+  QUANTITY: altitude, vy (vertical speed), hspeed, speed, airspeed, lat, lon, pitch, bank, heading,
+  sma, ecc, inc, apoapsis, periapsis, period, propellant, empty-mass, crew, ground, or a trace column.
+  OP: < <= > >= == !=. An until that times out (default 3600 s) fails the run (exit status 1).
   INDEX (of thruster, anim, mesh) counts from 0: 0 is the first thruster, animation or mesh the
   vessel's class created, in the order it created them.
   Numbers compare with an absolute tolerance of 1e-6; a trailing tol=T sets another.
@@ -56,9 +61,14 @@ Output:
                     escape, expect-failed (with "file", "line", "expected", "found"), error.
   --trace           CSV with a header row, one row per vessel per frame (frame 0: the loaded state):
                     time,frame,vessel,x,y,z,vx,vy,vz,ground,propellant_kg,empty_mass_kg,
-                    anim_states,meshes_shown,thruster_levels,thruster_max_n
-                    The last four columns pack one value per animation, mesh or thruster,
-                    separated by ';' in index order from 0 (meshes: 1 shown, 0 hidden).
+                    anim_states,meshes_shown,thruster_levels,thruster_max_n,class,body,
+                    altitude_m,vspeed_m_s,hspeed_m_s,airspeed_m_s,lat_deg,lon_deg,pitch_deg,
+                    bank_deg,heading_deg,sma_m,ecc,inc_deg,apoapsis_alt_m,periapsis_alt_m,period_s
+                    The four packed columns hold one value per animation, mesh or thruster,
+                    separated by ';' in index order from 0 (meshes: 1 shown, 0 hidden). Heights
+                    and vertical speeds are above the ground, or above the mean radius of the
+                    body (radial); fields without a meaning (no globe, no orbit) are empty.
+  At the end, one line per vessel: where it is, its height, speed and orbit (not with --quiet).
 
 Exit status: 0 every expectation held, 1 an expectation failed, 2 bad usage, an unreadable file
 or a script error.)";
@@ -173,6 +183,15 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
     run->add_option("--events", options.events, "Write one JSON object per event to FILE.")
         ->type_name("FILE.jsonl");
     run->add_flag("--quiet", options.quiet, "Print no event lines (failures and errors still show).");
+    run->add_option("--until", options.until,
+                    "End the run once CONDITION holds, checked after every frame, e.g. \"altitude(KV1) < 10\" "
+                    "(frames run on after the script until it does; \"... timeout S\" gives up after S s of "
+                    "simulation time, default 3600, with exit status 1).")
+        ->type_name("CONDITION");
+    run->add_option("--trace-every", options.traceEvery,
+                    "Write the trace's rows every N frames, or every S seconds of simulation time with \"Ss\" "
+                    "(e.g. 10 or 0.5s; the first frame always).")
+        ->type_name("N|Ss");
     run->add_option("--modules", options.modulesDir,
                     "Folder holding the vessel modules (<CLASS>.so, on Windows <CLASS>.dll; default: the one "
                     "installed with korvan-sim, or modules/ of the build it was built in).")

@@ -192,6 +192,7 @@ const uintptr_t kFirstVesselId = 256;
 struct VesselRec {
     uintptr_t id = 0;
     std::string name, className;
+    bool plainClass = false;  // of a class without a module
     int flightModel = 1;
     std::unique_ptr<VESSEL, VesselDeleter> iface;
     VESSEL3* v3 = nullptr;  // the object as VESSEL3, for the callbacks
@@ -278,6 +279,7 @@ inline ATTACHMENTHANDLE AttachmentHandle(bool toParent, size_t index) {
 struct VesselClass {
     ClassInitFn init = nullptr;
     ClassExitFn exit = nullptr;
+    bool plain = false;  // no module: the host knows only the vessel's motion
 };
 
 // A module opened with the dynamic loader; closed when the world ends.
@@ -568,6 +570,11 @@ VesselRec* LeaderOf(const World& w, const VesselRec& v);
 void JoinAssembly(VesselRec& leader, double& mass, VECTOR3& force, VECTOR3& torque, VECTOR3& pmi);
 // The direction "up" at a place of the vessel's frame (from its body's centre).
 VECTOR3 UpAt(const VesselRec& v, const VECTOR3& pos);
+// The vessel's velocity relative to the air in its horizon frame (x east,
+// y up, z north; the flat world: global), as VESSEL::GetHorizonAirspeedVector
+// reads it, and its flight data (FlightData.cpp).
+VECTOR3 HorizonAirspeed(const VesselRec& v);
+void VesselFlightData(const VesselRec& v, FlightData& out);
 
 // Scenario files (Scenario.cpp). Loading adds the file's vessels to the
 // world and replaces its outside lines; on an error nothing is added.

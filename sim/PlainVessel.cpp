@@ -42,6 +42,6 @@ void PlainExit(VESSEL* v) { delete v; }
 
 }  // namespace
 
-VesselClass PlainVesselClass() { return VesselClass{PlainInit, PlainExit}; }
+VesselClass PlainVesselClass() { return VesselClass{PlainInit, PlainExit, true}; }
 
 }  // namespace sim

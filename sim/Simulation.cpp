@@ -131,7 +131,7 @@ Simulation::~Simulation() {
 }
 
 void Simulation::RegisterClass(const std::string& className, ClassInitFn init, ClassExitFn exit) {
-    impl_->world.registered[className] = VesselClass{init, exit};
+    impl_->world.registered[className] = VesselClass{init, exit, false};
 }
 
 void Simulation::SetEventSink(std::function<void(const Event&)> sink) { impl_->world.sink = std::move(sink); }
@@ -222,6 +222,7 @@ void CopyChanged(std::string& out, const std::string& text) {
 void FillInfo(const VesselRec& v, VesselInfo& out) {
     out.name = v.name;
     CopyChanged(out.className, v.className);
+    out.plain = v.plainClass;
     // (The trace fills one record per vessel every frame: no text is
     // measured where nothing is to be copied.)
     if (v.body >= 0) {
@@ -232,6 +233,7 @@ void FillInfo(const VesselRec& v, VesselInfo& out) {
     out.pos = FromV(v.motion.pos);
     out.vel = FromV(v.motion.vel);
     out.angVel = FromV(v.motion.angVel);
+    std::memcpy(out.rotation, v.motion.rot.data, sizeof out.rotation);
     out.groundContact = v.motion.groundContact;
     out.emptyMass = v.def.emptyMass;
     out.propellantMass = v.propellants.empty() ? 0.0 : v.propellants[0].mass;
@@ -275,6 +277,20 @@ bool Simulation::InfoAt(size_t index, VesselInfo& out) const {
     const World& w = impl_->world;
     if (index >= w.live.size()) return false;
     FillInfo(*w.live[index], out);
+    return true;
+}
+
+bool Simulation::Flight(const std::string& name, FlightData& out) const {
+    const VesselRec* v = impl_->world.FindByName(name.c_str());
+    if (!v) return false;
+    VesselFlightData(*v, out);
+    return true;
+}
+
+bool Simulation::FlightAt(size_t index, FlightData& out) const {
+    const World& w = impl_->world;
+    if (index >= w.live.size()) return false;
+    VesselFlightData(*w.live[index], out);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FlightData.h"
 #include "Orbitersdk.h"
 
 namespace sim {
@@ -54,9 +55,11 @@ struct AttachmentInfo {
 // Host-side view of one vessel, for expectations and the trace.
 struct VesselInfo {
     std::string name, className;
+    bool plain = false;        // of a class without a module: only its motion and links are known
     std::string body;          // reference body, "" in the flat world
     Vec3 pos, vel;             // relative to the body's centre (flat world: global), m and m/s
     Vec3 angVel;               // about own axes, rad/s
+    double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // orientation, local to global axes, row-major
     bool groundContact = false;
     double emptyMass = 0;      // kg
     double propellantMass = 0; // first resource, kg (0 if none)
@@ -151,6 +154,10 @@ public:
     // the room of its texts and lists from one call to the next.
     size_t VesselCount() const;
     bool InfoAt(size_t index, VesselInfo& out) const;
+    // What a pilot reads of a vessel's flight (FlightData.h), by name or by
+    // place in the vessel list.
+    bool Flight(const std::string& name, FlightData& out) const;
+    bool FlightAt(size_t index, FlightData& out) const;
     bool Place(const std::string& name, const std::string& other, const Vec3& local, Error& err);
     // Position relative to the vessel's body (flat world: global).
     bool Move(const std::string& name, const Vec3& pos, Error& err);

@@ -89,6 +89,7 @@ VesselRec* World::BeginVessel(const std::string& name, const std::string& classN
     }
     v.name = name;
     v.className = className;
+    v.plainClass = cls.plain;
     v.flightModel = options.flightModel;
     v.createdAt = simTime;
 

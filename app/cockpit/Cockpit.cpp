@@ -36,6 +36,51 @@ constexpr double kDrawInterval = 1.0 / 60;
 constexpr double kMaxBacklog = 0.25;
 // Longest text typed into a dialog or the command line.
 constexpr size_t kMaxTyped = 200;
+// The last line of the help overlay.
+const char* const kHelpClose = "Esc or ? closes this help (other keys wait until it is closed)";
+// Colour pair of warnings.
+constexpr short kWarningColour = 1;
+// Wall time over which the rate reached is measured, s.
+constexpr double kRateInterval = 1.0;
+// Frames run between looks at the clock, and the wall time they may take
+// in one turn of the loop before the rest is dropped, s.
+constexpr long kStepChunk = 64;
+constexpr double kMaxStepWall = 0.04;
+// Event lines one press of [ or ] scrolls.
+constexpr size_t kScrollLines = 5;
+// Levels closer than this are the same.
+constexpr double kLevelEpsilon = 1e-9;
+// The numeric keypad's keys in application mode, in the order of kKeypadKeys.
+const char* const kKeypadSequences[] = {"Op", "Oq", "Or", "Os", "Ot", "Ou",
+                                        "Ov", "Ow", "Ox", "Oy", "Oo", "Oj",
+                                        "Om", "Ok", "OM", "On"};
+
+// Kill-rotation: for each axis of the vessel (x pitch, y yaw, z bank), the
+// group that slows a turn of positive and of negative rate about it.
+struct KillRotationAxis {
+    int index;
+    const char* againstPositive;
+    const char* againstNegative;
+};
+const KillRotationAxis kKillRotationAxes[] = {
+    {0, "pitchup", "pitchdown"},
+    {1, "yawleft", "yawright"},
+    {2, "bankright", "bankleft"},
+};
+// Spin rate below which an axis is still, and at which its thrusters fire
+// at full level, rad/s.
+constexpr double kStillRate = 1e-4;
+constexpr double kFullCounterRate = 0.05;
+
+const char* OppositeGroup(const std::string& group) {
+    static const char* const kPairs[][2] = {{"pitchup", "pitchdown"}, {"yawleft", "yawright"}, {"bankleft", "bankright"},
+                                            {"up", "down"},           {"left", "right"},       {"forward", "back"}};
+    for (const auto& pair : kPairs) {
+        if (group == pair[0]) return pair[1];
+        if (group == pair[1]) return pair[0];
+    }
+    return nullptr;
+}
 
 struct FlyOptions {
     RunOptions run;
@@ -57,10 +102,13 @@ bool ParseFlyCommandLine(int argc, const char* const* argv, FlyOptions& options,
     app.add_option("--save", run.save, "Write the scenario to FILE when you quit.")->type_name("FILE");
     app.add_option("--trace", run.trace, "Write a CSV row per vessel per frame (for korvan-sim plot).")
         ->type_name("FILE.csv");
+    app.add_option("--trace-every", run.traceEvery,
+                   "Write the trace's rows every N frames, or every S seconds of simulation time with \"Ss\".")
+        ->type_name("N|Ss");
     app.add_option("--events", run.events, "Write one JSON object per event.")->type_name("FILE.jsonl");
     app.add_option("--modules", run.modulesDir, "Folder holding the vessel modules.")->type_name("DIR");
-    std::string footer = "\nKeys:\n";
-    for (const std::string& line : KeyHelp(true)) footer += "  " + line + "\n";
+    std::string footer = "\n";
+    for (const std::string& line : KeyHelpText()) footer += line + "\n";
     app.footer(footer);
     return ParseOrExit(app, argc, argv, exitStatus);
 }
@@ -75,16 +123,31 @@ public:
         keypad(stdscr, TRUE);
         set_escdelay(kEscapeDelayMs);
         curs_set(0);
+        // The numeric keypad in application mode sends ESC O and a letter,
+        // p..y for 0..9; the terminal library names few of them.
+        for (size_t i = 0; i < sizeof kKeypadSequences / sizeof kKeypadSequences[0]; ++i) {
+            define_key(kKeypadSequences[i], kKeypadCodeBase + static_cast<int>(i));
+        }
+        if (has_colors()) {
+            start_color();
+            use_default_colors();
+            init_pair(kWarningColour, COLOR_WHITE, COLOR_RED);
+        }
     }
     ~Terminal() { endwin(); }
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 };
 
-// What is being typed at the bottom of the screen or into a dialog.
+// What is being typed into a dialog.
 struct TypedLine {
-    bool open = false;
     std::string text;
+};
+
+// Attitude thrusters fired by a key until a frame.
+struct Pulse {
+    std::string group;
+    long endFrame = 0;
 };
 
 class Cockpit {
@@ -98,6 +161,8 @@ public:
     bool Fly(std::string& error) {
         Clock::time_point last = Clock::now();
         Clock::time_point lastDraw = last - std::chrono::seconds(1);
+        Clock::time_point rateSince = last;
+        double rateSimSince = sim_.SimTime();
         double owed = 0;  // frames due
         bool changed = true;
         while (!quit_) {
@@ -118,9 +183,19 @@ public:
                 const long frames = static_cast<long>(owed);
                 owed -= static_cast<double>(frames);
                 if (frames > 0) {
-                    if (!pilot_.Step(frames, error)) return false;
+                    long run = 0;
+                    if (!Advance(frames, now, run, error)) return false;
+                    // Frames that did not fit are dropped: the flight runs
+                    // slower, never in a burst of catching up.
+                    if (run < frames) owed = 0;
                     changed = true;
                 }
+            }
+            const double rateWall = std::chrono::duration<double>(now - rateSince).count();
+            if (rateWall >= kRateInterval) {
+                state_.rateReached = state_.paused ? 0 : (sim_.SimTime() - rateSimSince) / rateWall;
+                rateSince = now;
+                rateSimSince = sim_.SimTime();
             }
             if (changed && std::chrono::duration<double>(now - lastDraw).count() >= kDrawInterval) {
                 Draw();
@@ -132,6 +207,93 @@ public:
     }
 
 private:
+    // Runs up to `frames` frames, ending attitude pulses at their frames and
+    // steering kill-rotation frame by frame, for at most kMaxStepWall of
+    // wall time from `start`. `run`: the frames run.
+    bool Advance(long frames, Clock::time_point start, long& run, std::string& error) {
+        run = 0;
+        while (run < frames) {
+            long n = std::min(frames - run, kStepChunk);
+            if (state_.killRotation) n = 1;
+            for (const Pulse& p : pulses_) n = std::max(1L, std::min(n, p.endFrame - sim_.Frame()));
+            if (!pilot_.Step(n, error)) return false;
+            run += n;
+            EndPulses();
+            if (state_.killRotation) SteerKillRotation();
+            if (std::chrono::duration<double>(Clock::now() - start).count() > kMaxStepWall) break;
+        }
+        return true;
+    }
+
+    void EndPulses() {
+        for (size_t i = 0; i < pulses_.size();) {
+            if (pulses_[i].endFrame <= sim_.Frame()) {
+                SetLevel(pulseVessel_, pulses_[i].group.c_str(), 0);
+                pulses_.erase(pulses_.begin() + static_cast<long>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    // Fires a group for kAttitudePulse, or longer while its key repeats; the
+    // opposite group stops.
+    void FirePulse(const char* group) {
+        const std::string focus = sim_.Focus();
+        if (focus.empty()) return;
+        if (pulseVessel_ != focus) CutPulses();
+        pulseVessel_ = focus;
+        const long end = sim_.Frame() + std::max(1L, std::lround(kAttitudePulse / sim_.Dt()));
+        for (Pulse& p : pulses_) {
+            if (p.group == group) {
+                p.endFrame = end;
+                return;
+            }
+        }
+        const char* opposite = OppositeGroup(group);
+        for (size_t i = 0; i < pulses_.size(); ++i) {
+            if (opposite && pulses_[i].group == opposite) {
+                SetLevel(focus, opposite, 0);
+                pulses_.erase(pulses_.begin() + static_cast<long>(i));
+                break;
+            }
+        }
+        SetLevel(focus, group, 1);
+        pulses_.push_back(Pulse{group, end});
+    }
+
+    void CutPulses() {
+        for (const Pulse& p : pulses_) SetLevel(pulseVessel_, p.group.c_str(), 0);
+        pulses_.clear();
+    }
+
+    // Kill-rotation: each attitude pair fires against the spin about its
+    // axis, in proportion to it, until the vessel is still.
+    void SteerKillRotation() {
+        sim::VesselInfo info;
+        const std::string focus = sim_.Focus();
+        if (!sim_.Info(focus, info)) return;
+        const double spin[3] = {info.angVel.x, info.angVel.y, info.angVel.z};
+        bool still = true;
+        for (const KillRotationAxis& axis : kKillRotationAxes) {
+            const double w = spin[axis.index];
+            const double level = std::fabs(w) < kStillRate ? 0 : std::min(1.0, std::fabs(w) / kFullCounterRate);
+            still = still && level == 0;
+            SetLevelIfChanged(focus, w > 0 ? axis.againstPositive : axis.againstNegative, level);
+            SetLevelIfChanged(focus, w > 0 ? axis.againstNegative : axis.againstPositive, 0);
+        }
+        if (still) {
+            state_.killRotation = false;
+            state_.status = "kill-rotation: " + focus + " no longer turns";
+        }
+    }
+
+    void SetLevelIfChanged(const std::string& vessel, const char* group, double level) {
+        if (std::fabs(pilot_.Level(vessel, group) - std::round(level * 100) / 100) > kLevelEpsilon) {
+            SetLevel(vessel, group, level);
+        }
+    }
+
     void Do(const std::string& line) {
         std::string report, error;
         if (!pilot_.Do(line, report, error)) {
@@ -141,34 +303,41 @@ private:
         }
     }
 
-    // After Esc: alone it is the Esc key; followed at once by more, it began
-    // a sequence the terminal library did not name (Alt+key, a key of an
-    // unknown terminal), which is dropped whole rather than sent as Esc.
-    bool LoneEscape() {
+    // After Esc: alone it is the Esc key; with one key after it at once, it
+    // is Alt with that key (`alt` set, `ch` that key); followed by more, it
+    // began a sequence the terminal library did not name, which is dropped
+    // whole rather than sent as Esc. False when nothing is left to handle.
+    bool ReadEscape(int& ch, bool& alt) {
         timeout(0);
-        int next = getch();
+        const int next = getch();
         if (next == ERR) return true;
-        while (next != ERR) next = getch();
+        int more = getch();
+        if (more == ERR) {
+            ch = next;
+            alt = true;
+            return true;
+        }
+        while (more != ERR) more = getch();
         state_.status = "a key sequence this terminal does not name was ignored";
         return false;
     }
 
     // Typing into the command line or a dialog. True when the line is done
     // (Enter); Esc closes it with `cancelled`.
-    bool Edit(TypedLine& typed, int ch, bool& cancelled) {
+    bool Edit(std::string& typed, int ch, bool& cancelled) {
         cancelled = false;
         if (ch == '\n' || ch == '\r' || ch == KEY_ENTER) return true;
         if (ch == kEscape) {
-            if (LoneEscape()) cancelled = true;
+            int key = ch;
+            bool alt = false;
+            if (ReadEscape(key, alt) && !alt) cancelled = true;
             return false;
         }
         if (ch == kDelete || ch == KEY_BACKSPACE || ch == kCtrlH) {
-            if (!typed.text.empty()) typed.text.pop_back();
+            if (!typed.empty()) typed.pop_back();
             return false;
         }
-        if (ch >= ' ' && ch < 256 && ch != kDelete && typed.text.size() < kMaxTyped) {
-            typed.text += static_cast<char>(ch);
-        }
+        if (ch >= ' ' && ch < 256 && ch != kDelete && typed.size() < kMaxTyped) typed += static_cast<char>(ch);
         return false;
     }
 
@@ -179,18 +348,20 @@ private:
         }
         if (ch == KEY_RESIZE) return;
         bool cancelled = false;
-        if (prompt_.open) {
-            if (Edit(prompt_, ch, cancelled)) {
-                const std::string line = prompt_.text;
-                prompt_ = TypedLine();
+        if (state_.promptOpen) {
+            if (Edit(state_.prompt, ch, cancelled)) {
+                const std::string line = state_.prompt;
+                state_.promptOpen = false;
+                state_.prompt.clear();
                 Do(line);
             } else if (cancelled) {
-                prompt_ = TypedLine();
+                state_.promptOpen = false;
+                state_.prompt.clear();
             }
             return;
         }
         if (!sim_.InputBoxTitle().empty()) {
-            if (Edit(answer_, ch, cancelled)) {
+            if (Edit(answer_.text, ch, cancelled)) {
                 const std::string text = answer_.text;
                 answer_ = TypedLine();
                 Do("input " + QuoteArg(text));
@@ -200,8 +371,29 @@ private:
             }
             return;
         }
-        if (ch == kEscape && !LoneEscape()) return;
-        const KeyMeaning m = TranslateTerminalKey(ch);
+        bool alt = false;
+        if (ch == kEscape && !ReadEscape(ch, alt)) return;
+        // The help overlay takes every key while it is open: a key meant to
+        // close it never reaches the vessel (Esc there would eject a member).
+        if (state_.help) {
+            if ((ch == kEscape && !alt) || ch == '?') {
+                state_.help = false;
+            } else {
+                state_.status = "the help is open: Esc or ? closes it";
+            }
+            return;
+        }
+        if (state_.rcsLetters && !alt && ch >= 'a' && ch <= 'z') {
+            if (ch == kKillRotationLetter) {
+                ToggleKillRotation();
+            } else if (const char* group = LetterGroup(static_cast<char>(ch))) {
+                FirePulse(group);
+            } else {
+                state_.status = "letters fly the attitude thrusters (` gives them back to the vessel)";
+            }
+            return;
+        }
+        const KeyMeaning m = TranslateTerminalKey(ch, alt);
         const std::string focus = sim_.Focus();
         switch (m.control) {
         case Control::None:
@@ -226,22 +418,90 @@ private:
             return;
         case Control::MainUp:
         case Control::MainDown:
-            StepMainRetro(focus, m.control == Control::MainUp ? kThrustStep : -kThrustStep);
+        case Control::MainUpFine:
+        case Control::MainDownFine: {
+            const double step = m.control == Control::MainUp || m.control == Control::MainDown ? kThrustStep
+                                                                                                : kFineThrustStep;
+            StepMainRetro(focus, m.control == Control::MainUp || m.control == Control::MainUpFine ? step : -step);
             return;
+        }
         case Control::HoverUp:
         case Control::HoverDown:
-            SetLevel(focus, "hover", pilot_.Level(focus, "hover") + (m.control == Control::HoverUp ? kThrustStep : -kThrustStep));
+        case Control::HoverUpFine:
+        case Control::HoverDownFine: {
+            const double step = m.control == Control::HoverUp || m.control == Control::HoverDown ? kThrustStep
+                                                                                                  : kFineThrustStep;
+            const bool up = m.control == Control::HoverUp || m.control == Control::HoverUpFine;
+            SetLevel(focus, "hover", pilot_.Level(focus, "hover") + (up ? step : -step));
             return;
+        }
         case Control::CutEngines:
             for (const char* group : {"main", "retro", "hover"}) SetLevel(focus, group, 0);
             return;
+        case Control::Keypad:
+            Keypad(m.key.empty() ? ' ' : m.key[0]);
+            return;
+        case Control::NextNearby:
+            NextNearby();
+            return;
+        case Control::OlderEvents:
+            state_.eventScroll = std::min(state_.eventScroll + kScrollLines, state_.events.size());
+            return;
+        case Control::NewerEvents:
+            state_.eventScroll = state_.eventScroll > kScrollLines ? state_.eventScroll - kScrollLines : 0;
+            return;
+        case Control::RcsLetters:
+            state_.rcsLetters = !state_.rcsLetters;
+            state_.status = state_.rcsLetters ? "letters fly the attitude thrusters: i k j l u o rotate, w s a d r f "
+                                                "translate, h kill-rotation (` gives them back)"
+                                              : "letters go to the vessel again";
+            return;
         case Control::Prompt:
-            prompt_.open = true;
+            state_.promptOpen = true;
             return;
         case Control::Help:
-            state_.help = !state_.help;
+            state_.help = true;
             return;
         }
+    }
+
+    void Keypad(char key) {
+        if (key == '/') {
+            state_.translation = !state_.translation;
+            state_.status = state_.translation ? "keypad: translation" : "keypad: rotation";
+            return;
+        }
+        if (key == '5') {
+            ToggleKillRotation();
+            return;
+        }
+        if (const char* group = KeypadGroup(key, state_.translation)) {
+            FirePulse(group);
+        } else {
+            state_.status = std::string("keypad ") + key + " has no thrusters (? shows the keys)";
+        }
+    }
+
+    void ToggleKillRotation() {
+        state_.killRotation = !state_.killRotation;
+        if (!state_.killRotation) {
+            for (const KillRotationAxis& axis : kKillRotationAxes) {
+                SetLevelIfChanged(sim_.Focus(), axis.againstPositive, 0);
+                SetLevelIfChanged(sim_.Focus(), axis.againstNegative, 0);
+            }
+        }
+        state_.status = state_.killRotation ? "kill-rotation on" : "kill-rotation off";
+    }
+
+    void NextNearby() {
+        const std::vector<NearbyVessel> near = NearbyVessels(sim_, sim_.Focus());
+        if (near.empty()) {
+            state_.status = "no vessel nearby";
+            return;
+        }
+        size_t at = 0;
+        while (at < near.size() && near[at].name != state_.selectedNearby) ++at;
+        state_.selectedNearby = near[at >= near.size() ? (near.size() > 1 ? 1 : 0) : (at + 1) % near.size()].name;
     }
 
     void ChangeAcceleration(bool faster) {
@@ -250,6 +510,7 @@ private:
         while (i < count - 1 && kAccelerations[i] != state_.acceleration) ++i;
         i = faster ? std::min(count - 1, i + 1) : std::max(0, i - 1);
         state_.acceleration = kAccelerations[i];
+        state_.rateReached = 0;
     }
 
     void MoveFocus(int direction) {
@@ -259,7 +520,10 @@ private:
         while (at < names.size() && names[at] != sim_.Focus()) ++at;
         const size_t n = names.size();
         const size_t next = at == n ? 0 : (at + n + static_cast<size_t>(direction + static_cast<int>(n))) % n;
+        CutPulses();
+        if (state_.killRotation) ToggleKillRotation();
         Do("focus " + QuoteArg(names[next]));
+        state_.selectedNearby.clear();
     }
 
     // One axis for main and retro, as a throttle: up takes retro back
@@ -275,7 +539,7 @@ private:
     }
 
     void SetLevel(const std::string& vessel, const char* group, double level) {
-        // Whole percent: repeated steps of 0.1 stay on round levels.
+        // Whole percent: repeated steps stay on round levels.
         level = std::round(std::max(0.0, std::min(1.0, level)) * 100) / 100;
         char value[32];
         std::snprintf(value, sizeof value, "%g", level);
@@ -297,30 +561,42 @@ private:
     void Draw() {
         NoteFrame(state_, sim_);
         erase();
-        const std::vector<std::string> help = KeyHelp(false);
-        const int bottom = LINES - static_cast<int>(help.size()) - 1;
-        const std::vector<std::string> lines = CockpitScreen(sim_, state_, pilot_, COLS);
-        for (size_t i = 0; i < lines.size() && static_cast<int>(i) < bottom; ++i) {
-            if (i == 1) attron(A_BOLD);
-            mvaddnstr(static_cast<int>(i), 0, lines[i].c_str(), COLS);
-            if (i == 1) attroff(A_BOLD);
+        const std::vector<ScreenLine> lines = CockpitScreen(sim_, state_, pilot_, COLS, LINES);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const int attributes = lines[i].style == LineStyle::Bold      ? A_BOLD
+                                   : lines[i].style == LineStyle::Warning ? (has_colors() ? COLOR_PAIR(kWarningColour) | A_BOLD : A_REVERSE)
+                                                                          : A_NORMAL;
+            attron(attributes);
+            mvaddnstr(static_cast<int>(i), 0, lines[i].text.c_str(), COLS);
+            attroff(attributes);
         }
-        if (prompt_.open) mvaddnstr(bottom, 0, (":" + prompt_.text + "_").c_str(), COLS);
-        for (size_t i = 0; i < help.size(); ++i) mvaddnstr(bottom + 1 + static_cast<int>(i), 0, help[i].c_str(), COLS);
         const std::string title = sim_.InputBoxTitle();
         if (!title.empty()) {
             const std::vector<std::string> box = {title, "", "> " + answer_.text + "_", "",
                                                   "Enter: send the answer   Esc: close the box"};
-            DrawBox(std::max(0, LINES / 2 - 4), 4, box);
+            DrawBox(std::max(0, LINES / 2 - 4), std::min(4, std::max(0, COLS - 60)), box);
         }
-        if (state_.help) DrawBox(2, 2, KeyHelp(true));
+        if (state_.help) {
+            // The frame takes two columns and two rows on each side.
+            std::vector<std::string> box = HelpOverlay(sim_.Focus().empty() ? std::string() : FocusClass(),
+                                                       std::max(1, COLS - 4), std::max(1, LINES - 3));
+            box.push_back(kHelpClose);
+            DrawBox(0, 0, box);
+        }
         refresh();
+    }
+
+    std::string FocusClass() const {
+        sim::VesselInfo info;
+        return sim_.Info(sim_.Focus(), info) ? info.className : std::string();
     }
 
     sim::Simulation& sim_;
     Pilot& pilot_;
     CockpitState state_;
-    TypedLine prompt_, answer_;
+    TypedLine answer_;
+    std::vector<Pulse> pulses_;
+    std::string pulseVessel_;
     bool quit_ = false;
 };
 

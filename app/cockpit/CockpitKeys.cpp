@@ -8,6 +8,10 @@
 // modifiers. What it cannot send is sent with a typed `key` line (`:`).
 #include <curses.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "ClassKeys.h"
 #include "Cockpit.h"
 
 namespace app {
@@ -32,9 +36,102 @@ const char kShiftedDigits[] = ")!@#$%^&*(";
 KeyMeaning Vessel(const std::string& key) { return KeyMeaning{Control::VesselKey, key}; }
 KeyMeaning Cockpit(Control control) { return KeyMeaning{control, std::string()}; }
 
+// Keys of the numeric keypad when the terminal reports them as cursor and
+// editing keys (NumLock off, or a terminal that sends those): 8 is Up...
+struct KeypadAlias {
+    int code;
+    char key;
+};
+const KeypadAlias kKeypadAliases[] = {
+    {KEY_UP, '8'}, {KEY_DOWN, '2'}, {KEY_LEFT, '4'}, {KEY_RIGHT, '6'}, {KEY_B2, '5'},
+    {KEY_A1, '7'}, {KEY_A3, '9'},   {KEY_C1, '1'},   {KEY_C3, '3'},
+};
+
+// The attitude thruster groups of the keypad and of the letter layout.
+struct GroupKey {
+    char key;
+    const char* group;
+};
+const GroupKey kKeypadRotation[] = {
+    {'8', "pitchdown"}, {'2', "pitchup"}, {'4', "yawleft"}, {'6', "yawright"}, {'7', "bankleft"}, {'9', "bankright"},
+};
+const GroupKey kKeypadTranslation[] = {
+    {'8', "up"}, {'2', "down"}, {'4', "left"}, {'6', "right"}, {'9', "forward"}, {'3', "back"},
+};
+const GroupKey kLetterLayout[] = {
+    {'i', "pitchdown"}, {'k', "pitchup"}, {'j', "yawleft"}, {'l', "yawright"}, {'u', "bankleft"}, {'o', "bankright"},
+    {'w', "forward"},   {'s', "back"},    {'a', "left"},    {'d', "right"},    {'r', "up"},       {'f', "down"},
+};
+
+template <size_t N>
+const char* GroupOf(const GroupKey (&table)[N], char key) {
+    for (const GroupKey& g : table) {
+        if (g.key == key) return g.group;
+    }
+    return nullptr;
+}
+
+// Most columns the help overlay is laid out in.
+constexpr size_t kHelpColumns = 3;
+
+// One key and what it does, for the help.
+struct HelpEntry {
+    std::string key, text;
+};
+
+// Short enough for two columns of an 80-column terminal.
+const HelpEntry kVesselKeyRules[] = {
+    {"a-z 0-9", "the key"},
+    {"A-Z ! @ ..", "Shift + letter / digit"},
+    {"Ctrl+a-z", "Ctrl + it (not C H I J M)"},
+    {"F1-F12 Esc", "the key (+Shift, Ctrl)"},
+    {": key ...", "any other key"},
+};
+
+const HelpEntry kCockpitKeys[] = {
+    {"Space", "pause / resume"},
+    {"< >", "time x1 ... x10000"},
+    {"+ -", "main 10% (then retro)"},
+    {"Alt + -", "main 1%"},
+    {"PgUp PgDn", "hover 10% (Shift: 1%)"},
+    {"Bksp Del", "all engines to 0"},
+    {"kp 8 2", "pitch down / up"},
+    {"kp 4 6", "yaw left / right"},
+    {"kp 7 9", "bank left / right"},
+    {"kp 5", "kill rotation on / off"},
+    {"kp /", "translate: 8 2 up/down, 4 6 left/right, 9 3 fwd/back"},
+    {"`", "letters: i k j l u o rotate, w s a d r f move, h kill"},
+    {"Tab", "next vessel (Shift: back)"},
+    {";", "next nearby vessel"},
+    {"[ ]", "event log back / forward"},
+    {":", "a script line"},
+    {"?", "this help; Ctrl+C quits"},
+};
+
+std::string Entry(const HelpEntry& e, size_t keyWidth) {
+    return e.key + std::string(keyWidth > e.key.size() ? keyWidth - e.key.size() : 1, ' ') + e.text;
+}
+
 }  // namespace
 
-KeyMeaning TranslateTerminalKey(int code) {
+KeyMeaning TranslateTerminalKey(int code, bool alt) {
+    if (alt) {
+        if (code == '+' || code == '=') return Cockpit(Control::MainUpFine);
+        if (code == '-') return Cockpit(Control::MainDownFine);
+        if (code == KEY_PPAGE) return Cockpit(Control::HoverUpFine);
+        if (code == KEY_NPAGE) return Cockpit(Control::HoverDownFine);
+        return Cockpit(Control::None);
+    }
+    if (code >= kKeypadCodeBase && code < kKeypadCodeBase + static_cast<int>(std::strlen(kKeypadKeys))) {
+        const char key = kKeypadKeys[code - kKeypadCodeBase];
+        // The keypad's + and - are the throttle's, as on the main keys.
+        if (key == '+') return Cockpit(Control::MainUp);
+        if (key == '-') return Cockpit(Control::MainDown);
+        return KeyMeaning{Control::Keypad, std::string(1, key)};
+    }
+    for (const KeypadAlias& k : kKeypadAliases) {
+        if (code == k.code) return KeyMeaning{Control::Keypad, std::string(1, k.key)};
+    }
     if (code >= 'a' && code <= 'z') return Vessel(std::string(1, static_cast<char>(code - 'a' + 'A')));
     if (code >= 'A' && code <= 'Z') return Vessel("shift+" + std::string(1, static_cast<char>(code)));
     if (code >= '0' && code <= '9') return Vessel(std::string(1, static_cast<char>(code)));
@@ -65,10 +162,22 @@ KeyMeaning TranslateTerminalKey(int code) {
         return Cockpit(Control::HoverUp);
     case KEY_NPAGE:
         return Cockpit(Control::HoverDown);
+    case KEY_SPREVIOUS:
+        return Cockpit(Control::HoverUpFine);
+    case KEY_SNEXT:
+        return Cockpit(Control::HoverDownFine);
     case kDelete:
     case KEY_BACKSPACE:
     case KEY_DC:
         return Cockpit(Control::CutEngines);
+    case ';':
+        return Cockpit(Control::NextNearby);
+    case '[':
+        return Cockpit(Control::OlderEvents);
+    case ']':
+        return Cockpit(Control::NewerEvents);
+    case '`':
+        return Cockpit(Control::RcsLetters);
     case ':':
         return Cockpit(Control::Prompt);
     case '?':
@@ -90,27 +199,126 @@ KeyMeaning TranslateTerminalKey(int code) {
     return Cockpit(Control::None);
 }
 
-std::vector<std::string> KeyHelp(bool full) {
-    if (!full) {
-        return {"To the vessel: a-z, A-Z (Shift), Ctrl+letter, 0-9, ! @ ... (Shift+digit), Esc, F1-F12 (+Shift/Ctrl)",
-                "Space pause  < > x1/x10/x100  + - main/retro  PgUp PgDn hover  Bksp cut  Tab focus  : line  ? help"};
+const char* KeypadGroup(char key, bool translation) {
+    return translation ? GroupOf(kKeypadTranslation, key) : GroupOf(kKeypadRotation, key);
+}
+
+const char* LetterGroup(char letter) { return GroupOf(kLetterLayout, letter); }
+
+std::vector<std::string> Fold(const std::vector<std::string>& words, int width, const std::string& indent,
+                              const std::string& separator) {
+    std::vector<std::string> lines;
+    std::string line;
+    const size_t limit = width > 0 ? static_cast<size_t>(width) : std::string::npos;
+    for (const std::string& word : words) {
+        if (word.empty()) continue;
+        const bool first = line.empty() && lines.empty();
+        const std::string start = line.empty() ? (first ? std::string() : indent) : line + separator;
+        if (!line.empty() && start.size() + word.size() > limit) {
+            lines.push_back(line);
+            line = indent + word;
+        } else {
+            line = start + word;
+        }
+        // A word longer than the whole width is cut into pieces.
+        while (line.size() > limit) {
+            lines.push_back(line.substr(0, limit));
+            line = indent + line.substr(limit);
+            if (line.size() <= indent.size()) line.clear();
+        }
     }
-    return {
-        "To the focus vessel, as the simulator sends them:",
-        "  a..z            the letter key            A..Z (with Shift)   Shift+letter",
-        "  0..9            the digit key             ! @ # ... ( )       Shift+digit (US layout)",
-        "  Esc             Esc (alone; a sequence the terminal does not name is dropped)",
-        "  Ctrl+letter     Ctrl+letter, but for Ctrl+C, Ctrl+H, Ctrl+I, Ctrl+J, Ctrl+M",
-        "  F1..F12         function keys; with Shift, Ctrl or both where the terminal reports them",
-        "  anything else   type it: ':' then e.g. key shift+ctrl+F12, key rctrl+G, key ctrl+1",
-        "Cockpit:",
-        "  Space pause/resume    < > slower/faster (x1, x10, x100)",
-        "  + - main engines up/down (below zero: retro)   PgUp PgDn hover   Backspace/Delete cut all",
-        "  Tab / Shift+Tab focus on the next/previous vessel",
-        "  :  a korvan-sim script line (key, thrust, focus, input, spawn, expect ...)   Esc cancels",
-        "  ?  this help      Ctrl+C quit",
-        "Input boxes open as a dialog: type the answer, Enter sends it, Esc closes the box.",
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> KeyLine(int width) {
+    return Fold({"Space pause", "< > x1..x10000", "+ - main (Alt 1%)", "PgUp PgDn hover (Shift 1%)", "Bksp cut",
+                 "keypad attitude", "` letters RCS", "Tab focus", "; nearby", "[ ] events", ": line", "? help"},
+                width, "", "  ");
+}
+
+std::vector<std::string> HelpOverlay(const std::string& focusClass, int width, int height) {
+    // Sections of (key, text) entries; an entry's text folds by words under
+    // itself, after its section's key column.
+    struct Section {
+        std::string title;
+        std::vector<HelpEntry> entries;
     };
+    std::vector<Section> sections;
+    if (const ClassFacts* facts = FactsOfClass(focusClass)) {
+        Section own{focusClass + " (the focus vessel):", {}};
+        for (const ClassKey& k : facts->keys) own.entries.push_back({k.key, k.action});
+        sections.push_back(own);
+    }
+    sections.push_back({"Cockpit:", std::vector<HelpEntry>(std::begin(kCockpitKeys), std::end(kCockpitKeys))});
+    sections.push_back(
+        {"To the vessel:", std::vector<HelpEntry>(std::begin(kVesselKeyRules), std::end(kVesselKeyRules))});
+    auto layOut = [&](size_t columnWidth) {
+        std::vector<std::string> lines;
+        for (const Section& section : sections) {
+            lines.push_back(section.title.substr(0, columnWidth));
+            size_t keyWidth = 0;
+            for (const HelpEntry& e : section.entries) keyWidth = std::max(keyWidth, e.key.size() + 2);
+            const std::string indent(keyWidth + 1, ' ');
+            for (const HelpEntry& e : section.entries) {
+                std::vector<std::string> words = {" " + e.key + std::string(keyWidth - e.key.size(), ' ')};
+                size_t at = 0;
+                while (at < e.text.size()) {
+                    size_t end = e.text.find(' ', at);
+                    if (end == std::string::npos) end = e.text.size();
+                    words.push_back(e.text.substr(at, end - at));
+                    at = end + 1;
+                }
+                // The key and the first word go together.
+                words[0] += words.size() > 1 ? words[1] : std::string();
+                if (words.size() > 1) words.erase(words.begin() + 1);
+                for (const std::string& l : Fold(words, static_cast<int>(columnWidth), indent, " ")) {
+                    lines.push_back(l);
+                }
+            }
+        }
+        return lines;
+    };
+    // As many columns as the rows need, each as wide as the room allows.
+    const size_t rows = static_cast<size_t>(std::max(1, height));
+    const size_t gap = 2;
+    std::vector<std::string> out;
+    for (size_t columns = 1; columns <= kHelpColumns; ++columns) {
+        const size_t columnWidth = (static_cast<size_t>(std::max(width, 1)) - gap * (columns - 1)) / columns;
+        const std::vector<std::string> lines = layOut(columnWidth);
+        const size_t perColumn = (lines.size() + columns - 1) / columns;
+        if (perColumn > rows && columns < kHelpColumns) continue;
+        out.assign(perColumn, std::string());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::string& line = out[i % perColumn];
+            const size_t column = i / perColumn;
+            if (column > 0) line.resize(column * (columnWidth + gap), ' ');
+            line += lines[i];
+        }
+        break;
+    }
+    if (out.size() > rows) out.resize(rows);
+    return out;
+}
+
+std::vector<std::string> KeyHelpText() {
+    std::vector<std::string> out;
+    auto section = [&](const std::string& title, const std::vector<HelpEntry>& list) {
+        size_t keyWidth = 0;
+        for (const HelpEntry& e : list) keyWidth = std::max(keyWidth, e.key.size() + 2);
+        out.push_back(title);
+        for (const HelpEntry& e : list) out.push_back("  " + Entry(e, keyWidth));
+    };
+    for (const ClassFacts& c : KnownClasses()) {
+        std::vector<HelpEntry> keys;
+        for (const ClassKey& k : c.keys) keys.push_back({k.key, k.action});
+        section(std::string("Keys of a ") + c.className + " at the focus:", keys);
+    }
+    section("Keys of the cockpit:", std::vector<HelpEntry>(std::begin(kCockpitKeys), std::end(kCockpitKeys)));
+    section("Other keys go to the focus vessel as the simulator sends them:",
+            std::vector<HelpEntry>(std::begin(kVesselKeyRules), std::end(kVesselKeyRules)));
+    out.push_back("Input boxes open as a dialog: type the answer, Enter sends it, Esc closes the box.");
+    return out;
 }
 
 }  // namespace app

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <limits>
 
 #include "Bodies.h"
+#include "ClassKeys.h"
 #include "Cockpit.h"
+#include "CrewLines.h"
+#include "Summary.h"
 #include "Output.h"
 
 namespace app {
@@ -24,10 +26,13 @@ constexpr int kSeats = 5;
 // The hyper shape is the vessel's second animation; its position is not
 // among the vessel's saved lines.
 constexpr size_t kHyperShapeAnimation = 1;
-// Crew members listed.
+// Crew members listed at most.
 constexpr size_t kCrewRows = 5;
-// Nearby vessels listed, nearest first.
+// Nearby vessels listed at most, nearest first.
 constexpr size_t kNearbyRows = 4;
+// Event lines shown at least, when there is room.
+constexpr size_t kMinEventRows = 3;
+constexpr double kDegreesPerRadian = 180.0 / M_PI;
 // A position change below this is a hyper shape at rest.
 constexpr double kAtRest = 1e-12;
 
@@ -72,6 +77,7 @@ bool ReadMechanism(const std::string& value, int& state, double& position) {
 }
 
 double Length(const sim::Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+double Dot(const sim::Vec3& a, const sim::Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 const sim::AttachmentInfo* AirlockPoint(const sim::VesselInfo& info) {
     for (const sim::AttachmentInfo& a : info.attachments) {
@@ -80,51 +86,29 @@ const sim::AttachmentInfo* AirlockPoint(const sim::VesselInfo& info) {
     return nullptr;
 }
 
-struct CrewRow {
-    std::string function, name;
-    int age = 0, pulse = 0, weight = 0;
-};
-
-// A crew line's member text: FUNCTION-NAME-AGE-PULSE-WEIGHT, blanks of the
-// name written as "_".
-bool ReadCrewLine(const std::string& text, CrewRow& row) {
-    const size_t first = text.find('-');
-    size_t cut[3];
-    size_t end = text.size();
-    for (int i = 2; i >= 0; --i) {
-        const size_t dash = end == 0 ? std::string::npos : text.rfind('-', end - 1);
-        if (dash == std::string::npos || dash <= first) return false;
-        cut[i] = dash;
-        end = dash;
-    }
-    row.function = text.substr(0, first);
-    row.name = text.substr(first + 1, cut[0] - first - 1);
-    for (char& c : row.name) {
-        if (c == '_') c = ' ';
-    }
-    row.age = std::atoi(text.c_str() + cut[0] + 1);
-    row.pulse = std::atoi(text.c_str() + cut[1] + 1);
-    row.weight = std::atoi(text.c_str() + cut[2] + 1);
-    return true;
-}
-
-void AddMechanisms(std::vector<std::string>& out, const std::vector<std::pair<std::string, std::string>>& lines,
-                   const sim::VesselInfo& info, const CockpitState& state) {
+// The moving parts of the vessel's saved lines: a gauge each, or in the
+// compact form a short text each.
+void AddMechanisms(std::vector<std::string>& full, std::vector<std::string>& compact,
+                   const std::vector<std::pair<std::string, std::string>>& lines, const sim::VesselInfo& info,
+                   const CockpitState& state) {
     int hyperMode = -1;
     for (const auto& [keyword, value] : lines) {
         if (keyword == "HYPER") hyperMode = std::atoi(value.c_str());
     }
+    auto add = [&](const char* label, double p, const std::string& text) {
+        full.push_back(Gauge(label, p, text));
+        compact.push_back(Format("%s %.2f %s", label, p, text.c_str()));
+    };
     for (const auto& [keyword, value] : lines) {
         int s = 0;
         double p = 0;
         if (!ReadMechanism(value, s, p)) continue;
-        if (keyword == "GEAR") out.push_back(Gauge("Gear", p, MechanismState(s)));
-        if (keyword == "SEAT") out.push_back(Gauge("Seats", p, MechanismState(s)));
+        if (keyword == "GEAR") add("Gear", p, MechanismState(s));
+        if (keyword == "SEAT") add("Seats", p, MechanismState(s));
         if (keyword == "ENGINE") {
-            const char* side = p > 0.5 ? "swung by the main engine" : (p < 0.5 ? "swung by the retro engine" : "neutral");
-            out.push_back(Gauge("Engine pod", p, side));
+            add("Engine pod", p, p > 0.5 ? "swung by the main engine" : (p < 0.5 ? "swung by the retro engine" : "neutral"));
         }
-        if (keyword == "FFDS") out.push_back(Gauge("FFDS", p, MechanismState(s)));
+        if (keyword == "FFDS") add("FFDS", p, MechanismState(s));
     }
     if (hyperMode >= 0 && info.animStates.size() > kHyperShapeAnimation) {
         const double shape = info.animStates[kHyperShapeAnimation];
@@ -133,17 +117,15 @@ void AddMechanisms(std::vector<std::string>& out, const std::vector<std::pair<st
         const std::string text = std::string(moving ? (shape > last->second ? "moving to 1" : "moving to 0")
                                                     : "at rest") +
                                  "   HYPER mode " + (hyperMode ? "on" : "off");
-        out.push_back(Gauge("Hyper shape", shape, text));
+        add("Hyper shape", shape, text);
     }
 }
 
 void AddCrew(std::vector<std::string>& out, const std::vector<std::pair<std::string, std::string>>& lines,
-             const sim::VesselInfo& info, const CockpitState& state) {
-    std::vector<CrewRow> crew;
+             const sim::VesselInfo& info, const CockpitState& state, size_t rows) {
+    const std::vector<CrewRow> crew = CrewAboard(lines);
     bool bubble = false, hasBubble = false;
     for (const auto& [keyword, value] : lines) {
-        CrewRow row;
-        if (keyword == "UMMUCREW" && ReadCrewLine(value, row)) crew.push_back(row);
         if (keyword == "BUBBLE") {
             hasBubble = true;
             bubble = std::atoi(value.c_str()) == 1;
@@ -157,92 +139,164 @@ void AddCrew(std::vector<std::string>& out, const std::vector<std::pair<std::str
                          free == 1 ? "" : "s", door.c_str(),
                          hasBubble ? (bubble ? ", bubble shown" : ", bubble hidden") : ""));
     const auto sel = state.selectedSlot.find(info.name);
-    const int selected = sel == state.selectedSlot.end() ? 0 : sel->second;
-    for (size_t i = 0; i < crew.size() && i < kCrewRows; ++i) {
+    const size_t selected = sel == state.selectedSlot.end() || sel->second < 0 ? 0 : static_cast<size_t>(sel->second);
+    // With few rows, the ones around the selected member.
+    const size_t shown = std::min(rows, crew.size());
+    size_t first = selected >= shown ? selected - shown + 1 : 0;
+    if (first + shown > crew.size()) first = crew.size() - shown;
+    for (size_t i = first; i < first + shown; ++i) {
         const CrewRow& c = crew[i];
-        out.push_back(Format(" %c %zu  %-4s %-25s age %3d  pulse %3d  %3d kg", static_cast<int>(i) == selected ? '>' : ' ', i,
+        out.push_back(Format(" %c %zu  %-4s %-25s age %3d  pulse %3d  %3d kg", i == selected ? '>' : ' ', i,
                              c.function.c_str(), c.name.c_str(), c.age, c.pulse, c.weight));
     }
     if (crew.empty()) out.push_back("   (no one aboard)");
 }
 
-void AddNearby(std::vector<std::string>& out, sim::Simulation& sim, const sim::VesselInfo& focus) {
-    struct Near {
-        double distance, speed;
-        std::string line;
-    };
-    std::vector<Near> near;
-    sim::VesselInfo other;
-    for (const std::string& name : sim.VesselNames()) {
-        if (name == focus.name || !sim.Info(name, other)) continue;
-        // In the focus vessel's frame: right whichever bodies the two orbit.
-        sim::Vec3 offset, velocity;
-        if (!sim.Offset(name, focus.name, offset) || !sim.RelativeVelocity(name, focus.name, velocity)) continue;
-        const double distance = Length(offset);
-        const double speed = Length(velocity);
-        const char* mark = other.className == kCrewVesselClass ? "  crew" : (AirlockPoint(other) ? "  airlock" : "");
-        near.push_back({distance, speed,
-                        Format("   %-24s %-10s %10.1f m %8.2f m/s%s", name.c_str(), other.className.c_str(), distance,
-                               speed, mark)});
+// A label and a text as words to fold.
+std::vector<std::string> Words(const std::string& label, const std::string& text) {
+    std::vector<std::string> words = {label};
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) words.push_back(text.substr(at, end - at));
+        at = end + 1;
     }
-    std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.distance < b.distance; });
-    out.push_back(Format("Nearby: %zu vessel%s", near.size(), near.size() == 1 ? "" : "s"));
-    for (size_t i = 0; i < near.size() && i < kNearbyRows; ++i) out.push_back(near[i].line);
+    return words;
 }
 
-double Dot(const sim::Vec3& a, const sim::Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+std::string Degrees(double radians) { return Format("%.1f°", radians * kDegreesPerRadian); }
 
-// Height, speeds and, about a body, the orbit. In the flat world the ground
-// is y = 0 and up is +y; about a body, up is away from its centre and the
-// heights are above its mean radius.
-void AddFlight(std::vector<std::string>& out, const sim::VesselInfo& info) {
-    const int body = info.body.empty() ? -1 : sim::FindBody(info.body);
-    if (body < 0) {
-        out.push_back(Format("Altitude %9.2f m   speed %8.2f m/s   vertical speed %8.2f m/s   ground contact %s",
-                             info.pos.y, Length(info.vel), info.vel.y, info.groundContact ? "yes" : "no"));
-        out.push_back("Orbit: none (flat world with uniform gravity)");
-        return;
+void AddNearby(std::vector<std::string>& out, const std::vector<NearbyVessel>& near, const CockpitState& state,
+               size_t rows) {
+    size_t selected = 0;
+    for (size_t i = 0; i < near.size(); ++i) {
+        if (near[i].name == state.selectedNearby) selected = i;
     }
-    const double r = Length(info.pos);
-    const double radius = sim::BodyAt(body).radius;
-    out.push_back(Format("Altitude %11.3f km   speed %9.2f m/s   vertical speed %8.2f m/s   ground contact %s",
-                         (r - radius) / 1000, Length(info.vel), r > 0 ? Dot(info.pos, info.vel) / r : 0.0,
-                         info.groundContact ? "yes" : "no"));
-    if (info.groundContact || r <= 0) {
-        out.push_back("Orbit of " + info.body + ": none (on the ground)");
-        return;
+    out.push_back(Format("Nearby: %zu vessel%s", near.size(), near.size() == 1 ? "" : "s"));
+    const size_t shown = std::min(rows, near.size());
+    size_t first = selected >= shown ? selected - shown + 1 : 0;
+    if (first + shown > near.size()) first = near.size() - shown;
+    for (size_t i = first; i < first + shown; ++i) {
+        const NearbyVessel& n = near[i];
+        const char* mark = n.crew ? "  crew" : (n.airlock ? "  airlock" : "");
+        out.push_back(Format(" %c %-24s %-10s %10.1f m %8.2f m/s%s", i == selected ? '>' : ' ', n.name.c_str(),
+                             n.className.c_str(), n.distance, n.speed, mark));
     }
-    const OrbitFigures o = ComputeOrbit(info.pos, info.vel, sim::BodyGM(body));
-    const std::string peri = Format("periapsis %.3f km%s", (o.periapsis - radius) / 1000,
-                                    o.periapsis < radius ? " (below the surface)" : "");
-    if (!std::isfinite(o.apoapsis)) {
-        out.push_back("Orbit of " + info.body + ": open (e " + Format("%.4f", o.eccentricity) + "), " + peri);
+    if (!near.empty()) {
+        const NearbyVessel& n = near[selected];
+        out.push_back(Format("   %s: distance %.1f m, closing at %.2f m/s, bearing %s", n.name.c_str(), n.distance,
+                             n.closingSpeed, Degrees(n.bearing).c_str()));
+    }
+}
+
+// "DOCKINFO port:rport,NAME ..." and "ATTACHED id:pid,PARENT" of the saved
+// lines: the vessel's partners by name.
+std::vector<std::string> Links(const std::vector<std::pair<std::string, std::string>>& lines) {
+    std::vector<std::string> words;
+    for (const auto& [keyword, value] : lines) {
+        if (keyword != "DOCKINFO" && keyword != "ATTACHED") continue;
+        size_t at = 0;
+        while (at < value.size()) {
+            size_t end = value.find(' ', at);
+            if (end == std::string::npos) end = value.size();
+            const std::string item = value.substr(at, end - at);
+            at = end + 1;
+            const size_t colon = item.find(':'), comma = item.find(',');
+            if (colon == std::string::npos || comma == std::string::npos || comma < colon) continue;
+            const std::string name = item.substr(comma + 1);
+            words.push_back(keyword == "DOCKINFO" ? "docked at port " + item.substr(0, colon) + " to " + name
+                                                  : "attached to " + name);
+        }
+    }
+    return words;
+}
+
+// The flight figures, folded to the width; the touchdown warning is marked.
+void AddFlight(std::vector<ScreenLine>& out, const sim::VesselInfo& info, const sim::FlightData& f,
+               const std::vector<std::pair<std::string, std::string>>& lines, int width) {
+    auto fold = [&](const std::vector<std::string>& words, LineStyle style) {
+        for (const std::string& l : Fold(words, width, "   ", "   ")) out.push_back({l, style});
+    };
+    const std::string where = f.bodyIndex < 0 ? "Flat world" : std::string("Near ") + f.body;
+    fold({where + ": altitude " + FormatAltitude(f.altitude), Format("vertical speed %.2f m/s", f.verticalSpeed),
+          Format("horizontal %.2f m/s", f.horizontalSpeed), Format("speed %.2f m/s", f.speed),
+          std::string("ground contact ") + (info.groundContact ? "yes" : "no")},
+         LineStyle::Plain);
+    std::vector<std::string> attitude = {"Attitude: pitch " + Degrees(f.pitch), "bank " + Degrees(f.bank),
+                                         "heading " + Degrees(f.heading)};
+    if (f.onGlobe) {
+        attitude.push_back(Format("lat %.4f° %c", std::fabs(f.latitude * kDegreesPerRadian), f.latitude < 0 ? 'S' : 'N') +
+                           Format(" lon %.4f° %c", std::fabs(f.longitude * kDegreesPerRadian),
+                                  f.longitude < 0 ? 'W' : 'E'));
+    }
+    fold(attitude, LineStyle::Plain);
+    const ClassFacts* facts = FactsOfClass(info.className);
+    if (facts && facts->crashVerticalSpeed < 0 && !info.groundContact) {
+        const bool danger = f.verticalSpeed < facts->crashVerticalSpeed;
+        fold({Format("Touchdown: vertical speed %.2f m/s", f.verticalSpeed),
+              Format("crash limit %.1f m/s", facts->crashVerticalSpeed),
+              danger ? "TOO FAST - A TOUCHDOWN NOW KILLS THE CREW" : "safe"},
+             danger ? LineStyle::Warning : LineStyle::Plain);
+    }
+    if (f.bodyIndex < 0) {
+        out.push_back({"Orbit: none (flat world with uniform gravity)", LineStyle::Plain});
+    } else if (!f.hasOrbit) {
+        out.push_back({std::string("Orbit of ") + f.body + ": none (on the ground)", LineStyle::Plain});
     } else {
-        out.push_back(Format("Orbit of %s: apoapsis %.3f km, %s, period %.1f min, e %.4f", info.body.c_str(),
-                             (o.apoapsis - radius) / 1000, peri.c_str(), o.period / 60, o.eccentricity));
+        const std::string peri = "periapsis " + FormatAltitude(f.periapsisAltitude) +
+                                 (f.periapsisAltitude < 0 ? " (below the surface)" : "");
+        if (!std::isfinite(f.apoapsisAltitude)) {
+            fold({std::string("Orbit of ") + f.body + ": open", Format("e %.4f", f.eccentricity), peri},
+                 LineStyle::Plain);
+        } else {
+            fold({std::string("Orbit of ") + f.body + ": apoapsis " + FormatAltitude(f.apoapsisAltitude), peri,
+                  Format("period %.1f min", f.period / 60), Format("e %.4f", f.eccentricity),
+                  "i " + Degrees(f.inclination)},
+                 LineStyle::Plain);
+        }
+    }
+    const std::vector<std::string> links = Links(lines);
+    if (!links.empty()) {
+        std::vector<std::string> words = links;
+        words.front() = "Links: " + words.front();
+        fold(words, LineStyle::Plain);
     }
 }
 
 }  // namespace
 
-OrbitFigures ComputeOrbit(const sim::Vec3& pos, const sim::Vec3& vel, double gm) {
-    OrbitFigures o;
-    const double r = Length(pos);
-    const double v2 = Dot(vel, vel);
-    const sim::Vec3 h{pos.y * vel.z - pos.z * vel.y, pos.z * vel.x - pos.x * vel.z, pos.x * vel.y - pos.y * vel.x};
-    const double h2 = Dot(h, h);
-    const double energy = v2 / 2 - gm / r;
-    o.eccentricity = std::sqrt(std::max(0.0, 1 + 2 * energy * h2 / (gm * gm)));
-    // From the angular momentum, which holds for every kind of orbit.
-    o.periapsis = h2 / gm / (1 + o.eccentricity);
-    if (energy < 0 && o.eccentricity < 1) {
-        const double a = -gm / (2 * energy);
-        o.apoapsis = a * (1 + o.eccentricity);
-        o.period = 2 * M_PI * std::sqrt(a * a * a / gm);
-    } else {
-        o.apoapsis = o.period = std::numeric_limits<double>::infinity();
+std::vector<NearbyVessel> NearbyVessels(sim::Simulation& sim, const std::string& focus) {
+    std::vector<NearbyVessel> near;
+    sim::VesselInfo self, other;
+    if (!sim.Info(focus, self)) return near;
+    for (const std::string& name : sim.VesselNames()) {
+        if (name == focus || !sim.Info(name, other)) continue;
+        // In the focus vessel's frame: right whichever bodies the two orbit.
+        sim::Vec3 offset, velocity;
+        if (!sim.Offset(name, focus, offset) || !sim.RelativeVelocity(name, focus, velocity)) continue;
+        NearbyVessel n;
+        n.name = name;
+        n.className = other.className;
+        n.distance = Length(offset);
+        n.speed = Length(velocity);
+        n.closingSpeed = n.distance > 0 ? -Dot(offset, velocity) / n.distance : 0;
+        // The bearing in the focus vessel's horizon: its local offset turned
+        // into the global axes, then into east, up and north where it is.
+        const double* r = self.rotation;
+        const VECTOR3 global = _V(r[0] * offset.x + r[1] * offset.y + r[2] * offset.z,
+                                  r[3] * offset.x + r[4] * offset.y + r[5] * offset.z,
+                                  r[6] * offset.x + r[7] * offset.y + r[8] * offset.z);
+        const VECTOR3 h = self.body.empty() ? global
+                                            : sim::HorizonVector(_V(self.pos.x, self.pos.y, self.pos.z), global);
+        n.bearing = std::atan2(h.x, h.z);
+        if (n.bearing < 0) n.bearing += 2 * M_PI;
+        n.crew = other.className == kCrewVesselClass;
+        n.airlock = AirlockPoint(other) != nullptr;
+        near.push_back(n);
     }
-    return o;
+    std::sort(near.begin(), near.end(), [](const NearbyVessel& a, const NearbyVessel& b) { return a.distance < b.distance; });
+    return near;
 }
 
 void NoteEvent(CockpitState& state, const sim::Event& hostEvent) {
@@ -250,7 +304,9 @@ void NoteEvent(CockpitState& state, const sim::Event& hostEvent) {
     const int code = std::atoi(e.text.c_str());
     if (e.kind == "key" && !KeyName(code).empty()) e.text = KeyName(code);
     state.events.push_back(FormatEvent(e));
-    while (state.events.size() > kEventLines) state.events.pop_front();
+    while (state.events.size() > kEventHistory) state.events.pop_front();
+    // A scrolled log stays on the lines it shows.
+    if (state.eventScroll > 0) state.eventScroll = std::min(state.eventScroll + 1, state.events.size());
 
     if (hostEvent.kind == "hud") {
         int slot = 0;
@@ -272,39 +328,134 @@ void NoteFrame(CockpitState& state, const sim::Simulation& sim) {
     }
 }
 
-std::vector<std::string> CockpitScreen(sim::Simulation& sim, const CockpitState& state, const Pilot& pilot,
-                                       int width) {
-    std::vector<std::string> out;
+std::vector<ScreenLine> CockpitScreen(sim::Simulation& sim, const CockpitState& state, const Pilot& pilot,
+                                      int width, int height) {
+    auto folded = [&](std::vector<ScreenLine>& out, const std::vector<std::string>& words, LineStyle style,
+                      const std::string& separator) {
+        for (const std::string& l : Fold(words, width, "   ", separator)) out.push_back({l, style});
+    };
+    // Top: title, HUD and debug lines.
+    std::vector<ScreenLine> top;
     const std::string focus = sim.Focus();
     sim::VesselInfo info;
-    const bool haveFocus = !focus.empty() && sim.Info(focus, info);
-    out.push_back(Format("korvan-sim fly   focus %s (%s)   t=%.2f s  frame %ld  dt %g s  x%d  %s", focus.c_str(),
-                         haveFocus ? info.className.c_str() : "-", sim.SimTime(), sim.Frame(), sim.Dt(),
-                         state.acceleration, state.paused ? "PAUSED" : "running"));
-    out.push_back("HUD   | " + sim.LastHudText());
-    out.push_back("Debug | " + sim.DebugLine());
-    out.push_back(std::string());
-    if (haveFocus) {
-        std::vector<std::pair<std::string, std::string>> lines;
-        sim.SavedLines(focus, lines);
-        AddMechanisms(out, lines, info, state);
-        AddFlight(out, info);
-        out.push_back(Format("Propellant %9.1f kg   empty mass %9.1f kg   total %9.1f kg", info.propellantMass,
-                             info.emptyMass, info.propellantMass + info.emptyMass));
-        out.push_back(Format("Thrust set: main %3.0f%%  retro %3.0f%%  hover %3.0f%%", 100 * pilot.Level(focus, "main"),
-                             100 * pilot.Level(focus, "retro"), 100 * pilot.Level(focus, "hover")));
-        out.push_back(std::string());
-        AddCrew(out, lines, info, state);
-        AddNearby(out, sim, info);
+    sim::FlightData flight;
+    const bool haveFocus = !focus.empty() && sim.Info(focus, info) && sim.Flight(focus, flight);
+    std::string rate = Format("x%d", state.acceleration);
+    if (!state.paused && state.rateReached > 0 && state.rateReached < 0.9 * state.acceleration) {
+        rate += Format(" (reached x%.0f)", state.rateReached);
     }
+    folded(top,
+           {"korvan-sim fly", "focus " + focus + " (" + (haveFocus ? info.className : std::string("-")) + ")",
+            Format("t=%.2f s  frame %ld  dt %g s", sim.SimTime(), sim.Frame(), sim.Dt()),
+            rate + (state.paused ? "  PAUSED" : "  running")},
+           LineStyle::Plain, "   ");
+    for (const std::string& l : Fold(Words("HUD   |", sim.LastHudText()), width, "        ", " ")) {
+        top.push_back({l, LineStyle::Bold});
+    }
+    for (const std::string& l : Fold(Words("Debug |", sim.DebugLine()), width, "        ", " ")) {
+        top.push_back({l, LineStyle::Plain});
+    }
+
+    // Bottom: input box, status, prompt and the key line.
+    std::vector<ScreenLine> bottom;
     const std::string title = sim.InputBoxTitle();
-    if (!title.empty()) out.push_back("Input box open: " + title);
-    out.push_back(std::string());
-    out.push_back("Events:");
-    for (const std::string& e : state.events) out.push_back("   " + e);
-    if (!state.status.empty()) out.push_back("> " + state.status);
-    for (std::string& line : out) {
-        if (width > 0 && line.size() > static_cast<size_t>(width)) line.resize(static_cast<size_t>(width));
+    if (!title.empty()) folded(bottom, Words("Input box open:", title), LineStyle::Plain, " ");
+    if (!state.status.empty()) folded(bottom, Words(">", state.status), LineStyle::Plain, " ");
+    if (state.promptOpen) bottom.push_back({(":" + state.prompt + "_").substr(0, static_cast<size_t>(std::max(width, 1))), LineStyle::Plain});
+    for (const std::string& l : KeyLine(width)) bottom.push_back({l, LineStyle::Plain});
+
+    // The panes between, in their full and their short forms.
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::vector<std::string> mechanisms, mechanismsShort;
+    std::vector<ScreenLine> flightLines;
+    std::vector<std::vector<std::string>> craft;  // lines of words
+    std::vector<NearbyVessel> near;
+    if (haveFocus) {
+        sim.SavedLines(focus, lines);
+        AddMechanisms(mechanisms, mechanismsShort, lines, info, state);
+        AddFlight(flightLines, info, flight, lines, width);
+        // A vessel without a module has no mass, propellant or thrusters the host knows of.
+        if (!info.plain) {
+            craft.push_back({Format("Propellant %9.1f kg", info.propellantMass),
+                             Format("empty mass %9.1f kg", info.emptyMass),
+                             Format("total %9.1f kg", info.propellantMass + info.emptyMass)});
+        }
+        if (!info.thrusterLevel.empty()) {
+            craft.push_back({Format("Thrust set: main %3.0f%%  retro %3.0f%%  hover %3.0f%%", 100 * pilot.Level(focus, "main"),
+                                    100 * pilot.Level(focus, "retro"), 100 * pilot.Level(focus, "hover")),
+                             std::string("RCS: keypad ") + (state.translation ? "translation" : "rotation") +
+                                 (state.rcsLetters ? ", letters" : "") + (state.killRotation ? ", KILL ROTATION" : "")});
+        }
+        near = NearbyVessels(sim, focus);
+    }
+    const size_t fixedRows = top.size() + bottom.size() + 1;  // + the "Events:" line
+    const size_t rows = static_cast<size_t>(std::max(height, 1));
+    // Shrinks the panes until they leave the event log a few rows.
+    size_t crewRows = kCrewRows, nearbyRows = kNearbyRows;
+    bool shortMechanisms = false, blankLines = true;
+    std::vector<ScreenLine> middle;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        middle.clear();
+        auto add = [&](const std::vector<std::string>& ls) {
+            for (const std::string& l : ls) folded(middle, {l}, LineStyle::Plain, " ");
+        };
+        if (blankLines) middle.push_back({std::string(), LineStyle::Plain});
+        if (shortMechanisms) {
+            folded(middle, mechanismsShort, LineStyle::Plain, " | ");
+        } else {
+            add(mechanisms);
+        }
+        middle.insert(middle.end(), flightLines.begin(), flightLines.end());
+        for (const std::vector<std::string>& words : craft) folded(middle, words, LineStyle::Plain, "   ");
+        if (blankLines) middle.push_back({std::string(), LineStyle::Plain});
+        if (haveFocus) {
+            std::vector<std::string> crew;
+            AddCrew(crew, lines, info, state, crewRows);
+            add(crew);
+            std::vector<std::string> nearby;
+            AddNearby(nearby, near, state, nearbyRows);
+            add(nearby);
+        }
+        if (fixedRows + middle.size() + kMinEventRows <= rows) break;
+        if (blankLines) {
+            blankLines = false;
+        } else if (!shortMechanisms) {
+            shortMechanisms = true;
+        } else if (nearbyRows > 1) {
+            nearbyRows = 1;
+        } else if (crewRows > 1) {
+            crewRows = 1;
+        } else {
+            break;
+        }
+    }
+    std::vector<ScreenLine> out = top;
+    out.insert(out.end(), middle.begin(), middle.end());
+    // The event log takes the rows left, newest last, scrolled back on request.
+    const size_t used = out.size() + bottom.size() + 1;
+    if (used <= rows) {
+        const size_t eventRows = rows - used;
+        const size_t scroll = std::min(state.eventScroll, state.events.size());
+        const size_t end = state.events.size() - scroll;
+        const size_t begin = end > eventRows ? end - eventRows : 0;
+        out.push_back({scroll > 0 ? Format("Events (%zu older lines hidden, %zu newer: ] shows them):", begin, scroll)
+                                  : std::string("Events:"),
+                       LineStyle::Plain});
+        for (size_t i = begin; i < end; ++i) {
+            std::string e = "   " + state.events[i];
+            if (width > 0 && e.size() > static_cast<size_t>(width)) e.resize(static_cast<size_t>(width));
+            out.push_back({e, LineStyle::Plain});
+        }
+        // The key line stays at the bottom.
+        for (size_t i = end - begin; i < eventRows; ++i) out.push_back({std::string(), LineStyle::Plain});
+    }
+    out.insert(out.end(), bottom.begin(), bottom.end());
+    // On a terminal too small even for the short forms, the top is kept and
+    // the key line last.
+    if (out.size() > rows) {
+        std::vector<ScreenLine> cut(out.begin(), out.begin() + static_cast<long>(rows - std::min(rows, bottom.size())));
+        for (size_t i = bottom.size() > rows ? bottom.size() - rows : 0; i < bottom.size(); ++i) cut.push_back(bottom[i]);
+        out = cut;
     }
     return out;
 }

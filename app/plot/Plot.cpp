@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -47,19 +49,62 @@ struct NamedColumn {
     const char* unit;
     const char* field;
     int index;
+    const char* fallback;   // column of traces without `field`
+    const char* onlyClass;  // "": every vessel
 };
+// Height and vertical speed are above the ground, or above the reference
+// body's mean radius (radial); traces without flight data have only y and vy.
 const NamedColumn kNamedColumns[] = {
-    {"height", "Height", "m", "y", -1},
-    {"speed", "Speed", "m/s", "", -1},
-    {"vertical-speed", "Vertical speed", "m/s", "vy", -1},
-    {"propellant", "Propellant", "kg", "propellant_kg", -1},
-    {"empty-mass", "Empty mass", "kg", "empty_mass_kg", -1},
-    {"pod", "Engine pod", "position (0.5 neutral)", "anim_states", 0},
-    {"hyper", "Hyper shape", "position", "anim_states", 1},
-    {"seats", "Seats", "position", "anim_states", 2},
-    {"gear", "Gear", "position", "anim_states", 7},
-    {"ffds", "FFDS level", "level", "thruster_levels", 0},
+    {"height", "Height", "m", "altitude_m", -1, "y", ""},
+    {"speed", "Speed", "m/s", "", -1, "", ""},
+    {"vertical-speed", "Vertical speed", "m/s", "vspeed_m_s", -1, "vy", ""},
+    {"horizontal-speed", "Horizontal speed", "m/s", "hspeed_m_s", -1, "", ""},
+    {"airspeed", "Airspeed", "m/s", "airspeed_m_s", -1, "", ""},
+    {"pitch", "Pitch", "°", "pitch_deg", -1, "", ""},
+    {"bank", "Bank", "°", "bank_deg", -1, "", ""},
+    {"heading", "Heading", "°", "heading_deg", -1, "", ""},
+    {"latitude", "Latitude", "°", "lat_deg", -1, "", ""},
+    {"longitude", "Longitude", "°", "lon_deg", -1, "", ""},
+    {"apoapsis", "Apoapsis altitude", "m", "apoapsis_alt_m", -1, "", ""},
+    {"periapsis", "Periapsis altitude", "m", "periapsis_alt_m", -1, "", ""},
+    {"propellant", "Propellant", "kg", "propellant_kg", -1, "", ""},
+    {"empty-mass", "Empty mass", "kg", "empty_mass_kg", -1, "", ""},
+    {"pod", "Engine pod", "position (0.5 neutral)", "anim_states", 0, "", "KORVAN3"},
+    {"hyper", "Hyper shape", "position", "anim_states", 1, "", "KORVAN3"},
+    {"seats", "Seats", "position", "anim_states", 2, "", "KORVAN3"},
+    {"gear", "Gear", "position", "anim_states", 7, "", "KORVAN3"},
+    {"ffds", "FFDS level", "level", "thruster_levels", 0, "", "KORVAN3"},
 };
+
+// The time axis's units, the shortest first, and the run up to which each
+// is used, s.
+struct TimeScale {
+    TimeUnit unit;
+    double upTo;
+};
+const TimeScale kTimeScales[] = {
+    {{"s", 1}, 300},
+    {{"min", 60}, 3 * 3600},
+    {{"h", 3600}, std::numeric_limits<double>::infinity()},
+};
+// Ticks of the time axis at most across the figure's width, so that their
+// labels never run together.
+constexpr int kMaxTimeTicks = 8;
+// Where the panels end and the legend stands, as fractions of the figure's
+// height from its bottom.
+constexpr double kPanelsTop = 0.87;
+constexpr double kLegendTop = 0.945;
+
+// A round step (1, 2 or 5 times a power of ten) that cuts `span` into at
+// most `ticks` parts.
+double TickStep(double span, int ticks) {
+    const double raw = span / std::max(1, ticks);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * power >= raw) return m * power;
+    }
+    return 10 * power;
+}
 
 // Packed trace columns and the prefix that picks one of their values.
 struct PackedColumn {
@@ -90,12 +135,21 @@ std::vector<std::string> SplitList(const std::string& text, char separator) {
     return parts;
 }
 
+bool EndsWith(const std::string& text, const char* end) {
+    const size_t n = std::strlen(end);
+    return text.size() > n && text.compare(text.size() - n, n, end) == 0;
+}
+
 const char* UnitOf(const std::string& field) {
     if (field == "x" || field == "y" || field == "z") return "m";
     if (field == "vx" || field == "vy" || field == "vz") return "m/s";
     if (field == "ground") return "1 on the ground";
     if (field == "time") return "s";
-    if (field.size() > 3 && field.compare(field.size() - 3, 3, "_kg") == 0) return "kg";
+    if (EndsWith(field, "_kg")) return "kg";
+    if (EndsWith(field, "_m_s")) return "m/s";
+    if (EndsWith(field, "_m")) return "m";
+    if (EndsWith(field, "_deg")) return "°";
+    if (EndsWith(field, "_s")) return "s";
     return "";
 }
 
@@ -207,7 +261,8 @@ bool ParsePlotColumns(const std::string& list, std::vector<PlotColumn>& columns,
         bool known = false;
         for (const NamedColumn& n : kNamedColumns) {
             if (name == n.name) {
-                c = PlotColumn{name, n.title, n.unit, n.field, n.index, std::string(n.field).empty()};
+                c = PlotColumn{name, n.title, n.unit, n.field, n.index, std::string(n.field).empty(), n.fallback,
+                               n.onlyClass};
                 known = true;
             }
         }
@@ -217,15 +272,15 @@ bool ParsePlotColumns(const std::string& list, std::vector<PlotColumn>& columns,
             if (!known && colon != std::string::npos && name.compare(0, colon, p.prefix) == 0 &&
                 ParseInteger(name.substr(colon + 1), index) && index >= 0) {
                 c = PlotColumn{name, std::string(p.title) + " " + std::to_string(index), p.unit, p.field,
-                               static_cast<int>(index), false};
+                               static_cast<int>(index), false, "", ""};
                 known = true;
             }
         }
         for (const std::string& f : fixed) {
             const bool packed = f == "anim_states" || f == "meshes_shown" || f == "thruster_levels" ||
-                                f == "thruster_max_n" || f == "vessel" || f == "frame";
+                                f == "thruster_max_n" || f == "vessel" || f == "frame" || f == "class" || f == "body";
             if (!known && name == f && !packed) {
-                c = PlotColumn{name, name, UnitOf(name), name, -1, false};
+                c = PlotColumn{name, name, UnitOf(name), name, -1, false, "", ""};
                 known = true;
             }
         }
@@ -248,8 +303,9 @@ bool ReadTrace(const std::string& text, const std::string& fileName, const std::
     std::map<std::string, size_t> seriesOf;
     for (const std::string& v : vessels) {
         seriesOf[v] = series.size();
-        series.push_back(PlotSeries{v, {}, std::vector<std::vector<double>>(columns.size())});
+        series.push_back(PlotSeries{v, "", v, {}, std::vector<std::vector<double>>(columns.size())});
     }
+    std::vector<std::string> fieldOf(columns.size());  // the column each reads in this trace
     std::vector<std::string> fields;
     size_t pos = 0;
     int lineNo = 0;
@@ -279,7 +335,12 @@ bool ReadTrace(const std::string& text, const std::string& fileName, const std::
                         return false;
                     }
                 }
-                if (!c.speed && !at.count(c.field)) {
+            }
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const PlotColumn& c = columns[i];
+                if (c.speed) continue;
+                fieldOf[i] = at.count(c.field) || c.fallback.empty() ? c.field : c.fallback;
+                if (!at.count(fieldOf[i])) {
                     error = where + "the trace has no column " + c.field;
                     return false;
                 }
@@ -300,9 +361,10 @@ bool ReadTrace(const std::string& text, const std::string& fileName, const std::
         if (found == seriesOf.end()) {
             if (!vessels.empty()) continue;
             found = seriesOf.emplace(vessel, series.size()).first;
-            series.push_back(PlotSeries{vessel, {}, std::vector<std::vector<double>>(columns.size())});
+            series.push_back(PlotSeries{vessel, "", vessel, {}, std::vector<std::vector<double>>(columns.size())});
         }
         PlotSeries& s = series[found->second];
+        if (at.count("class")) s.className = fields[at["class"]];
         double t = 0;
         if (!number("time", t)) {
             error = where + "time \"" + fields[at["time"]] + "\" is not a number";
@@ -316,14 +378,14 @@ bool ReadTrace(const std::string& text, const std::string& fileName, const std::
                 double vx = 0, vy = 0, vz = 0;
                 if (number("vx", vx) && number("vy", vy) && number("vz", vz)) v = std::sqrt(vx * vx + vy * vy + vz * vz);
             } else if (c.index >= 0) {
-                const std::vector<std::string> packed = SplitList(fields[at[c.field]], ';');
+                const std::vector<std::string> packed = SplitList(fields[at[fieldOf[i]]], ';');
                 double value = 0;
                 if (static_cast<size_t>(c.index) < packed.size() && ParseNumber(packed[static_cast<size_t>(c.index)], value)) {
                     v = value;
                 }
             } else {
                 double value = 0;
-                if (number(c.field, value)) v = value;
+                if (number(fieldOf[i], value)) v = value;
             }
             s.values[i].push_back(v);
         }
@@ -345,9 +407,24 @@ bool ReadTrace(const std::string& text, const std::string& fileName, const std::
     return true;
 }
 
+TimeUnit ChooseTimeUnit(double seconds) {
+    for (const TimeScale& t : kTimeScales) {
+        if (seconds <= t.upTo) return t.unit;
+    }
+    return kTimeScales[0].unit;
+}
+
 std::string GnuplotScript(const std::vector<PlotColumn>& columns, const std::vector<PlotSeries>& series,
                           const std::string& output, const std::string& title, int width, int height) {
     const bool svg = output.size() >= 4 && output.compare(output.size() - 4, 4, ".svg") == 0;
+    double first = std::numeric_limits<double>::infinity(), last = -first;
+    for (const PlotSeries& p : series) {
+        for (double t : p.time) {
+            first = std::min(first, t);
+            last = std::max(last, t);
+        }
+    }
+    const TimeUnit unit = ChooseTimeUnit(std::isfinite(last) ? last - std::min(first, 0.0) : 0);
     std::string s;
     s += svg ? "set terminal svg noenhanced size " : "set terminal pngcairo noenhanced size ";
     s += std::to_string(width) + "," + std::to_string(height) + "\n";
@@ -356,68 +433,109 @@ std::string GnuplotScript(const std::vector<PlotColumn>& columns, const std::vec
         s += "$vessel" + std::to_string(v) + " << EOD\n";
         const PlotSeries& p = series[v];
         for (size_t r = 0; r < p.time.size(); ++r) {
-            s += Number(p.time[r]);
+            s += Number(p.time[r] / unit.seconds);
             for (size_t c = 0; c < columns.size(); ++c) s += " " + Number(p.values[c][r]);
             s += "\n";
         }
         s += "EOD\n";
     }
+    // Which series each panel draws: those of its class with a value.
+    auto drawn = [&](size_t c, size_t v) {
+        const PlotSeries& p = series[v];
+        if (!columns[c].onlyClass.empty() && !p.className.empty() && p.className != columns[c].onlyClass) return false;
+        for (double x : p.values[c]) {
+            if (std::isfinite(x)) return true;
+        }
+        return false;
+    };
     const size_t cols = columns.size() > 3 ? 2 : 1;
     const size_t rows = (columns.size() + cols - 1) / cols;
-    s += "set multiplot layout " + std::to_string(rows) + "," + std::to_string(cols) + " title " +
-         GnuplotString(title) + "\n";
-    s += "set grid\nset key outside right center\nset autoscale xfix\nset xlabel 'time (s)'\n";
+    // The panels leave the top of the figure to the title and the one
+    // legend, which is drawn last over the whole figure.
+    s += "set multiplot title " + GnuplotString(title) + "\n";
+    s += "set grid\nunset key\nset autoscale xfix\n";
+    const std::string timeLabel = GnuplotString(std::string("time (") + unit.name + ")");
+    s += "set xtics autofreq\nset mxtics\n";
+    const double span = std::isfinite(last) ? (last - first) / unit.seconds : 0;
+    if (span > 0) s += "set xtics " + Number(TickStep(span, kMaxTimeTicks / static_cast<int>(cols))) + "\n";
     for (size_t c = 0; c < columns.size(); ++c) {
         // A value that never changes gets a range around it, not gnuplot's
         // warning about an empty one.
         double low = std::numeric_limits<double>::infinity(), high = -low;
-        for (const PlotSeries& p : series) {
-            for (double v : p.values[c]) {
-                if (std::isfinite(v)) {
-                    low = std::min(low, v);
-                    high = std::max(high, v);
+        for (size_t v = 0; v < series.size(); ++v) {
+            if (!drawn(c, v)) continue;
+            for (double x : series[v].values[c]) {
+                if (std::isfinite(x)) {
+                    low = std::min(low, x);
+                    high = std::max(high, x);
                 }
             }
+        }
+        if (!std::isfinite(low)) {
+            low = 0;
+            high = 0;
         }
         if (low == high) {
             s += "set yrange [" + Number(low - 1) + ":" + Number(high + 1) + "]\n";
         } else {
             s += "set autoscale y\n";
         }
+        // Only the bottom row names the time axis: the others' labels would
+        // run into the titles below them.
+        s += c + cols >= columns.size() ? "set xlabel " + timeLabel + "\n" : "unset xlabel\n";
+        s += "set origin " + Number(static_cast<double>(c % cols) / cols) + "," +
+             Number(kPanelsTop * (1 - static_cast<double>(c / cols + 1) / rows)) + "\n";
+        s += "set size " + Number(1.0 / cols) + "," + Number(kPanelsTop / rows) + "\n";
         s += "set title " + GnuplotString(columns[c].title) + "\n";
         s += "set ylabel " + GnuplotString(columns[c].unit) + "\n";
-        s += "plot ";
+        std::string plot;
         for (size_t v = 0; v < series.size(); ++v) {
-            if (v > 0) s += ", ";
-            s += "$vessel" + std::to_string(v) + " using 1:" + std::to_string(c + 2) + " with lines lw 2 title " +
-                 GnuplotString(series[v].vessel);
+            if (!drawn(c, v)) continue;
+            plot += std::string(plot.empty() ? "plot " : ", ") + "$vessel" + std::to_string(v) + " using 1:" +
+                    std::to_string(c + 2) + " with lines lw 2 lc " + std::to_string(v + 1) + " notitle";
         }
-        s += "\n";
+        // A panel no vessel has a value for stays, empty, in its place.
+        s += plot.empty() ? "plot NaN notitle\n" : plot + "\n";
     }
-    s += "unset multiplot\nset output\n";
+    // The legend: one entry per series, in its colour, across the top (an
+    // empty plot of a line outside its range carries the entries).
+    s += "set origin 0,0\nset size 1,1\nunset title\nunset border\nunset tics\nunset grid\n"
+         "unset xlabel\nunset ylabel\nset xrange [0:1]\nset yrange [0:1]\n"
+         "set key horizontal center top at screen 0.5," + Number(kLegendTop) + "\nplot 2 notitle";
+    for (size_t v = 0; v < series.size(); ++v) {
+        s += ", keyentry with lines lw 2 lc " + std::to_string(v + 1) + " title " + GnuplotString(series[v].label);
+    }
+    s += "\nunset multiplot\nset output\n";
     return s;
 }
 
 int PlotMain(int argc, const char* const* argv) {
-    std::string trace, output, columnList = kDefaultColumns, title;
+    std::vector<std::string> traces;
+    std::string output, columnList = kDefaultColumns, title;
     std::vector<std::string> vessels;
     int width = kDefaultWidth, height = kDefaultHeight;
     CLI::App app{"korvan-sim plot: draw a trace of korvan-sim run --trace (or fly --trace) with gnuplot.",
                  "korvan-sim plot"};
-    app.add_option("TRACE", trace, "Trace file (CSV) of a run.")->type_name("TRACE.csv")->required();
+    app.add_option("TRACE", traces, "Trace files (CSV) of runs; several are drawn in one figure to compare them.")
+        ->type_name("TRACE.csv")
+        ->required();
     app.add_option("-o,--output", output, "Picture to write; .png or .svg.")->type_name("FILE")->required();
     app.add_option("--columns", columnList, "What to draw against time, one panel each.")
         ->type_name("LIST")
         ->capture_default_str();
     app.add_option("--vessel", vessels, "A vessel to draw (repeat for more; default: every vessel).")
         ->type_name("NAME");
-    app.add_option("--title", title, "Title above the panels (default: the trace's file name).")->type_name("TEXT");
+    std::string scriptCopy;
+    app.add_option("--gnuplot", scriptCopy, "Also write the gnuplot script, with the data it draws, to FILE.")
+        ->type_name("FILE");
+    app.add_option("--title", title, "Title above the panels (default: the traces' file names).")->type_name("TEXT");
     app.add_option("--width", width, "Picture width, pixels.")->capture_default_str()->check(CLI::Range(100, kMaxPictureSide));
     app.add_option("--height", height, "Picture height, pixels.")->capture_default_str()->check(CLI::Range(100, kMaxPictureSide));
-    std::string names;
-    for (const NamedColumn& n : kNamedColumns) names += std::string(names.empty() ? "" : ", ") + n.name + " (" + n.unit + ")";
-    app.footer("\nColumns: " + names +
-               ";\nany trace column (x, y, z, vx, vy, vz, ground, propellant_kg, empty_mass_kg);\n"
+    std::string named;
+    for (const NamedColumn& n : kNamedColumns) named += std::string(named.empty() ? "" : ", ") + n.name + " (" + n.unit + ")";
+    app.footer("\nColumns: " + named +
+               ";\nany trace column (x, y, z, vx, vy, vz, ground, propellant_kg, empty_mass_kg, altitude_m, "
+               "vspeed_m_s, lat_deg ...);\n"
                "anim:N, mesh:N, thruster:N, thrust-max:N for one value of the packed columns, N counting\n"
                "from 0 in the order the vessel's class created them (anim:0 is the first animation).\n"
                "Needs gnuplot (Debian's gnuplot-nox package).");
@@ -437,15 +555,40 @@ int PlotMain(int argc, const char* const* argv) {
     std::vector<PlotColumn> columns;
     std::string error, text;
     if (!ParsePlotColumns(columnList, columns, error)) return fail(error);
-    if (!ReadText(trace, text)) return fail("cannot read the trace " + trace);
     std::vector<PlotSeries> series;
-    if (!ReadTrace(text, trace, columns, vessels, series, error)) return fail(error);
+    std::string names;
+    for (const std::string& trace : traces) {
+        if (!ReadText(trace, text)) return fail("cannot read the trace " + trace);
+        std::vector<PlotSeries> read;
+        // With several traces a vessel need not be in each of them.
+        if (!ReadTrace(text, trace, columns, traces.size() == 1 ? vessels : std::vector<std::string>(), read, error)) {
+            return fail(error);
+        }
+        for (PlotSeries& p : read) {
+            const bool wanted = vessels.empty() || std::find(vessels.begin(), vessels.end(), p.vessel) != vessels.end();
+            if (!wanted) continue;
+            if (traces.size() > 1) p.label = p.vessel + " (" + trace + ")";
+            series.push_back(std::move(p));
+        }
+        names += (names.empty() ? "" : ", ") + trace;
+    }
+    for (const std::string& v : vessels) {
+        bool found = false;
+        for (const PlotSeries& p : series) found = found || p.vessel == v;
+        if (!found) return fail("no rows of vessel \"" + v + "\" in " + names);
+    }
     const std::string gnuplot = FindOnPath(kGnuplot);
     if (gnuplot.empty()) {
         return fail(std::string("gnuplot is not installed; install Debian's ") + kGnuplotPackage +
                     " package (apt-get install " + kGnuplotPackage + ")");
     }
-    const std::string script = GnuplotScript(columns, series, output, title.empty() ? trace : title, width, height);
+    const std::string script = GnuplotScript(columns, series, output, title.empty() ? names : title, width, height);
+    if (!scriptCopy.empty()) {
+        std::ofstream copy(scriptCopy, std::ios::binary | std::ios::trunc);
+        copy << script;
+        copy.close();
+        if (!copy) return fail("cannot write the gnuplot script " + scriptCopy);
+    }
     if (!RunGnuplot(gnuplot, script, error)) return fail(error);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(output, ec)) return fail("gnuplot wrote no picture " + output);

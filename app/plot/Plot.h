@@ -14,6 +14,11 @@ struct PlotColumn {
     std::string field;  // trace column read ("" with `speed`)
     int index = -1;     // packed columns (anim_states...): the value's index
     bool speed = false; // the length of (vx, vy, vz)
+    // Read instead of `field` from a trace without it (one written before
+    // the trace had flight data): "y" for the height in the flat world.
+    std::string fallback;
+    // Drawn only for vessels of this class (a part of the craft); "": all.
+    std::string onlyClass;
 };
 
 // Reads a column list ("height,speed,anim:7"). False with a message naming
@@ -24,6 +29,8 @@ bool ParsePlotColumns(const std::string& list, std::vector<PlotColumn>& columns,
 // (NaN where the vessel has no such value).
 struct PlotSeries {
     std::string vessel;
+    std::string className;  // "" when the trace does not say
+    std::string label;      // in the legend: the vessel, with its trace when several are drawn
     std::vector<double> time;
     std::vector<std::vector<double>> values;  // [column][row]
 };
@@ -34,7 +41,17 @@ struct PlotSeries {
 bool ReadTrace(const std::string& text, const std::string& fileName, const std::vector<PlotColumn>& columns,
                const std::vector<std::string>& vessels, std::vector<PlotSeries>& series, std::string& error);
 
-// The gnuplot script that draws the series into `output` (.png or .svg).
+// The unit the time axis is drawn in for a run of `seconds`: s, min or h,
+// with how many seconds one of it is.
+struct TimeUnit {
+    const char* name;
+    double seconds;
+};
+TimeUnit ChooseTimeUnit(double seconds);
+
+// The gnuplot script that draws the series into `output` (.png or .svg):
+// one panel per column, one legend for the figure, each vessel in the same
+// colour in every panel and only in the panels that concern it.
 std::string GnuplotScript(const std::vector<PlotColumn>& columns, const std::vector<PlotSeries>& series,
                           const std::string& output, const std::string& title, int width, int height);
 

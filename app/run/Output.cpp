@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Summary.h"
+
 namespace app {
 
 namespace {
@@ -43,6 +45,83 @@ void AppendCsvField(std::string& out, const std::string& text) {
 }
 
 const size_t kRememberedNumbers = 1024;  // a power of two (see PutNumber)
+// Room of a body's name.
+const size_t kBodyNameRoom = 32;
+// Simulation time within which a trace row counts as due, s.
+const double kTraceTimeMargin = 1e-9;
+const double kDegreesPerRadian = 180.0 / M_PI;
+
+// The trace's columns that hold one number. The flight-data columns are
+// written from this table, in its order, after the packed ones.
+enum class Numeric {
+    X, Y, Z, Vx, Vy, Vz, Ground, Propellant, EmptyMass,
+    Altitude, VerticalSpeed, HorizontalSpeed, Airspeed, Latitude, Longitude, Pitch, Bank, Heading,
+    SemiMajorAxis, Eccentricity, Inclination, Apoapsis, Periapsis, Period,
+};
+struct NumericColumn {
+    const char* name;
+    Numeric what;
+    bool flight;  // a flight-data column
+};
+const NumericColumn kNumericColumns[] = {
+    {"x", Numeric::X, false},
+    {"y", Numeric::Y, false},
+    {"z", Numeric::Z, false},
+    {"vx", Numeric::Vx, false},
+    {"vy", Numeric::Vy, false},
+    {"vz", Numeric::Vz, false},
+    {"ground", Numeric::Ground, false},
+    {"propellant_kg", Numeric::Propellant, false},
+    {"empty_mass_kg", Numeric::EmptyMass, false},
+    {"altitude_m", Numeric::Altitude, true},
+    {"vspeed_m_s", Numeric::VerticalSpeed, true},
+    {"hspeed_m_s", Numeric::HorizontalSpeed, true},
+    {"airspeed_m_s", Numeric::Airspeed, true},
+    {"lat_deg", Numeric::Latitude, true},
+    {"lon_deg", Numeric::Longitude, true},
+    {"pitch_deg", Numeric::Pitch, true},
+    {"bank_deg", Numeric::Bank, true},
+    {"heading_deg", Numeric::Heading, true},
+    {"sma_m", Numeric::SemiMajorAxis, true},
+    {"ecc", Numeric::Eccentricity, true},
+    {"inc_deg", Numeric::Inclination, true},
+    {"apoapsis_alt_m", Numeric::Apoapsis, true},
+    {"periapsis_alt_m", Numeric::Periapsis, true},
+    {"period_s", Numeric::Period, true},
+};
+const size_t kNumericColumnCount = sizeof kNumericColumns / sizeof kNumericColumns[0];
+
+// A column's value; false for one that means nothing for this vessel now (no
+// place on a globe in the flat world, no orbit on the ground).
+bool ReadNumeric(Numeric what, const sim::VesselInfo& info, const sim::FlightData& f, double& value) {
+    switch (what) {
+    case Numeric::X: value = info.pos.x; return true;
+    case Numeric::Y: value = info.pos.y; return true;
+    case Numeric::Z: value = info.pos.z; return true;
+    case Numeric::Vx: value = info.vel.x; return true;
+    case Numeric::Vy: value = info.vel.y; return true;
+    case Numeric::Vz: value = info.vel.z; return true;
+    case Numeric::Ground: value = info.groundContact ? 1 : 0; return true;
+    case Numeric::Propellant: value = info.propellantMass; return true;
+    case Numeric::EmptyMass: value = info.emptyMass; return true;
+    case Numeric::Altitude: value = f.altitude; return true;
+    case Numeric::VerticalSpeed: value = f.verticalSpeed; return true;
+    case Numeric::HorizontalSpeed: value = f.horizontalSpeed; return true;
+    case Numeric::Airspeed: value = f.airspeedMagnitude; return true;
+    case Numeric::Latitude: value = f.latitude * kDegreesPerRadian; return f.onGlobe;
+    case Numeric::Longitude: value = f.longitude * kDegreesPerRadian; return f.onGlobe;
+    case Numeric::Pitch: value = f.pitch * kDegreesPerRadian; return true;
+    case Numeric::Bank: value = f.bank * kDegreesPerRadian; return true;
+    case Numeric::Heading: value = f.heading * kDegreesPerRadian; return true;
+    case Numeric::SemiMajorAxis: value = f.semiMajorAxis; return f.hasOrbit;
+    case Numeric::Eccentricity: value = f.eccentricity; return f.hasOrbit;
+    case Numeric::Inclination: value = f.inclination * kDegreesPerRadian; return f.hasOrbit;
+    case Numeric::Apoapsis: value = f.apoapsisAltitude; return f.hasOrbit;
+    case Numeric::Periapsis: value = f.periapsisAltitude; return f.hasOrbit;
+    case Numeric::Period: value = f.period; return f.hasOrbit;
+    }
+    return false;
+}
 
 void WriteJson(platform::ReplacingFile& out, const nlohmann::json& object) {
     if (!out.IsOpen()) return;
@@ -108,13 +187,26 @@ std::string CsvField(const std::string& text) {
 }
 
 std::string TraceHeader() {
-    return "time,frame,vessel,x,y,z,vx,vy,vz,ground,propellant_kg,empty_mass_kg,anim_states,meshes_shown,"
-           "thruster_levels,thruster_max_n";
+    std::string header =
+        "time,frame,vessel,x,y,z,vx,vy,vz,ground,propellant_kg,empty_mass_kg,anim_states,meshes_shown,"
+        "thruster_levels,thruster_max_n,class,body";
+    for (const NumericColumn& c : kNumericColumns) {
+        if (c.flight) header += std::string(",") + c.name;
+    }
+    return header;
 }
 
-std::string TraceRow(double simTime, long frame, const sim::VesselInfo& info) {
+TraceValue ReadTraceColumn(const sim::VesselInfo& info, const sim::FlightData& flight, const std::string& column,
+                           double& value) {
+    for (const NumericColumn& c : kNumericColumns) {
+        if (column == c.name) return ReadNumeric(c.what, info, flight, value) ? TraceValue::Number : TraceValue::Empty;
+    }
+    return TraceValue::Unknown;
+}
+
+std::string TraceRow(double simTime, long frame, const sim::VesselInfo& info, const sim::FlightData& flight) {
     std::string row;
-    TraceRows().Append(row, simTime, frame, info);
+    TraceRows().Append(row, simTime, frame, info, flight);
     return row;
 }
 
@@ -138,10 +230,11 @@ void TraceRows::Start(double simTime, long frame) {
     frame_ = frame;
 }
 
-void TraceRows::Append(std::string& out, double simTime, long frame, const sim::VesselInfo& info) {
+void TraceRows::Append(std::string& out, double simTime, long frame, const sim::VesselInfo& info,
+                       const sim::FlightData& flight) {
     Start(simTime, frame);
     out += start_;
-    AppendState(out, info);
+    AppendState(out, info, flight);
 }
 
 namespace {
@@ -158,52 +251,73 @@ bool SameNumber(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0;
 // Equal in everything a trace row shows, bit for bit.
 bool SameRow(const sim::VesselInfo& a, const sim::VesselInfo& b) {
     return SameVec(a.pos, b.pos) && SameVec(a.vel, b.vel) && a.groundContact == b.groundContact &&
+           std::memcmp(a.rotation, b.rotation, sizeof a.rotation) == 0 &&
            SameNumber(a.propellantMass, b.propellantMass) && SameNumber(a.emptyMass, b.emptyMass) &&
            SameValues(a.animStates, b.animStates) && SameValues(a.thrusterLevel, b.thrusterLevel) &&
-           SameValues(a.thrusterMax, b.thrusterMax) && SameValues(a.meshVisible, b.meshVisible) && a.name == b.name;
+           SameValues(a.thrusterMax, b.thrusterMax) && SameValues(a.meshVisible, b.meshVisible) && a.name == b.name &&
+           a.className == b.className;
 }
 
 }  // namespace
 
-void TraceRows::Append(std::string& out, double simTime, long frame, const sim::VesselInfo& info, size_t place) {
+bool TraceRows::Unchanged(const sim::VesselInfo& info, size_t place) const {
+    return place < places_.size() && !places_[place].state.empty() && info.body.empty() &&
+           SameRow(places_[place].info, info);
+}
+
+void TraceRows::Repeat(std::string& out, double simTime, long frame, size_t place) {
+    Start(simTime, frame);
+    out += start_;
+    out += places_[place].state;
+}
+
+void TraceRows::Append(std::string& out, double simTime, long frame, const sim::VesselInfo& info,
+                       const sim::FlightData& flight, size_t place) {
     Start(simTime, frame);
     out += start_;
     if (place >= places_.size()) places_.resize(place + 1);
     Remembered& r = places_[place];
-    if (r.state.empty() || !SameRow(r.info, info)) {
-        r.info.name = info.name;
-        r.info.pos = info.pos;
-        r.info.vel = info.vel;
-        r.info.groundContact = info.groundContact;
-        r.info.propellantMass = info.propellantMass;
-        r.info.emptyMass = info.emptyMass;
-        r.info.animStates = info.animStates;
-        r.info.meshVisible = info.meshVisible;
-        r.info.thrusterLevel = info.thrusterLevel;
-        r.info.thrusterMax = info.thrusterMax;
-        r.state.clear();
-        AppendState(r.state, info);
-    }
+    r.info.name = info.name;
+    r.info.className = info.className;
+    r.info.body = info.body;
+    r.info.pos = info.pos;
+    r.info.vel = info.vel;
+    std::memcpy(r.info.rotation, info.rotation, sizeof r.info.rotation);
+    r.info.groundContact = info.groundContact;
+    r.info.propellantMass = info.propellantMass;
+    r.info.emptyMass = info.emptyMass;
+    r.info.animStates = info.animStates;
+    r.info.meshVisible = info.meshVisible;
+    r.info.thrusterLevel = info.thrusterLevel;
+    r.info.thrusterMax = info.thrusterMax;
+    r.state.clear();
+    AppendState(r.state, info, flight);
     out += r.state;
 }
 
-void TraceRows::AppendState(std::string& out, const sim::VesselInfo& info) {
+char* TraceRows::PutText(char* at, const std::string& text) {
+    bool quote = false;
+    for (char c : text) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
+    if (quote) *at++ = '"';
+    for (char c : text) {
+        if (c == '"') *at++ = '"';
+        *at++ = c;
+    }
+    if (quote) *at++ = '"';
+    return at;
+}
+
+void TraceRows::AppendState(std::string& out, const sim::VesselInfo& info, const sim::FlightData& flight) {
     // The row is written in place into room for its longest form, then cut.
-    const size_t numbers = 8 + info.animStates.size() + info.thrusterLevel.size() + info.thrusterMax.size();
-    const size_t room = 2 * info.name.size() + 2 + numbers * (kNumberText + 1) + 2 * info.meshVisible.size() + 8;
+    const size_t numbers = 8 + kNumericColumnCount + info.animStates.size() + info.thrusterLevel.size() +
+                           info.thrusterMax.size();
+    const size_t room = 2 * (info.name.size() + info.className.size()) + 6 + numbers * (kNumberText + 1) +
+                        2 * info.meshVisible.size() + 8 + kBodyNameRoom;
     const size_t begin = out.size();
     out.resize(begin + room);
     char* p = &out[begin];
 
-    const std::string& name = info.name;
-    bool quote = false;
-    for (char c : name) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
-    if (quote) *p++ = '"';
-    for (char c : name) {
-        if (c == '"') *p++ = '"';
-        *p++ = c;
-    }
-    if (quote) *p++ = '"';
+    p = PutText(p, info.name);
 
     for (double v : {info.pos.x, info.pos.y, info.pos.z, info.vel.x, info.vel.y, info.vel.z}) {
         *p++ = ',';
@@ -230,6 +344,22 @@ void TraceRows::AppendState(std::string& out, const sim::VesselInfo& info) {
     }
     packed(info.thrusterLevel);
     packed(info.thrusterMax);
+    *p++ = ',';
+    p = PutText(p, info.className);
+    // Flight data; a field that means nothing here (no place on a globe in
+    // the flat world, no orbit on the ground) stays empty.
+    *p++ = ',';
+    const size_t bodyLength = std::strlen(flight.body);
+    if (bodyLength < kBodyNameRoom) {
+        std::memcpy(p, flight.body, bodyLength);
+        p += bodyLength;
+    }
+    for (const NumericColumn& c : kNumericColumns) {
+        if (!c.flight) continue;
+        *p++ = ',';
+        double value = 0;
+        if (ReadNumeric(c.what, info, flight, value)) p = PutNumber(p, value);
+    }
     out.resize(static_cast<size_t>(p - out.data()));
 }
 
@@ -291,13 +421,50 @@ void Output::Error(const std::string& message, double simTime, long frame) {
     WriteJson(events_, object);
 }
 
+bool ParseTraceEvery(const std::string& text, TraceEvery& every, std::string& error) {
+    every = TraceEvery();
+    const std::string bad = "--trace-every: \"" + text +
+                            "\" is neither a number of frames (e.g. 10) nor of seconds (e.g. 0.5s)";
+    if (!text.empty() && text.back() == 's') {
+        double seconds = 0;
+        if (!ParseNumber(text.substr(0, text.size() - 1), seconds) || !(seconds > 0)) {
+            error = bad;
+            return false;
+        }
+        every.frames = 0;
+        every.seconds = seconds;
+        return true;
+    }
+    long frames = 0;
+    if (!ParseInteger(text, frames) || frames < 1) {
+        error = bad;
+        return false;
+    }
+    every.frames = frames;
+    return true;
+}
+
 void Output::Trace(const sim::Simulation& sim) {
     if (!trace_.IsOpen()) return;
+    const double t = sim.SimTime();
+    if (traceEvery_.seconds > 0) {
+        // Due times are whole multiples of the interval, so rounding of the
+        // step does not make the rows drift.
+        if (t < nextTraceTime_ - kTraceTimeMargin) return;
+        nextTraceTime_ = (std::floor(t / traceEvery_.seconds + kTraceTimeMargin) + 1) * traceEvery_.seconds;
+    } else if (traceEvery_.frames > 1 && sim.Frame() % traceEvery_.frames != 0) {
+        return;
+    }
     traceText_.clear();
     const size_t count = sim.VesselCount();
     for (size_t i = 0; i < count; ++i) {
         if (!sim.InfoAt(i, traceInfo_)) continue;
-        traceRows_.Append(traceText_, sim.SimTime(), sim.Frame(), traceInfo_, i);
+        if (traceRows_.Unchanged(traceInfo_, i)) {
+            traceRows_.Repeat(traceText_, t, sim.Frame(), i);
+        } else {
+            sim.FlightAt(i, traceFlight_);
+            traceRows_.Append(traceText_, t, sim.Frame(), traceInfo_, traceFlight_, i);
+        }
         traceText_ += '\n';
     }
     trace_.Write(traceText_);
@@ -305,16 +472,7 @@ void Output::Trace(const sim::Simulation& sim) {
 
 void Output::FinalState(const sim::Simulation& sim) {
     if (quiet_) return;
-    sim::VesselInfo v;
-    for (const std::string& name : sim.VesselNames()) {
-        if (!sim.Info(name, v)) continue;
-        const double speed = std::sqrt(v.vel.x * v.vel.x + v.vel.y * v.vel.y + v.vel.z * v.vel.z);
-        char line[256];
-        std::snprintf(line, sizeof line, "%s at (%.2f, %.2f, %.2f) m, %.2f m/s, empty mass %.0f kg, propellant %.0f kg",
-                      v.groundContact ? "on the ground" : "flying", v.pos.x, v.pos.y, v.pos.z, speed, v.emptyMass,
-                      v.propellantMass);
-        std::cout << Time(sim.SimTime()) << ' ' << name << " (" << v.className << "): " << line << '\n';
-    }
+    for (const std::string& line : RunSummary(sim)) std::cout << Time(sim.SimTime()) << ' ' << line << '\n';
 }
 
 void Output::Summary(int expectations, int failed) {

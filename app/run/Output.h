@@ -22,8 +22,17 @@ std::string CsvField(const std::string& text);
 
 // The trace's header row (without line end).
 std::string TraceHeader();
-// One trace row (without line end) for a vessel's state.
-std::string TraceRow(double simTime, long frame, const sim::VesselInfo& info);
+// The value of a trace column that holds one number ("altitude_m", "vy"...).
+enum class TraceValue {
+    Number,   // `value` holds it
+    Empty,    // the column means nothing for this vessel now (its field is empty)
+    Unknown,  // no such column
+};
+TraceValue ReadTraceColumn(const sim::VesselInfo& info, const sim::FlightData& flight, const std::string& column,
+                           double& value);
+
+// One trace row (without line end) for a vessel's state and flight data.
+std::string TraceRow(double simTime, long frame, const sim::VesselInfo& info, const sim::FlightData& flight);
 
 // Writes trace rows into a text that keeps its room. Most numbers of a trace
 // repeat from frame to frame (thrust limits, levels, the states of parts at
@@ -33,11 +42,19 @@ class TraceRows {
 public:
     TraceRows();
     // Appends the row of TraceRow to out.
-    void Append(std::string& out, double simTime, long frame, const sim::VesselInfo& info);
-    // The same for the vessel at a place of the vessel list: when its state
-    // is what it was at the last row of that place, the rest of that row is
-    // copied (a resting vessel's row changes only in time and frame).
-    void Append(std::string& out, double simTime, long frame, const sim::VesselInfo& info, size_t place);
+    void Append(std::string& out, double simTime, long frame, const sim::VesselInfo& info,
+                const sim::FlightData& flight);
+    // The same for the vessel at a place of the vessel list, remembered for
+    // Repeat.
+    void Append(std::string& out, double simTime, long frame, const sim::VesselInfo& info,
+                const sim::FlightData& flight, size_t place);
+    // True when the vessel at `place` shows what the last row of that place
+    // showed, so that Repeat writes its row (a vessel standing still in the
+    // flat world changes only in time and frame). A vessel at a body never
+    // repeats: its place on the body changes with time alone.
+    bool Unchanged(const sim::VesselInfo& info, size_t place) const;
+    // Appends the last row of `place` with a new time and frame.
+    void Repeat(std::string& out, double simTime, long frame, size_t place);
 
 private:
     static const size_t kNumberText = 32;  // room of one number's text
@@ -58,10 +75,12 @@ private:
         return at + n.length;
     }
     static void Format(Number& n, double value, uint64_t bits);
+    // Writes a text as a CSV field at `at` (room: twice its length and two).
+    static char* PutText(char* at, const std::string& text);
 
     void Start(double simTime, long frame);
     // Appends the row after time and frame.
-    void AppendState(std::string& out, const sim::VesselInfo& info);
+    void AppendState(std::string& out, const sim::VesselInfo& info, const sim::FlightData& flight);
 
     struct Remembered {
         sim::VesselInfo info;
@@ -75,6 +94,16 @@ private:
     std::string start_;
 };
 
+// How often the trace writes its rows: every frame, every N frames or every
+// S seconds of simulation time (the first frame always).
+struct TraceEvery {
+    long frames = 1;     // 0 when seconds are given
+    double seconds = 0;  // s; 0 when frames are given
+};
+// Reads "N" (frames, a whole number of at least 1) or "Ss" (seconds of
+// simulation time, e.g. "0.5s"). False with a message naming the text.
+bool ParseTraceEvery(const std::string& text, TraceEvery& every, std::string& error);
+
 class Output {
 public:
     explicit Output(bool quiet) : quiet_(quiet) {}
@@ -87,6 +116,7 @@ public:
     // anything fails, files of those names stay as they were.
     bool OpenEvents(const std::string& path, std::string& error);
     bool OpenTrace(const std::string& path, std::string& error);
+    void SetTraceEvery(const TraceEvery& every) { traceEvery_ = every; }
     // Puts the event and trace files in place. False with a message for each
     // that could not be written (its old file is left as it was).
     bool Finish(std::string& error);
@@ -98,7 +128,7 @@ public:
                       long frame);
     // An error that ends the run.
     void Error(const std::string& message, double simTime, long frame);
-    // One row per vessel for the frame just run.
+    // One row per vessel for the frame just run, when the trace is due.
     void Trace(const sim::Simulation& sim);
     // Where each vessel stands at the end of the run, one line each.
     void FinalState(const sim::Simulation& sim);
@@ -112,6 +142,9 @@ private:
     platform::ReplacingFile trace_;
     // Reused by every frame of the trace.
     sim::VesselInfo traceInfo_;
+    sim::FlightData traceFlight_;
+    TraceEvery traceEvery_;
+    double nextTraceTime_ = 0;  // s, with traceEvery_.seconds
     TraceRows traceRows_;
     std::string traceText_;
 };

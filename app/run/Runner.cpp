@@ -80,12 +80,23 @@ int Run(const RunOptions& options) {
                   << kDefaultRunSeconds << " s of simulation time with no commands.\n";
     }
     std::vector<Command> commands;
+    Condition until;
+    if (!options.until.empty() && !ParseCondition(options.until, until, error)) {
+        return fail("--until: " + error, 0, 0);
+    }
     if (!LoadScript(options, startDir, commands, error) || !session.Open(options, error)) return fail(error, 0, 0);
     sim::Simulation* sim = &session.Sim();
     sim::Error err;
     RunContext& ctx = session.Context();
     int expectations = 0, failed = 0;
-    if (options.script.empty() && !RunFor(ctx, kDefaultRunSeconds, error)) {
+    if (!options.until.empty()) {
+        if (!sim->Exists(until.vessel)) return fail("--until: no vessel named \"" + until.vessel + "\"", 0, 0);
+        ctx.stopWhen = until;
+        ctx.stopWhenSet = true;
+        double value = 0;
+        ctx.stopped = QuantityValue(*sim, until.quantity, until.vessel, value, error) && Holds(until, value);
+    }
+    if (options.script.empty() && options.until.empty() && !RunFor(ctx, kDefaultRunSeconds, error)) {
         return fail(error, sim->SimTime(), sim->Frame());
     }
     // One command: an expectation reports, anything else acts. False (with
@@ -102,22 +113,45 @@ int Run(const RunOptions& options) {
             return true;
         }
         if (ExecuteCommand(command, ctx, error)) return true;
+        if (!ctx.timedOut.empty()) {
+            // A condition that never came is a failed check, not a broken script.
+            if (ctx.timedOutByOption) {
+                output.Error(ctx.timedOut, sim->SimTime(), sim->Frame());
+            } else {
+                output.ExpectFailed(command, command.args[0].text, ctx.timedOut, sim->SimTime(), sim->Frame());
+            }
+            output.FinalState(*sim);
+            // The trace and events so far are kept: they show what came instead.
+            if (!output.Finish(error)) output.Error(error, sim->SimTime(), sim->Frame());
+            status = kExitExpectFailed;
+            return false;
+        }
         ScriptError scriptError{command.file, command.line, command.name + ": " + error};
         status = fail(scriptError.Format(), sim->SimTime(), sim->Frame());
         return false;
     };
     for (const Command& command : commands) {
+        if (ctx.stopped) break;
         if (!perform(command)) return status;
     }
     if (options.script == "-") {
         int lineNo = 0;
         std::vector<Command> line;
-        while (NextStdinCommand(lineNo, line, error)) {
+        while (!ctx.stopped && NextStdinCommand(lineNo, line, error)) {
             for (const Command& command : line) {
+                if (ctx.stopped) break;
                 if (!perform(command)) return status;
             }
         }
         if (!error.empty()) return fail(error, sim->SimTime(), sim->Frame());
+    }
+    // --until: frames run on until it holds, its timeout counted from the start.
+    if (ctx.stopWhenSet && !ctx.stopped && !RunUntilHolds(ctx, until, 0, error)) {
+        if (ctx.timedOut.empty()) return fail(error, sim->SimTime(), sim->Frame());
+        output.Error(ctx.timedOutByOption ? ctx.timedOut : "--until " + ctx.timedOut, sim->SimTime(), sim->Frame());
+        output.FinalState(*sim);
+        if (!output.Finish(error)) output.Error(error, sim->SimTime(), sim->Frame());
+        return kExitExpectFailed;
     }
 
     if (!options.save.empty() && !sim->SaveScenarioFile(FromStartDir(startDir, options.save), err)) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Condition.h"
 #include "Script.h"
 #include "Simulation.h"
 
@@ -33,6 +34,8 @@ struct RunOptions {
     std::string trace;       // CSV, one row per vessel per frame
     std::string events;      // JSON lines, one object per event
     bool quiet = false;      // no event lines on standard output
+    std::string until;       // the run ends once this condition holds
+    std::string traceEvery;  // "N" frames or "Ss" seconds between trace rows; empty: every frame
 };
 
 // Simulation time run when no script is given, s.
@@ -50,6 +53,14 @@ struct RunContext {
     std::string startDir;  // absolute: where the runner was started
     bool keyPressed = false;
     int lastKeyResult = 0;  // result of the last key-down event
+    // run --until: checked after every frame; once it holds the run stops.
+    bool stopWhenSet = false;
+    Condition stopWhen;
+    bool stopped = false;
+    // An `until` (or, with timedOutByOption, run --until) that timed out:
+    // the run fails (exit status 1) with this.
+    std::string timedOut;
+    bool timedOutByOption = false;
 };
 
 // Outcome of one expectation.
@@ -64,6 +75,11 @@ struct ExpectResult {
 bool StepFrame(RunContext& ctx, std::string& error);
 // Frames until `seconds` of simulation time have passed; false as StepFrame.
 bool RunFor(RunContext& ctx, double seconds, std::string& error);
+
+// Frames until the condition holds; false with `error` when it cannot be
+// read (unknown vessel, no value) or, with ctx.timedOut set too, when its
+// timeout passed first. True also when run --until stopped the run.
+bool RunUntilHolds(RunContext& ctx, const Condition& condition, double start, std::string& error);
 
 // Carries out an action command. False with `error` when it cannot be done
 // (unknown vessel, no input box, unwritable file...): the run stops there.

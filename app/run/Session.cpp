@@ -101,6 +101,9 @@ bool RootFolder::MakeTemporary(std::string& dir, std::string& error) {
 
 bool Session::Open(const RunOptions& options, std::string& error) {
     std::string scenarioText, scenarioName;
+    TraceEvery every;
+    if (!options.traceEvery.empty() && !ParseTraceEvery(options.traceEvery, every, error)) return false;
+    output_.SetTraceEvery(every);
     if (!LoadScenarioText(options, startDir_, scenarioText, scenarioName, error) ||
         !output_.OpenEvents(FromStartDir(startDir_, options.events), error) ||
         !output_.OpenTrace(FromStartDir(startDir_, options.trace), error)) {
@@ -132,7 +135,7 @@ bool Session::Open(const RunOptions& options, std::string& error) {
         return false;
     }
     output_.Trace(*sim_);
-    ctx_.emplace(RunContext{*sim_, output_, startDir_});
+    ctx_.emplace(RunContext{*sim_, output_, startDir_, false, 0, false, Condition(), false, std::string(), false});
     return true;
 }
 

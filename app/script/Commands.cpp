@@ -84,17 +84,66 @@ bool StepFrame(RunContext& ctx, std::string& error) {
     }
     ctx.sim.Step();
     ctx.output.Trace(ctx.sim);
+    if (ctx.stopWhenSet) {
+        double value = 0;
+        std::string why;
+        if (!QuantityValue(ctx.sim, ctx.stopWhen.quantity, ctx.stopWhen.vessel, value, why)) {
+            error = "--until " + ctx.stopWhen.text + ": " + why;
+            return false;
+        }
+        ctx.stopped = Holds(ctx.stopWhen, value);
+        if (!ctx.stopped && ctx.sim.SimTime() + kTimeMargin >= ctx.stopWhen.timeout) {
+            char text[160];
+            std::snprintf(text, sizeof text, " did not hold within %g s of simulation time (%s(%s) = %.9g at t=%.2f)",
+                          ctx.stopWhen.timeout, ctx.stopWhen.quantity.c_str(), ctx.stopWhen.vessel.c_str(), value,
+                          ctx.sim.SimTime());
+            error = "--until " + ctx.stopWhen.text + text;
+            ctx.timedOut = error;
+            ctx.timedOutByOption = true;
+            return false;
+        }
+    }
     return true;
 }
 
 bool RunFor(RunContext& ctx, double seconds, std::string& error) {
     // The margin keeps rounding in the summed steps from adding a frame.
     const double end = ctx.sim.SimTime() + seconds;
-    while (ctx.sim.SimTime() + kTimeMargin < end) {
+    while (ctx.sim.SimTime() + kTimeMargin < end && !ctx.stopped) {
         if (!StepFrame(ctx, error)) return false;
     }
     return true;
 }
+
+bool RunUntilHolds(RunContext& ctx, const Condition& condition, double start, std::string& error) {
+    for (;;) {
+        double value = 0;
+        if (!QuantityValue(ctx.sim, condition.quantity, condition.vessel, value, error)) return false;
+        if (Holds(condition, value) || ctx.stopped) return true;
+        if (ctx.sim.SimTime() - start + kTimeMargin >= condition.timeout) {
+            char text[160];
+            std::snprintf(text, sizeof text, " did not hold within %g s of simulation time (%s(%s) = %.9g at t=%.2f)",
+                          condition.timeout, condition.quantity.c_str(), condition.vessel.c_str(), value,
+                          ctx.sim.SimTime());
+            error = condition.text + text;
+            ctx.timedOut = error;
+            return false;
+        }
+        if (!StepFrame(ctx, error)) return false;
+    }
+}
+
+namespace {
+
+bool RunUntil(const Command& c, RunContext& ctx, std::string& error) {
+    Condition condition;
+    if (!ParseCondition(c.args[0].text, condition, error)) return false;
+    // The host's name for the vessel must be exact, as everywhere in scripts.
+    if (!NeedVessels(ctx, {&condition.vessel}, error)) return false;
+    return RunUntilHolds(ctx, condition, ctx.sim.SimTime(), error);
+}
+
+}  // namespace
 
 bool ExecuteCommand(const Command& c, RunContext& ctx, std::string& error) {
     sim::Simulation& sim = ctx.sim;
@@ -106,7 +155,7 @@ bool ExecuteCommand(const Command& c, RunContext& ctx, std::string& error) {
         return true;
     case Op::Step: {
         const long frames = a.empty() ? 1 : a[0].integer;
-        for (long i = 0; i < frames; ++i) {
+        for (long i = 0; i < frames && !ctx.stopped; ++i) {
             if (!StepFrame(ctx, error)) return false;
         }
         return true;
@@ -166,6 +215,8 @@ bool ExecuteCommand(const Command& c, RunContext& ctx, std::string& error) {
         return RemovePath(RootPath(a[0].text), error);
     case Op::FileMkdir:
         return MakeFolder(RootPath(a[0].text), error);
+    case Op::Until:
+        return RunUntil(c, ctx, error);
     case Op::ExpectHud:
     case Op::ExpectHudAt:
     case Op::ExpectDebug:
@@ -190,6 +241,7 @@ bool ExecuteCommand(const Command& c, RunContext& ctx, std::string& error) {
     case Op::ExpectOffset:
     case Op::ExpectVelocity:
     case Op::ExpectRecord:
+    case Op::ExpectValue:
         error = c.name + " is an expectation, not an action";
         return false;
     }

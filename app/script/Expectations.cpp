@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Condition.h"
 #include "CrewHandover.h"
 #include "Output.h"
 #include "Runner.h"
@@ -288,6 +289,13 @@ ExpectResult CheckExpectation(const Command& c, RunContext& ctx) {
         return CheckRelative(c, ctx);
     case Op::ExpectRecord:
         return CheckRecord(c);
+    case Op::ExpectValue: {
+        double value = 0;
+        std::string why;
+        const std::string expected = a[1].text + "(" + a[0].text + ") = " + Num(a[2].number) + Tol(c);
+        if (!QuantityValue(sim, a[1].text, a[0].text, value, why)) return Result(false, expected, why);
+        return Result(Near(value, a[2].number, c.tolerance), expected, Num(value));
+    }
     case Op::Dt:
     case Op::Step:
     case Op::Run:
@@ -309,6 +317,7 @@ ExpectResult CheckExpectation(const Command& c, RunContext& ctx) {
     case Op::FileWrite:
     case Op::FileRemove:
     case Op::FileMkdir:
+    case Op::Until:
         break;
     }
     return Result(false, c.name, "an action, not an expectation");

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Condition.h"
 #include "OrbiterAPI.h"
 
 namespace app {
@@ -27,6 +28,8 @@ enum class ArgKind {
     Group,        // a thruster group name
     Choice,       // one word of `choices`, written "a|b|c"
     RecordValue,  // a text for the record's text fields, else a number
+    Condition,    // QUANTITY(VESSEL) OP NUMBER [timeout S], the rest of the line
+    Quantity,     // a quantity of a condition or a trace column
 };
 
 struct ArgForm {
@@ -79,6 +82,7 @@ const std::vector<CommandForm>& Commands() {
         {"file write", Op::FileWrite, {kPath, {ArgKind::Text, "\"TEXT\"", nullptr}}, 2, false},
         {"file remove", Op::FileRemove, {kPath}, 1, false},
         {"file mkdir", Op::FileMkdir, {kPath}, 1, false},
+        {"until", Op::Until, {{ArgKind::Condition, "QUANTITY(VESSEL) OP NUMBER [timeout S]", nullptr}}, 1, false},
         {"expect hud", Op::ExpectHud, {{ArgKind::Text, "\"TEXT\"", nullptr}}, 1, false},
         {"expect hud-at", Op::ExpectHudAt, {{ArgKind::Integer, "X", nullptr}, {ArgKind::Integer, "Y", nullptr}}, 2,
          true},
@@ -123,6 +127,8 @@ const std::vector<CommandForm>& Commands() {
          {kPath,
           {ArgKind::Choice, "FIELD", "name|mesh|age|pulse|value|weight|reserved|ejected"},
           {ArgKind::RecordValue, "VALUE", nullptr}},
+         3, true},
+        {"expect value", Op::ExpectValue, {kVessel, {ArgKind::Quantity, "QUANTITY", nullptr}, {ArgKind::Number, "VALUE", nullptr}},
          3, true},
     };
     return table;
@@ -258,6 +264,17 @@ bool CheckArg(const ArgForm& form, const Token& token, const std::string& previo
             return false;
         }
         return true;
+    case ArgKind::Condition: {
+        Condition condition;
+        return ParseCondition(token.text, condition, error);
+    }
+    case ArgKind::Quantity:
+        if (!IsQuantity(token.text)) {
+            error = "unknown quantity \"" + token.text +
+                    "\" (altitude, vy, speed, crew... or a trace column such as x or altitude_m)";
+            return false;
+        }
+        return true;
     case ArgKind::RecordValue:
         if (IsRecordTextField(previous)) return true;
         if (!ParseNumber(token.text, arg.number)) {
@@ -297,6 +314,12 @@ bool ParseLine(const std::vector<Token>& tokens, Command& command, std::string& 
     command.name = form->name;
 
     std::vector<Token> args(tokens.begin() + static_cast<long>(used), tokens.end());
+    // A condition is the rest of the line, blanks and all.
+    if (form->op == Op::Until && !args.empty()) {
+        Token whole;
+        for (const Token& t : args) whole.text += (whole.text.empty() ? "" : " ") + t.text;
+        args.assign(1, whole);
+    }
     if (form->tolerance && !args.empty() && !args.back().quoted && args.back().text.compare(0, 4, "tol=") == 0) {
         const std::string value = args.back().text.substr(4);
         if (!ParseNumber(value, command.tolerance) || command.tolerance < 0) {

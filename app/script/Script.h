@@ -41,6 +41,7 @@ enum class Op {
     FileWrite,
     FileRemove,
     FileMkdir,
+    Until,
     ExpectHud,
     ExpectHudAt,
     ExpectDebug,
@@ -65,6 +66,7 @@ enum class Op {
     ExpectOffset,
     ExpectVelocity,
     ExpectRecord,
+    ExpectValue,
 };
 
 // One checked argument. `text` always holds the argument as written; the

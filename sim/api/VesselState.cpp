@@ -17,21 +17,10 @@ bool VESSEL::GroundContact() const {
 
 // In the flat world the local horizon frame is the global frame: y is up.
 // Over a body: x east, y up, z north of the body's own turning frame, and
-// the air turns with the ground.
+// the air turns with the ground (FlightData.cpp).
 void VESSEL::GetHorizonAirspeedVector(VECTOR3& out) const {
     VesselRec* v = Record();
-    sim::World* w = sim::g_currentWorld;
-    if (!v || !w) {
-        out = sim::Zero3();
-        return;
-    }
-    if (v->body < 0) {
-        out = v->motion.vel;
-        return;
-    }
-    const sim::BodyState& b = w->Body(v->body);
-    const VECTOR3 air = v->motion.vel - sim::GroundVelocity(b, v->motion.pos);
-    out = sim::HorizonVector(sim::GlobalToTurning(b, v->motion.pos), sim::GlobalToTurning(b, air));
+    out = v ? sim::HorizonAirspeed(*v) : sim::Zero3();
 }
 
 void VESSEL::GetStatus(VESSELSTATUS& status) const {

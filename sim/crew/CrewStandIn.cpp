@@ -196,6 +196,6 @@ void StandInExit(VESSEL* v) { delete v; }
 
 }  // namespace
 
-VesselClass CrewStandInClass() { return VesselClass{StandInInit, StandInExit}; }
+VesselClass CrewStandInClass() { return VesselClass{StandInInit, StandInExit, false}; }
 
 }  // namespace sim

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "Output.h"
 #include "Runner.h"
@@ -54,19 +56,38 @@ TEST(Trace, RowsMatchTheHeaderAndPackListsInIndexOrder) {
     info.meshVisible = {true, false, false};
     info.thrusterLevel = {0, 1};
     info.thrusterMax = {1e-16, 50000};
-    const std::string row = TraceRow(0.04, 2, info);
+    info.className = "KORVAN3";
+    // Flat world: no place on a globe, no orbit (empty fields).
+    sim::FlightData flight;
+    flight.altitude = 2.5;
+    flight.verticalSpeed = -0.25;
+    flight.airspeedMagnitude = 0.25;
+    flight.heading = M_PI / 2;
+    const std::string row = TraceRow(0.04, 2, info, flight);
     EXPECT_EQ(row,
               "0.04,2,KV1,1,2.5,-3,0,-0.25,0,1,9999.5,8000,"
-              "0.5;1,1;0;0,0;1,1e-16;50000");
+              "0.5;1,1;0;0,0;1,1e-16;50000,KORVAN3,,2.5,-0.25,0,0.25,,,0,0,90,,,,,,");
     auto columns = [](const std::string& s) { return std::count(s.begin(), s.end(), ',') + 1; };
     EXPECT_EQ(columns(row), columns(TraceHeader()));
 
+    // About a body: its name, the place and the orbit, angles in degrees.
+    flight.body = "Moon";
+    flight.onGlobe = true;
+    flight.latitude = -M_PI / 4;
+    flight.hasOrbit = true;
+    flight.eccentricity = 0.5;
+    flight.inclination = M_PI;
+    flight.apoapsisAltitude = std::numeric_limits<double>::infinity();
+    const std::string atBody = TraceRow(0, 0, info, flight);
+    EXPECT_NE(atBody.find(",KORVAN3,Moon,2.5,-0.25,0,0.25,-45,0,0,0,90,0,0.5,180,inf,0,0"), std::string::npos)
+        << atBody;
+
     sim::VesselInfo bare;
     bare.name = "Plain, \"odd\" name";
-    const std::string bareRow = TraceRow(0, 0, bare);
+    const std::string bareRow = TraceRow(0, 0, bare, sim::FlightData());
     EXPECT_NE(bareRow.find(",\"Plain, \"\"odd\"\" name\","), std::string::npos) << bareRow;
     // A vessel without animations, meshes or thrusters has empty packed fields.
-    EXPECT_EQ(bareRow.substr(bareRow.size() - 4), ",,,,");
+    EXPECT_NE(bareRow.find(",,,,,,0,0,0,0,"), std::string::npos) << bareRow;
 }
 
 // The writer remembers each place's last row and number texts: any change
@@ -93,16 +114,57 @@ TEST(Trace, RememberedRowsFollowEveryChange) {
         {"animation", [](sim::VesselInfo& i) { i.animStates.push_back(0); }},
         {"mesh", [](sim::VesselInfo& i) { i.meshVisible[1] = true; }},
         {"vessel", [](sim::VesselInfo& i) { i.name = "KV2"; }},
+        {"attitude", [](sim::VesselInfo& i) { i.rotation[1] = 1e-9; }},
+        {"class", [](sim::VesselInfo& i) { i.className = "UMmu"; }},
     };
     TraceRows rows;
     std::string text;
     long frame = 0;
+    sim::FlightData flight;
     for (const Change& c : changes) {
+        const sim::VesselInfo before = info;
         c.apply(info);
         ++frame;
         text.clear();
-        rows.Append(text, 0.02 * frame, frame, info, 0);
-        EXPECT_EQ(text, TraceRow(0.02 * frame, frame, info)) << c.what;
+        // The flight data follow the state: a changed state is a new row.
+        flight.altitude = info.pos.y;
+        const bool same = rows.Unchanged(info, 0);
+        EXPECT_EQ(same, frame > 1 && std::string(c.what) == "nothing") << c.what;
+        if (same) {
+            rows.Repeat(text, 0.02 * frame, frame, 0);
+        } else {
+            rows.Append(text, 0.02 * frame, frame, info, flight, 0);
+        }
+        EXPECT_EQ(text, TraceRow(0.02 * frame, frame, info, flight)) << c.what;
+    }
+    // A vessel at a body turns with time alone: never repeated.
+    info.body = "Earth";
+    text.clear();
+    rows.Append(text, 1, 100, info, flight, 0);
+    EXPECT_FALSE(rows.Unchanged(info, 0));
+}
+
+TEST(Trace, EveryTakesFramesOrSeconds) {
+    const struct {
+        const char* text;
+        bool ok;
+        long frames;
+        double seconds;
+    } cases[] = {
+        {"10", true, 10, 0}, {"1", true, 1, 0},     {"0.5s", true, 0, 0.5}, {"2s", true, 0, 2},
+        {"0", false, 0, 0},  {"-3", false, 0, 0},   {"0s", false, 0, 0},    {"s", false, 0, 0},
+        {"1.5", false, 0, 0}, {"ten", false, 0, 0}, {"", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TraceEvery every;
+        std::string error;
+        EXPECT_EQ(ParseTraceEvery(c.text, every, error), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(every.frames, c.frames) << c.text;
+            EXPECT_EQ(every.seconds, c.seconds) << c.text;
+        } else {
+            EXPECT_NE(error.find(std::string("\"") + c.text + "\""), std::string::npos) << error;
+        }
     }
 }
 

@@ -218,6 +218,63 @@ TEST_F(RunnerTest, WithoutScriptRunsTenSeconds) {
     EXPECT_EQ(out_.find("expectations"), std::string::npos) << out_;
 }
 
+TEST_F(RunnerTest, TraceEveryKeepsRowsByFramesOrSimulatedSeconds) {
+    Write("two.scn", kTwoStations);
+    const struct {
+        const char* every;
+        std::vector<long> frames;  // of the rows kept (two vessels each)
+    } cases[] = {
+        {"3", {0, 3, 6, 9}},
+        {"0.25s", {0, 5, 10}},  // dt 0.05: every fifth frame, without drift
+        {"1", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run({"two.scn", "--trace", "tr.csv", "--trace-every", c.every, "--dt", "0.05", "--until",
+                       "x(S1) > 1 timeout 0.5", "--quiet"}),
+                  1)
+            << c.every << ": " << err_;
+        std::istringstream trace(Read("tr.csv"));
+        std::string line;
+        std::getline(trace, line);
+        std::vector<long> frames;
+        while (std::getline(trace, line)) {
+            const long frame = std::stol(line.substr(line.find(',') + 1));
+            if (frames.empty() || frames.back() != frame) frames.push_back(frame);
+        }
+        EXPECT_EQ(frames, c.frames) << c.every;
+    }
+    EXPECT_EQ(Run({"two.scn", "--trace", "tr.csv", "--trace-every", "0"}), 2);
+    EXPECT_NE(err_.find("--trace-every: \"0\" is neither"), std::string::npos) << err_;
+}
+
+// What a reader wants of each vessel at the end: in the flat world where it
+// stands; over a body its height, speed and orbit; landed, its place; of a
+// vessel without a module nothing the host does not know.
+TEST_F(RunnerTest, RunSummaryTellsWhereEachVesselIs) {
+    Write("bodies.scn",
+          "BEGIN_SHIPS\n"
+          "KV1:KORVAN3\n  STATUS Landed Moon\n  POS 23.4733 -0.6741\n  HEADING 0\nEND\n"
+          "Sat:Relay\n  STATUS Orbiting Earth\n  RPOS 6778100 0 0\n  RVEL 0 0 7668.6\nEND\n"
+          "END_SHIPS\n");
+    ASSERT_EQ(Run({"bodies.scn", "--until", "ground(KV1) == 1"}), 0) << err_;
+    EXPECT_NE(out_.find("t=0.00 KV1 (KORVAN3): landed on Moon at 0.6741° S, 23.4733° E, altitude 1.23 m; empty mass "),
+              std::string::npos)
+        << out_;
+    EXPECT_NE(out_.find("t=0.00 Sat (Relay): flying about Earth at altitude 407.090 km, speed 7668.60 m/s, vertical "
+                        "speed "),
+              std::string::npos)
+        << out_;
+    EXPECT_NE(out_.find("period 92.6 min"), std::string::npos) << out_;
+    // A vessel without a module: no mass or propellant.
+    const size_t sat = out_.find("Sat (Relay): flying");
+    EXPECT_EQ(out_.find("empty mass", sat), std::string::npos) << out_;
+
+    Write("two.scn", kTwoStations);
+    ASSERT_EQ(Run({"two.scn", "--until", "x(S1) == 0"}), 0) << err_;
+    EXPECT_NE(out_.find("t=0.00 S1 (Station): flying at (0.00, 100.00, 0.00) m, speed 0.00 m/s"), std::string::npos)
+        << out_;
+}
+
 // Points the folder for temporary files elsewhere for the life of the object.
 class TmpDirGuard {
 public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "OrbiterAPI.h"
+#include "Condition.h"
 #include "Script.h"
 
 namespace app {
@@ -232,6 +233,16 @@ TEST(ParseScript, BadLinesNameFileLineAndCause) {
         {"expect record f.cfg colour 1", "is not one of"},
         {"focus \"\"", "VESSEL must not be empty"},
         {"input \"open", "no closing quote"},
+        {"until", "wrong number of arguments"},
+        {"until altitude KV1 < 10", "is not QUANTITY(VESSEL) OP NUMBER"},
+        {"until height(KV1) < 10", "unknown quantity \"height\""},
+        {"until altitude() < 10", "names no vessel"},
+        {"until altitude(KV1) < ten", "\"ten\" is not a number"},
+        {"until altitude(KV1) =< 10", "\"=\" is not a comparison"},
+        {"until altitude(KV1) 5 < 10", "unexpected \"5\""},
+        {"until altitude(KV1) < 10 timeout 0", "timeout \"0\""},
+        {"until altitude(KV1) < 10 timeout soon", "timeout \"soon\""},
+        {"expect value KV1 height 3", "unknown quantity \"height\""},
     };
     for (const auto& c : cases) {
         const std::string text = "step\n# comment\n\n" + c.line + "\nstep\n";
@@ -242,6 +253,39 @@ TEST(ParseScript, BadLinesNameFileLineAndCause) {
         EXPECT_EQ(error.Format().rfind("dir/bad.ksim:4: ", 0), 0u) << error.Format();
         EXPECT_NE(error.message.find(c.message), std::string::npos) << c.line << " -> " << error.message;
     }
+}
+
+TEST(Conditions, ReadQuantityVesselComparisonAndTimeout) {
+    const struct {
+        const char* text;
+        const char* quantity;
+        const char* vessel;
+        Compare compare;
+        double value, timeout;
+    } cases[] = {
+        {"altitude(KV1) < 10", "altitude", "KV1", Compare::Less, 10, kDefaultUntilTimeout},
+        {"vy(KV1)>0", "vy", "KV1", Compare::Greater, 0, kDefaultUntilTimeout},
+        {"crew( KV2 ) == 3 timeout 60", "crew", "KV2", Compare::Equal, 3, 60},
+        {"altitude_m(Lander 2) <= -1.5e3", "altitude_m", "Lander 2", Compare::LessEqual, -1500, kDefaultUntilTimeout},
+        {"ground(KV1) != 1", "ground", "KV1", Compare::NotEqual, 1, kDefaultUntilTimeout},
+        {"speed(KV1) >= 7.5 timeout 0.5", "speed", "KV1", Compare::GreaterEqual, 7.5, 0.5},
+    };
+    for (const auto& c : cases) {
+        Condition condition;
+        std::string error;
+        ASSERT_TRUE(ParseCondition(c.text, condition, error)) << c.text << ": " << error;
+        EXPECT_EQ(condition.quantity, c.quantity) << c.text;
+        EXPECT_EQ(condition.vessel, c.vessel) << c.text;
+        EXPECT_EQ(condition.compare, c.compare) << c.text;
+        EXPECT_EQ(condition.value, c.value) << c.text;
+        EXPECT_EQ(condition.timeout, c.timeout) << c.text;
+    }
+    Condition c;
+    std::string error;
+    ASSERT_TRUE(ParseCondition("vy(KV1) <= 0", c, error));
+    EXPECT_TRUE(Holds(c, 0));
+    EXPECT_TRUE(Holds(c, -0.1));
+    EXPECT_FALSE(Holds(c, 0.1));
 }
 
 TEST(ParseScript, CountsLinesAcrossCarriageReturnsAndAByteOrderMark) {

@@ -58,31 +58,6 @@ TEST(CockpitKeys, TerminalKeysReachTheVesselWithTheModifiersTheTerminalReports) 
     }
 }
 
-TEST(CockpitOrbit, FiguresOfCircularEllipticAndOpenOrbits) {
-    const double gm = 3.986004418e14;  // Earth, m³/s²
-    const double r = 6778000;
-    const double circular = std::sqrt(gm / r);
-    const OrbitFigures c = ComputeOrbit({r, 0, 0}, {0, 0, circular}, gm);
-    EXPECT_NEAR(c.eccentricity, 0, 1e-9);
-    EXPECT_NEAR(c.periapsis, r, 1e-3);
-    EXPECT_NEAR(c.apoapsis, r, 1e-3);
-    EXPECT_NEAR(c.period, 2 * M_PI * std::sqrt(r * r * r / gm), 1e-6);
-
-    // 10% faster at periapsis: apoapsis from the energy, periapsis where it is.
-    const double v = 1.1 * circular;
-    const OrbitFigures e = ComputeOrbit({0, 0, r}, {v, 0, 0}, gm);
-    const double a = 1 / (2 / r - v * v / gm);
-    EXPECT_NEAR(e.periapsis, r, 1e-3);
-    EXPECT_NEAR(e.apoapsis, 2 * a - r, 1e-3);
-    EXPECT_NEAR(e.eccentricity, 0.21, 1e-9);
-
-    const OrbitFigures open = ComputeOrbit({r, 0, 0}, {0, 2 * circular, 0}, gm);
-    EXPECT_GT(open.eccentricity, 1);
-    EXPECT_TRUE(std::isinf(open.apoapsis));
-    EXPECT_TRUE(std::isinf(open.period));
-    EXPECT_NEAR(open.periapsis, r, 1e-3);
-}
-
 const char* const kCraft =
     "BEGIN_SHIPS\n"
     "KV1:KORVAN3\n"
@@ -128,6 +103,128 @@ TEST(Pilot, RecordsActionsWithTheFramesBetweenThem) {
     EXPECT_EQ(sim.Frame(), 9);
     EXPECT_EQ(ReadFile(folder.Path() + "/flight.ksim"),
               "# Flown by hand.\n# Replay: here\ndt 0.05\nstep 5\nkey G\nthrust \"KV1\" main 0.3\nstep 4\n");
+}
+
+std::string Text(const std::vector<ScreenLine>& lines) {
+    std::string text;
+    for (const ScreenLine& l : lines) text += l.text + "\n";
+    return text;
+}
+
+// The screen is laid out for the terminal: at 80x24 every line fits, the
+// HUD message folds whole, the key line is last; a larger terminal gives
+// the event log the rows left.
+TEST(CockpitScreen, FitsTheTerminalAndFoldsInsteadOfCutting) {
+    TempFolder folder("korvan-screen");
+    sim::Simulation sim{sim::Options()};
+    sim::Error err;
+    ASSERT_TRUE(sim.LoadScenarioText("BEGIN_SHIPS\nKV1:KORVAN3\n  STATUS Landed\n  RPOS 0 1.2345 0\n"
+                                     "  UMMUCREW Capt-Ann-30-70-70\nEND\nEND_SHIPS\n",
+                                     "craft", err))
+        << err.message;
+    sim.Step();
+    Output output(true);
+    RunContext ctx{sim, output, folder.Path()};
+    Pilot pilot(ctx);
+    CockpitState state;
+    for (int i = 0; i < 40; ++i) state.events.push_back("t=0.00 event " + std::to_string(i));
+    const struct {
+        int width, height;
+        bool roomy;  // room for every pane; a smaller terminal keeps the top and the key line
+    } sizes[] = {{80, 24, true}, {120, 45, true}, {200, 60, true}, {60, 20, false}};
+    for (const auto& size : sizes) {
+        const std::vector<ScreenLine> lines = CockpitScreen(sim, state, pilot, size.width, size.height);
+        ASSERT_LE(lines.size(), static_cast<size_t>(size.height)) << size.width;
+        for (const ScreenLine& l : lines) EXPECT_LE(l.text.size(), static_cast<size_t>(size.width)) << l.text;
+        const std::string text = Text(lines);
+        EXPECT_EQ(lines.front().text.rfind("korvan-sim fly", 0), 0u) << text;
+        EXPECT_NE(lines.back().text.find("? help"), std::string::npos) << text;
+        // Folded lines go on under their label.
+        std::string joined = text;
+        for (size_t at; (at = joined.find("\n        ")) != std::string::npos;) joined.replace(at, 9, " ");
+        EXPECT_NE(joined.find("S=info M=add crew"), std::string::npos) << "the HUD line folds whole\n" << text;
+        if (!size.roomy) continue;
+        EXPECT_NE(text.find("Flat world: altitude 1.23 m"), std::string::npos) << text;
+        EXPECT_NE(text.find("Crew: 1 aboard"), std::string::npos) << text;
+        EXPECT_NE(text.find("event 39"), std::string::npos) << "the newest event shows\n" << text;
+        EXPECT_EQ(lines.size(), static_cast<size_t>(size.height)) << "the key line is at the bottom";
+    }
+    // Scrolled back, older events show and the heading says how many newer ones wait.
+    state.eventScroll = 10;
+    const std::string scrolled = Text(CockpitScreen(sim, state, pilot, 80, 24));
+    EXPECT_NE(scrolled.find("event 29"), std::string::npos) << scrolled;
+    EXPECT_EQ(scrolled.find("event 39"), std::string::npos) << scrolled;
+    EXPECT_NE(scrolled.find("10 newer"), std::string::npos) << scrolled;
+}
+
+// Coming down faster than the class survives is a warning before touchdown;
+// a vessel without a module shows no mass, propellant or thrust.
+TEST(CockpitScreen, TouchdownWarningAndWhatIsKnownOfAPlainVessel) {
+    TempFolder folder("korvan-screen");
+    sim::Simulation sim{sim::Options()};
+    sim::Error err;
+    ASSERT_TRUE(sim.LoadScenarioText("BEGIN_SHIPS\nKV1:KORVAN3\n  STATUS Flying\n  RPOS 0 50 0\n  RVEL 0 -2 0\nEND\n"
+                                     "Sat:Relay\n  RPOS 20 50 0\nEND\nEND_SHIPS\n",
+                                     "fall", err))
+        << err.message;
+    Output output(true);
+    RunContext ctx{sim, output, folder.Path()};
+    Pilot pilot(ctx);
+    CockpitState state;
+    auto warnings = [&] {
+        std::string found;
+        for (const ScreenLine& l : CockpitScreen(sim, state, pilot, 120, 45)) {
+            if (l.style == LineStyle::Warning) found += l.text;
+        }
+        return found;
+    };
+    EXPECT_EQ(warnings(), "") << "sinking at 2 m/s is within the crash limit of -3 m/s";
+    ASSERT_TRUE(sim.SetVelocity("KV1", sim::Vec3{0, -3.5, 0}, err));
+    EXPECT_NE(warnings().find("crash limit -3.0 m/s"), std::string::npos);
+
+    // The relay, 20 m east, drifts toward the craft at 1 m/s.
+    ASSERT_TRUE(sim.SetVelocity("Sat", sim::Vec3{-1, -3.5, 0}, err));
+    const std::string ship = Text(CockpitScreen(sim, state, pilot, 120, 45));
+    EXPECT_NE(ship.find("Sat: distance 20.0 m, closing at 1.00 m/s, bearing 90.0°"), std::string::npos) << ship;
+    ASSERT_TRUE(sim.SetFocus("Sat", err));
+    const std::string plain = Text(CockpitScreen(sim, state, pilot, 120, 45));
+    EXPECT_NE(plain.find("focus Sat (Relay)"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("empty mass"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Thrust set"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Touchdown"), std::string::npos) << plain;
+}
+
+// The keypad and the letter layout fly the attitude thrusters; the help
+// names the focus class's own keys from its table.
+TEST(CockpitKeys, AttitudeKeysAndTheClassKeysInTheHelp) {
+    EXPECT_STREQ(KeypadGroup('8', false), "pitchdown");
+    EXPECT_STREQ(KeypadGroup('2', false), "pitchup");
+    EXPECT_STREQ(KeypadGroup('8', true), "up");
+    EXPECT_STREQ(KeypadGroup('9', true), "forward");
+    EXPECT_EQ(KeypadGroup('5', false), nullptr);
+    EXPECT_STREQ(LetterGroup('i'), "pitchdown");
+    EXPECT_STREQ(LetterGroup('w'), "forward");
+    EXPECT_EQ(LetterGroup('g'), nullptr);
+    EXPECT_EQ(TranslateTerminalKey(KEY_UP).control, Control::Keypad);
+    EXPECT_EQ(TranslateTerminalKey(kKeypadCodeBase + 5).key, "5");
+    EXPECT_EQ(TranslateTerminalKey('+', true).control, Control::MainUpFine);
+    EXPECT_EQ(TranslateTerminalKey(KEY_SNEXT).control, Control::HoverDownFine);
+
+    for (const auto& size : {std::pair<int, int>{76, 21}, std::pair<int, int>{116, 42}}) {
+        const std::vector<std::string> help = HelpOverlay("KORVAN3", size.first, size.second);
+        std::string text;
+        for (const std::string& l : help) {
+            EXPECT_LE(l.size(), static_cast<size_t>(size.first)) << l;
+            text += l + "\n";
+        }
+        EXPECT_LE(help.size(), static_cast<size_t>(size.second));
+        for (const char* key : {"Ctrl+F12", "FFDS drive on / off", "eject the selected member", "kp 5",
+                                "kill rotation", "Alt + -", "Ctrl+C quits"}) {
+            EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+        }
+    }
+    const std::vector<std::string> plain = HelpOverlay("Relay", 116, 42);
+    for (const std::string& l : plain) EXPECT_EQ(l.find("Ctrl+F12"), std::string::npos) << l;
 }
 
 TEST(Pilot, QuotedArgumentsReadBackAsTyped) {
@@ -181,7 +278,7 @@ TEST(Plot, UserTextsStayInsideGnuplotStrings) {
     std::vector<PlotColumn> columns;
     std::string error;
     ASSERT_TRUE(ParsePlotColumns("height", columns, error));
-    PlotSeries s{"x'; system 'touch owned", {0}, {{1}}};
+    PlotSeries s{"x'; system 'touch owned", "", "x'; system 'touch owned", {0}, {{1}}};
     const std::string script = GnuplotScript(columns, {s}, "out'.svg", "run\nsystem 'ls'", 800, 600);
     EXPECT_NE(script.find("title 'x''; system ''touch owned'"), std::string::npos) << script;
     EXPECT_NE(script.find("set output 'out''.svg'"), std::string::npos) << script;

@@ -24,13 +24,18 @@ fail() {
   exit 1
 }
 
-# Starts korvan-sim with the given arguments in a 120x45 terminal; the shell
-# line then prints its exit status and waits, so the screen can still be read.
+# Starts korvan-sim with the given arguments in a terminal of $cols x $rows
+# (120x45 unless a case sets them); the shell line then prints its exit
+# status and waits, so the screen can still be read.
+cols=120
+rows=45
 start() {
   local args
   printf -v args '%q ' "$@"
-  tmx new-session -d -s fly -x 120 -y 45 \
+  tmx new-session -d -s fly -x "$cols" -y "$rows" \
     "cd $(printf %q "$work") && TERM=xterm-256color $(printf %q "$sim") $args --modules $(printf %q "$modules"); echo EXITED:\$?; sleep 60"
+  # No status line: the program has the whole terminal.
+  tmx set-option -t fly status off >/dev/null
 }
 
 screen() { tmx capture-pane -p -t fly; }
@@ -53,6 +58,16 @@ wait_match() {
     sleep 0.1
   done
   fail "no line of the screen matched: $1"
+}
+
+# Waits until the screen no longer shows TEXT, at most 20 s.
+wait_until_gone() {
+  local deadline=$((SECONDS + 20))
+  while ((SECONDS < deadline)); do
+    if ! screen | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "the screen still shows: $1"
 }
 
 keys() { tmx send-keys -t fly "$@"; }
@@ -82,7 +97,8 @@ gear)
   frame=$(screen | grep -oE "frame [0-9]+" | head -1)
   sleep 0.3
   [ "$(screen | grep -oE "frame [0-9]+" | head -1)" = "$frame" ] || fail "frames ran while paused"
-  wait_match "^   UMmu_Capt-Ann +UMmu +[0-9.]+ m +[0-9.]+ m/s  crew$"
+  wait_match "^ > UMmu_Capt-Ann +UMmu +[0-9.]+ m +[0-9.]+ m/s  crew$"
+  wait_match "^   UMmu_Capt-Ann: distance [0-9.]+ m, closing at -?[0-9.]+ m/s, bearing [0-9.]+°$"
   # Tab moves the focus to her and back.
   keys Tab
   wait_for "focus UMmu_Capt-Ann (UMmu)"
@@ -91,6 +107,9 @@ gear)
   # Time runs again, ten times faster.
   keys '>' Space
   wait_for "x10  running"
+  # Keypad 8 fires the pitch-down thrusters for a pulse, then cuts them.
+  keys KP8
+  wait_for 'thrust "KV1" pitchdown 0'
   keys C-c
   wait_for "EXITED:0"
   ;;
@@ -123,6 +142,11 @@ crew-record)
   wait_for "key G: result 1"
   keys BSpace
   wait_for "Thrust set: main   0%"
+  # An attitude pulse and a fine step replay too.
+  keys KP4
+  wait_for 'thrust "KV1" yawleft 0'
+  keys M-+
+  wait_for "Thrust set: main   1%"
   keys C-c
   wait_for "EXITED:0"
   grep -q '^input "Dana Ray"$' "$work/flight.ksim" || fail "the recording has no answer line"
@@ -130,6 +154,53 @@ crew-record)
   (cd "$work" && "$sim" run --script flight.ksim --save replayed.scn --quiet --modules "$modules" >/dev/null) ||
     fail "the recording does not replay"
   diff -u "$work/flown.scn" "$work/replayed.scn" >&2 || fail "the replay ends in another state than the flight"
+  ;;
+help-esc)
+  start fly
+  wait_for "Crew: 3 aboard, 2 seats free"
+  # While the help is open, keys stay with it: Esc closes it and ejects no one.
+  keys '?'
+  wait_for "Esc or ? closes this help"
+  keys g Escape
+  wait_for "the help is open: Esc or ? closes it"
+  wait_until_gone "Esc or ? closes this help"
+  sleep 0.3
+  ! screen | grep -qE "key (G|Esc): result|EJECTED" || fail "a key reached the vessel while the help was open"
+  wait_for "Crew: 3 aboard, 2 seats free"
+  keys '?'
+  wait_for "Esc or ? closes this help"
+  keys '?'
+  wait_until_gone "Esc or ? closes this help"
+  # Closed, the keys reach the vessel again.
+  keys g
+  wait_for "key G: result 1"
+  keys C-c
+  wait_for "EXITED:0"
+  ;;
+small)
+  # At 80x24 every pane is laid out again: nothing runs off the right edge,
+  # the HUD line folds whole, the key line stays last, the help fits.
+  cols=80
+  rows=24
+  start fly
+  wait_for "S=info M=add"
+  wait_match "^        crew$"
+  wait_for "Crew: 3 aboard"
+  wait_for "Nearby: 0 vessels"
+  wait_for "Events:"
+  wait_for "Flat world: altitude 1.23 m"
+  [ "$(screen | wc -l)" -le 24 ] || fail "more than 24 rows"
+  screen | tail -1 | grep -q "? help" || fail "the key line is not last"
+  screen | head -1 | grep -q "^korvan-sim fly" || fail "the title is not first"
+  keys '?'
+  wait_for "Esc or ? closes this help"
+  for text in "KORVAN3 (the focus vessel):" "Ctrl+F12" "FFDS drive on / off" "Cockpit:" "kill rotation"; do
+    screen | grep -qF -- "$text" || fail "the help at 80x24 does not show: $text"
+  done
+  keys Escape
+  wait_until_gone "Esc or ? closes this help"
+  keys C-c
+  wait_for "EXITED:0"
   ;;
 no-tty)
   set +e

@@ -29,6 +29,32 @@ height=$(( (head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23] ))
 grep -q "<svg" run.svg || fail "run.svg is not an SVG"
 grep -q "Gear" run.svg || fail "run.svg has no Gear panel"
 
+# A hop on the Moon: the height is drawn above the surface (altitude_m), not
+# as the global y (about 20,448 m there), and its range in the picture's data
+# is the trace's own.
+cat >moon.scn <<'SCN'
+BEGIN_SHIPS
+KV1:KORVAN3
+  STATUS Landed Moon
+  POS 23.4733 0.6741
+  HEADING 0
+  PRPLEVEL 0:0.5
+END
+END_SHIPS
+SCN
+printf 'thrust KV1 hover 0.04\nrun 5\nthrust KV1 hover 0\nrun 3\n' >hop.ksim
+"$sim" run moon.scn --script hop.ksim --trace hop.csv --quiet --modules "$modules" >/dev/null
+"$sim" plot hop.csv -o hop.svg --columns height,vertical-speed --gnuplot hop.gp
+# The trace's range of altitude_m, read by its header.
+read -r tlow thigh < <(awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "altitude_m") c = i; next }
+  { v = $c + 0; if (NR == 2 || v < lo) lo = v; if (NR == 2 || v > hi) hi = v } END { print lo, hi }' hop.csv)
+# The plotted range: the first data column of the inline block.
+read -r plow phigh < <(awk '/^\$vessel0 << EOD/ { on = 1; next } /^EOD/ { on = 0 }
+  on { v = $2 + 0; if (!n++ || v < lo) lo = v; if (n == 1 || v > hi) hi = v } END { print lo, hi }' hop.gp)
+[ "$tlow" = "$plow" ] && [ "$thigh" = "$phigh" ] || fail "height plotted from $plow to $phigh, the trace has $tlow to $thigh"
+awk -v hi="$phigh" 'BEGIN { exit !(hi > 10 && hi < 100) }' || fail "the hop's top is $phigh m, not tens of metres"
+grep -q "time (s)" hop.svg || fail "hop.svg has no time axis in seconds"
+
 # Without gnuplot on the path: exit 2 and the package to install.
 set +e
 message=$(PATH=/nonexistent "$sim" plot trace.csv -o none.png 2>&1)

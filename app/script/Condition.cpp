@@ -1,0 +1,170 @@
+// Reading conditions and the quantities they compare.
+#include "Condition.h"
+
+#include <cstdio>
+
+#include "CrewLines.h"
+#include "Output.h"
+#include "Script.h"
+
+namespace app {
+
+namespace {
+
+struct Operator {
+    const char* text;
+    Compare compare;
+};
+// Two-character operators first, so that "<=" is not read as "<".
+const Operator kOperators[] = {
+    {"<=", Compare::LessEqual}, {">=", Compare::GreaterEqual}, {"==", Compare::Equal},
+    {"!=", Compare::NotEqual},  {"<", Compare::Less},          {">", Compare::Greater},
+};
+
+// Short names of the quantities and the trace column each one reads.
+struct Alias {
+    const char* name;
+    const char* column;
+};
+const Alias kAliases[] = {
+    {"altitude", "altitude_m"},  {"vy", "vspeed_m_s"},         {"hspeed", "hspeed_m_s"},
+    {"airspeed", "airspeed_m_s"}, {"lat", "lat_deg"},          {"lon", "lon_deg"},
+    {"pitch", "pitch_deg"},       {"bank", "bank_deg"},        {"heading", "heading_deg"},
+    {"sma", "sma_m"},             {"ecc", "ecc"},              {"inc", "inc_deg"},
+    {"apoapsis", "apoapsis_alt_m"}, {"periapsis", "periapsis_alt_m"}, {"period", "period_s"},
+    {"propellant", "propellant_kg"}, {"empty-mass", "empty_mass_kg"},
+};
+// Quantities that are not a trace column.
+const char* const kSpeed = "speed";
+const char* const kCrew = "crew";
+const char* const kQuantityList =
+    "altitude, vy, hspeed, speed, airspeed, lat, lon, pitch, bank, heading, sma, ecc, inc, apoapsis, periapsis, "
+    "period, propellant, empty-mass, crew, ground, or a trace column such as x or altitude_m";
+
+std::string Trim(const std::string& s) {
+    const size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    const size_t last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+const char* ColumnOf(const std::string& quantity) {
+    for (const Alias& a : kAliases) {
+        if (quantity == a.name) return a.column;
+    }
+    return quantity.c_str();
+}
+
+}  // namespace
+
+bool IsQuantity(const std::string& quantity) {
+    if (quantity == kSpeed || quantity == kCrew) return true;
+    sim::VesselInfo info;
+    sim::FlightData flight;
+    double value = 0;
+    return ReadTraceColumn(info, flight, ColumnOf(quantity), value) != TraceValue::Unknown;
+}
+
+bool ParseCondition(const std::string& written, Condition& c, std::string& error) {
+    c = Condition();
+    std::string text = Trim(written);
+    c.timeout = kDefaultUntilTimeout;
+    const size_t timeoutAt = text.rfind(" timeout ");
+    if (timeoutAt != std::string::npos) {
+        const std::string seconds = Trim(text.substr(timeoutAt + 9));
+        if (!ParseNumber(seconds, c.timeout) || !(c.timeout > 0)) {
+            error = "timeout \"" + seconds + "\" is not a number of seconds above 0";
+            return false;
+        }
+        text = Trim(text.substr(0, timeoutAt));
+    }
+    c.text = text;
+    const std::string form = " (write QUANTITY(VESSEL) OP NUMBER, e.g. altitude(KV1) < 10)";
+    const size_t open = text.find('(');
+    const size_t op = text.find_first_of("<>=!", open == std::string::npos ? 0 : open);
+    const size_t close = op == std::string::npos ? text.rfind(')') : text.rfind(')', op);
+    if (open == std::string::npos || close == std::string::npos || close < open || op == std::string::npos) {
+        error = "condition \"" + text + "\" is not QUANTITY(VESSEL) OP NUMBER" + form;
+        return false;
+    }
+    c.quantity = Trim(text.substr(0, open));
+    c.vessel = Trim(text.substr(open + 1, close - open - 1));
+    if (!Trim(text.substr(close + 1, op - close - 1)).empty()) {
+        error = "condition \"" + text + "\": unexpected \"" + Trim(text.substr(close + 1, op - close - 1)) +
+                "\" before the comparison" + form;
+        return false;
+    }
+    if (!IsQuantity(c.quantity)) {
+        error = "unknown quantity \"" + c.quantity + "\" in \"" + text + "\" (" + kQuantityList + ")";
+        return false;
+    }
+    if (c.vessel.empty()) {
+        error = "condition \"" + text + "\" names no vessel" + form;
+        return false;
+    }
+    size_t length = 0;
+    for (const Operator& o : kOperators) {
+        const std::string sign = o.text;
+        if (text.compare(op, sign.size(), sign) == 0) {
+            c.compare = o.compare;
+            length = sign.size();
+            break;
+        }
+    }
+    if (length == 0) {
+        error = "condition \"" + text + "\": \"" + text.substr(op, 1) + "\" is not a comparison (< <= > >= == !=)";
+        return false;
+    }
+    const std::string number = Trim(text.substr(op + length));
+    if (!ParseNumber(number, c.value)) {
+        error = "condition \"" + text + "\": \"" + number + "\" is not a number";
+        return false;
+    }
+    return true;
+}
+
+bool QuantityValue(sim::Simulation& sim, const std::string& quantity, const std::string& vessel, double& value,
+                   std::string& error) {
+    sim::VesselInfo info;
+    sim::FlightData flight;
+    if (!sim.Info(vessel, info) || !sim.Flight(vessel, flight)) {
+        error = "no vessel named \"" + vessel + "\"";
+        return false;
+    }
+    if (quantity == kSpeed) {
+        value = flight.speed;
+        return true;
+    }
+    if (quantity == kCrew) {
+        std::vector<std::pair<std::string, std::string>> lines;
+        sim.SavedLines(vessel, lines);
+        value = static_cast<double>(CrewAboard(lines).size());
+        return true;
+    }
+    switch (ReadTraceColumn(info, flight, ColumnOf(quantity), value)) {
+    case TraceValue::Number:
+        return true;
+    case TraceValue::Empty:
+        error = quantity + " of " + vessel + " has no value now" +
+                (flight.bodyIndex < 0 ? " (the flat world has no globe nor orbit)" : " (on the ground there is no orbit)");
+        return false;
+    case TraceValue::Unknown:
+        break;
+    }
+    error = "unknown quantity \"" + quantity + "\" (" + kQuantityList + ")";
+    return false;
+}
+
+bool Holds(const Condition& c, double value) {
+    switch (c.compare) {
+    case Compare::Less: return value < c.value;
+    case Compare::LessEqual: return value <= c.value;
+    case Compare::Greater: return value > c.value;
+    case Compare::GreaterEqual: return value >= c.value;
+    case Compare::Equal: return value == c.value;
+    case Compare::NotEqual: return value != c.value;
+    }
+    return false;
+}
+
+}  // namespace app
