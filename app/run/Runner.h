@@ -55,7 +55,7 @@ struct RunContext {
     int lastKeyResult = 0;  // result of the last key-down event
     // run --until: checked after every frame; once it holds the run stops.
     bool stopWhenSet = false;
-    Condition stopWhen;
+    Condition stopWhen{};
     bool stopped = false;
     // An `until` (or, with timedOutByOption, run --until) that timed out:
     // the run fails (exit status 1) with this.
