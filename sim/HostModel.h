@@ -230,7 +230,7 @@ struct VesselRec {
     std::vector<std::string> keptLines;
     std::vector<std::string> keptPropellantItems, keptThrusterItems, keptDockItems;
     std::string keptAttached;
-    bool basePosGiven = false;      // a POS line came with the BASE line
+    bool basePlaceGiven = false;    // POS or RPOS placed it, not the pad: saved with the BASE line
     VECTOR3 basePlace = {{0, 0, 0}};  // where it stood on the pad (its body's turning frame)
     // Landed with an AROT line: its attitude relative to the local horizon
     // (at its heading) is written back.

@@ -59,7 +59,7 @@ struct RunContext {
     bool stopped = false;
     // An `until` (or, with timedOutByOption, run --until) that timed out:
     // the run fails (exit status 1) with this.
-    std::string timedOut;
+    std::string timedOut{};
     bool timedOutByOption = false;
 };
 

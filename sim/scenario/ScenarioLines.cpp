@@ -228,7 +228,10 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
         if (!st.base.empty()) {
             v.atBase = true;
             v.baseText = st.base;
-            v.basePosGiven = st.hasPos;
+            // A place the file gave goes back with the base (the host has no
+            // pads' places): without it a reload puts the vessel, and every
+            // partner placed from it, at longitude and latitude 0.
+            v.basePlaceGiven = st.hasPos || (st.hasRpos && Length(st.rpos) > 0);
         }
     }
     // Propellant: FUEL fills every resource, PRPLEVEL the ones it names.
@@ -563,7 +566,7 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
             read.hasPos && r > 0 &&
             sim::Length(sim::operator*(place, 1.0 / r) - sim::SurfaceUp(read.lon * RAD, read.lat * RAD)) <= angle;
         if (samePlace) heading = sim::HeadingAt(read.lon * RAD, read.lat * RAD, attitude);
-        if (!onPad || v->basePosGiven)
+        if (!onPad || v->basePlaceGiven)
             oapiWriteScenario_string(scn, "POS",
                                      (samePlace ? read.posText : Degrees(lon) + " " + Degrees(lat)).c_str());
         if (read.hasHeading && SameAngle(heading, read.heading, angle))

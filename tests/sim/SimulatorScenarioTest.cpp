@@ -307,6 +307,10 @@ const char* const kOddButGood[] = {
     "BEGIN_SHIPS\nT:Tanker\n  STATUS Flying\n  RPOS 7.90505e-323 50 1e-400\n  RVEL 1e-310 0 0\nEND\nEND_SHIPS\n",
     "BEGIN_FOCUS\n  Ship\nEND_FOCUS\nBEGIN_SHIPS\nM\n  STATUS Landed Mars\n  BASE Olympus:2\n  ALT 3\nEND\n"
     "P\n  STATUS Orbiting Phobos\n  ELEMENTS 2e4 0.1 5 6 7 8 51544\nEND\nEND_SHIPS\n",
+    // At a base whose place RPOS gave, with a partner placed from it: the
+    // place is saved with the base, or the partner moves at the next load.
+    "BEGIN_SHIPS\nM:Station\n  STATUS Landed Mars\n  BASE Olympus:5\n  RPOS 0 100 200\n  DOCKINFO 0:0,P\nEND\n"
+    "P:Tug\n  STATUS Flying\n  DOCKINFO 0:0,M\nEND\nEND_SHIPS\n",
 };
 
 TEST_F(SimulatorScenarioTest, SavedFilesLoadToTheSameState) {
