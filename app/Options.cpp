@@ -62,8 +62,9 @@ Output:
   --trace           CSV with a header row, one row per vessel per frame (frame 0: the loaded state):
                     time,frame,vessel,x,y,z,vx,vy,vz,ground,propellant_kg,empty_mass_kg,
                     anim_states,meshes_shown,thruster_levels,thruster_max_n,class,body,
-                    altitude_m,vspeed_m_s,hspeed_m_s,airspeed_m_s,lat_deg,lon_deg,pitch_deg,
-                    bank_deg,heading_deg,sma_m,ecc,inc_deg,apoapsis_alt_m,periapsis_alt_m,period_s
+                    altitude_m,vspeed_m_s,hspeed_m_s,airspeed_m_s,dynamic_pressure_pa,lat_deg,
+                    lon_deg,pitch_deg,bank_deg,heading_deg,sma_m,ecc,inc_deg,apoapsis_alt_m,
+                    periapsis_alt_m,period_s
                     The four packed columns hold one value per animation, mesh or thruster,
                     separated by ';' in index order from 0 (meshes: 1 shown, 0 hidden). Heights
                     and vertical speeds are above the ground, or above the mean radius of the

@@ -60,6 +60,7 @@ const NamedColumn kNamedColumns[] = {
     {"vertical-speed", "Vertical speed", "m/s", "vspeed_m_s", -1, "vy", ""},
     {"horizontal-speed", "Horizontal speed", "m/s", "hspeed_m_s", -1, "", ""},
     {"airspeed", "Airspeed", "m/s", "airspeed_m_s", -1, "", ""},
+    {"dynamic-pressure", "Dynamic pressure", "Pa", "dynamic_pressure_pa", -1, "", ""},
     {"pitch", "Pitch", "°", "pitch_deg", -1, "", ""},
     {"bank", "Bank", "°", "bank_deg", -1, "", ""},
     {"heading", "Heading", "°", "heading_deg", -1, "", ""},

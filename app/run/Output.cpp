@@ -55,7 +55,7 @@ const double kDegreesPerRadian = 180.0 / M_PI;
 // written from this table, in its order, after the packed ones.
 enum class Numeric {
     X, Y, Z, Vx, Vy, Vz, Ground, Propellant, EmptyMass,
-    Altitude, VerticalSpeed, HorizontalSpeed, Airspeed, Latitude, Longitude, Pitch, Bank, Heading,
+    Altitude, VerticalSpeed, HorizontalSpeed, Airspeed, DynamicPressure, Latitude, Longitude, Pitch, Bank, Heading,
     SemiMajorAxis, Eccentricity, Inclination, Apoapsis, Periapsis, Period,
 };
 struct NumericColumn {
@@ -77,6 +77,7 @@ const NumericColumn kNumericColumns[] = {
     {"vspeed_m_s", Numeric::VerticalSpeed, true},
     {"hspeed_m_s", Numeric::HorizontalSpeed, true},
     {"airspeed_m_s", Numeric::Airspeed, true},
+    {"dynamic_pressure_pa", Numeric::DynamicPressure, true},
     {"lat_deg", Numeric::Latitude, true},
     {"lon_deg", Numeric::Longitude, true},
     {"pitch_deg", Numeric::Pitch, true},
@@ -108,6 +109,7 @@ bool ReadNumeric(Numeric what, const sim::VesselInfo& info, const sim::FlightDat
     case Numeric::VerticalSpeed: value = f.verticalSpeed; return true;
     case Numeric::HorizontalSpeed: value = f.horizontalSpeed; return true;
     case Numeric::Airspeed: value = f.airspeedMagnitude; return true;
+    case Numeric::DynamicPressure: value = f.dynamicPressure; return true;
     case Numeric::Latitude: value = f.latitude * kDegreesPerRadian; return f.onGlobe;
     case Numeric::Longitude: value = f.longitude * kDegreesPerRadian; return f.onGlobe;
     case Numeric::Pitch: value = f.pitch * kDegreesPerRadian; return true;

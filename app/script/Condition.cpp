@@ -32,13 +32,13 @@ const Alias kAliases[] = {
     {"pitch", "pitch_deg"},       {"bank", "bank_deg"},        {"heading", "heading_deg"},
     {"sma", "sma_m"},             {"ecc", "ecc"},              {"inc", "inc_deg"},
     {"apoapsis", "apoapsis_alt_m"}, {"periapsis", "periapsis_alt_m"}, {"period", "period_s"},
-    {"propellant", "propellant_kg"}, {"empty-mass", "empty_mass_kg"},
+    {"propellant", "propellant_kg"}, {"empty-mass", "empty_mass_kg"}, {"dynamic-pressure", "dynamic_pressure_pa"},
 };
 // Quantities that are not a trace column.
 const char* const kSpeed = "speed";
 const char* const kCrew = "crew";
 const char* const kQuantityList =
-    "altitude, vy, hspeed, speed, airspeed, lat, lon, pitch, bank, heading, sma, ecc, inc, apoapsis, periapsis, "
+    "altitude, vy, hspeed, speed, airspeed, dynamic-pressure, lat, lon, pitch, bank, heading, sma, ecc, inc, apoapsis, periapsis, "
     "period, propellant, empty-mass, crew, ground, or a trace column such as x or altitude_m";
 
 std::string Trim(const std::string& s) {

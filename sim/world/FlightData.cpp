@@ -9,6 +9,7 @@
 #include "BodyStates.h"
 #include "HostMath.h"
 #include "HostModel.h"
+#include "forces/VesselForces.h"
 
 namespace sim {
 
@@ -79,6 +80,12 @@ void ComputeFlightData(int body, const VECTOR3& rel, const VECTOR3& vel, const M
     out.bodyRadius = b.radius;
     out.altitude = Length(rel) - b.radius;
     out.onGlobe = true;
+    // The air the forces see at this height.
+    const BodyForceFigures& figures = ForceFiguresOf(body);
+    if (figures.air && out.altitude <= figures.airTop) {
+        out.density = AirAt(*figures.air, figures.surfaceGravity, out.altitude).density;
+        out.dynamicPressure = 0.5 * out.density * out.airspeedMagnitude * out.airspeedMagnitude;
+    }
     // Place and attitude on the turning body; the orbit in the global axes.
     const VECTOR3 turning = TMul(bodyRot, rel);
     SurfaceCoordinates(turning, Mul(Transpose(bodyRot), rot), out.longitude, out.latitude, out.heading);

@@ -25,6 +25,8 @@ struct FlightData {
     double horizontalSpeed = 0;  // m/s over the surface
     VECTOR3 airspeed = {{0, 0, 0}};  // relative to the air, horizon frame (x east, y up, z north), m/s
     double airspeedMagnitude = 0;    // m/s
+    double density = 0;              // of the air at the vessel, kg/m³ (0: no air, and in the flat world)
+    double dynamicPressure = 0;      // ½ ρ |airspeed|², Pa
 
     bool onGlobe = false;  // latitude and longitude mean something
     double latitude = 0;   // rad, north positive

@@ -66,7 +66,7 @@ TEST(Trace, RowsMatchTheHeaderAndPackListsInIndexOrder) {
     const std::string row = TraceRow(0.04, 2, info, flight);
     EXPECT_EQ(row,
               "0.04,2,KV1,1,2.5,-3,0,-0.25,0,1,9999.5,8000,"
-              "0.5;1,1;0;0,0;1,1e-16;50000,KORVAN3,,2.5,-0.25,0,0.25,,,0,0,90,,,,,,");
+              "0.5;1,1;0;0,0;1,1e-16;50000,KORVAN3,,2.5,-0.25,0,0.25,0,,,0,0,90,,,,,,");
     auto columns = [](const std::string& s) { return std::count(s.begin(), s.end(), ',') + 1; };
     EXPECT_EQ(columns(row), columns(TraceHeader()));
 
@@ -78,8 +78,9 @@ TEST(Trace, RowsMatchTheHeaderAndPackListsInIndexOrder) {
     flight.eccentricity = 0.5;
     flight.inclination = M_PI;
     flight.apoapsisAltitude = std::numeric_limits<double>::infinity();
+    flight.dynamicPressure = 12.5;
     const std::string atBody = TraceRow(0, 0, info, flight);
-    EXPECT_NE(atBody.find(",KORVAN3,Moon,2.5,-0.25,0,0.25,-45,0,0,0,90,0,0.5,180,inf,0,0"), std::string::npos)
+    EXPECT_NE(atBody.find(",KORVAN3,Moon,2.5,-0.25,0,0.25,12.5,-45,0,0,0,90,0,0.5,180,inf,0,0"), std::string::npos)
         << atBody;
 
     sim::VesselInfo bare;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "Bodies.h"
 #include "FlightData.h"
 #include "SimTestSupport.h"
 
@@ -126,6 +127,33 @@ TEST(FlightData, PlaceAndAttitudeOverABodyAndInTheFlatWorld) {
     EXPECT_NEAR(flat.heading / kDeg, 90, 1e-9);
     EXPECT_NEAR(flat.pitch / kDeg, 30, 1e-9);
     EXPECT_NEAR(flat.bank / kDeg, 0, 1e-9);
+}
+
+// Dynamic pressure ½ρv² against published densities: the U.S. Standard
+// Atmosphere 1976 for the Earth, the surface density for Mars; none on the
+// Moon or above the air.
+TEST(FlightData, DynamicPressureAgainstPublishedDensities) {
+    const struct {
+        const char* body;
+        double height;   // m above the mean radius
+        double density;  // kg/m³, published
+        double tolerance;
+    } cases[] = {
+        {"Earth", 0, 1.2250, 0.005},      {"Earth", 11000, 0.36391, 0.005}, {"Earth", 25000, 0.040084, 0.005},
+        {"Earth", 50000, 1.0269e-3, 0.005}, {"Mars", 0, 0.020, 1e-9},      {"Moon", 0, 0, 0},
+        {"Earth", 2.0e6, 0, 0},
+    };
+    const double airspeed = 300;  // m/s, east
+    for (const auto& c : cases) {
+        const int body = sim::FindBody(c.body);
+        ASSERT_GE(body, 0) << c.body;
+        const double r = sim::BodyAt(body).radius + c.height;
+        sim::FlightData f;
+        sim::ComputeFlightData(body, _V(r, 0, 0), _V(0, 0, 0), Still(), Still(), _V(airspeed, 0, 0), false, f);
+        const double expected = 0.5 * c.density * airspeed * airspeed;
+        EXPECT_NEAR(f.density, c.density, c.density * c.tolerance) << c.body << " " << c.height;
+        EXPECT_NEAR(f.dynamicPressure, expected, expected * c.tolerance) << c.body << " " << c.height;
+    }
 }
 
 class FlightDataInTheHost : public SimTest {};
