@@ -3,7 +3,6 @@
 // vessels around it.
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +12,7 @@
 #include "Cockpit.h"
 #include "CrewLines.h"
 #include "Summary.h"
+#include "TextFormat.h"
 #include "Output.h"
 
 namespace app {
@@ -41,16 +41,6 @@ const char* const kCrewVesselClass = "UMmu";
 // Id of the attachment point that publishes a craft's airlock.
 const char* const kAirlockPoint = "UMmu";
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
-}
-
 const char* MechanismState(int state) {
     switch (state) {
     case 0: return "at rest at 0";
@@ -68,7 +58,7 @@ std::string Bar(double value) {
 }
 
 std::string Gauge(const char* label, double value, const std::string& text) {
-    return Format("%-12s %s %5.2f  %s", label, Bar(value).c_str(), value, text.c_str());
+    return FormatText("%-12s %s %5.2f  %s", label, Bar(value).c_str(), value, text.c_str());
 }
 
 // "STATE POSITION" of a saved mechanism line.
@@ -97,7 +87,7 @@ void AddMechanisms(std::vector<std::string>& full, std::vector<std::string>& com
     }
     auto add = [&](const char* label, double p, const std::string& text) {
         full.push_back(Gauge(label, p, text));
-        compact.push_back(Format("%s %.2f %s", label, p, text.c_str()));
+        compact.push_back(FormatText("%s %.2f %s", label, p, text.c_str()));
     };
     for (const auto& [keyword, value] : lines) {
         int s = 0;
@@ -135,7 +125,7 @@ void AddCrew(std::vector<std::string>& out, const std::vector<std::pair<std::str
     if (!airlock && !hasBubble) return;
     const int free = airlock ? static_cast<int>(airlock->rot.z) : kSeats - static_cast<int>(crew.size());
     std::string door = airlock ? (airlock->rot.x != 0 ? "open" : "closed") : "unknown";
-    out.push_back(Format("Crew: %zu aboard, %d seat%s free, airlock door %s%s", crew.size(), free,
+    out.push_back(FormatText("Crew: %zu aboard, %d seat%s free, airlock door %s%s", crew.size(), free,
                          free == 1 ? "" : "s", door.c_str(),
                          hasBubble ? (bubble ? ", bubble shown" : ", bubble hidden") : ""));
     const auto sel = state.selectedSlot.find(info.name);
@@ -146,7 +136,7 @@ void AddCrew(std::vector<std::string>& out, const std::vector<std::pair<std::str
     if (first + shown > crew.size()) first = crew.size() - shown;
     for (size_t i = first; i < first + shown; ++i) {
         const CrewRow& c = crew[i];
-        out.push_back(Format(" %c %zu  %-4s %-25s age %3d  pulse %3d  %3d kg", i == selected ? '>' : ' ', i,
+        out.push_back(FormatText(" %c %zu  %-4s %-25s age %3d  pulse %3d  %3d kg", i == selected ? '>' : ' ', i,
                              c.function.c_str(), c.name.c_str(), c.age, c.pulse, c.weight));
     }
     if (crew.empty()) out.push_back("   (no one aboard)");
@@ -165,7 +155,7 @@ std::vector<std::string> Words(const std::string& label, const std::string& text
     return words;
 }
 
-std::string Degrees(double radians) { return Format("%.1f°", radians * kDegreesPerRadian); }
+std::string Degrees(double radians) { return FormatText("%.1f°", radians * kDegreesPerRadian); }
 
 void AddNearby(std::vector<std::string>& out, const std::vector<NearbyVessel>& near, const CockpitState& state,
                size_t rows) {
@@ -173,19 +163,19 @@ void AddNearby(std::vector<std::string>& out, const std::vector<NearbyVessel>& n
     for (size_t i = 0; i < near.size(); ++i) {
         if (near[i].name == state.selectedNearby) selected = i;
     }
-    out.push_back(Format("Nearby: %zu vessel%s", near.size(), near.size() == 1 ? "" : "s"));
+    out.push_back(FormatText("Nearby: %zu vessel%s", near.size(), near.size() == 1 ? "" : "s"));
     const size_t shown = std::min(rows, near.size());
     size_t first = selected >= shown ? selected - shown + 1 : 0;
     if (first + shown > near.size()) first = near.size() - shown;
     for (size_t i = first; i < first + shown; ++i) {
         const NearbyVessel& n = near[i];
         const char* mark = n.crew ? "  crew" : (n.airlock ? "  airlock" : "");
-        out.push_back(Format(" %c %-24s %-10s %10.1f m %8.2f m/s%s", i == selected ? '>' : ' ', n.name.c_str(),
+        out.push_back(FormatText(" %c %-24s %-10s %10.1f m %8.2f m/s%s", i == selected ? '>' : ' ', n.name.c_str(),
                              n.className.c_str(), n.distance, n.speed, mark));
     }
     if (!near.empty()) {
         const NearbyVessel& n = near[selected];
-        out.push_back(Format("   %s: distance %.1f m, closing at %.2f m/s, bearing %s", n.name.c_str(), n.distance,
+        out.push_back(FormatText("   %s: distance %.1f m, closing at %.2f m/s, bearing %s", n.name.c_str(), n.distance,
                              n.closingSpeed, Degrees(n.bearing).c_str()));
     }
 }
@@ -219,23 +209,23 @@ void AddFlight(std::vector<ScreenLine>& out, const sim::VesselInfo& info, const 
         for (const std::string& l : Fold(words, width, "   ", "   ")) out.push_back({l, style});
     };
     const std::string where = f.bodyIndex < 0 ? "Flat world" : std::string("Near ") + f.body;
-    fold({where + ": altitude " + FormatAltitude(f.altitude), Format("vertical speed %.2f m/s", f.verticalSpeed),
-          Format("horizontal %.2f m/s", f.horizontalSpeed), Format("speed %.2f m/s", f.speed),
+    fold({where + ": altitude " + FormatAltitude(f.altitude), FormatText("vertical speed %.2f m/s", f.verticalSpeed),
+          FormatText("horizontal %.2f m/s", f.horizontalSpeed), FormatText("speed %.2f m/s", f.speed),
           std::string("ground contact ") + (info.groundContact ? "yes" : "no")},
          LineStyle::Plain);
     std::vector<std::string> attitude = {"Attitude: pitch " + Degrees(f.pitch), "bank " + Degrees(f.bank),
                                          "heading " + Degrees(f.heading)};
     if (f.onGlobe) {
-        attitude.push_back(Format("lat %.4f° %c", std::fabs(f.latitude * kDegreesPerRadian), f.latitude < 0 ? 'S' : 'N') +
-                           Format(" lon %.4f° %c", std::fabs(f.longitude * kDegreesPerRadian),
+        attitude.push_back(FormatText("lat %.4f° %c", std::fabs(f.latitude * kDegreesPerRadian), f.latitude < 0 ? 'S' : 'N') +
+                           FormatText(" lon %.4f° %c", std::fabs(f.longitude * kDegreesPerRadian),
                                   f.longitude < 0 ? 'W' : 'E'));
     }
     fold(attitude, LineStyle::Plain);
     const ClassFacts* facts = FactsOfClass(info.className);
     if (facts && facts->crashVerticalSpeed < 0 && !info.groundContact) {
         const bool danger = f.verticalSpeed < facts->crashVerticalSpeed;
-        fold({Format("Touchdown: vertical speed %.2f m/s", f.verticalSpeed),
-              Format("crash limit %.1f m/s", facts->crashVerticalSpeed),
+        fold({FormatText("Touchdown: vertical speed %.2f m/s", f.verticalSpeed),
+              FormatText("crash limit %.1f m/s", facts->crashVerticalSpeed),
               danger ? "TOO FAST - A TOUCHDOWN NOW KILLS THE CREW" : "safe"},
              danger ? LineStyle::Warning : LineStyle::Plain);
     }
@@ -247,11 +237,11 @@ void AddFlight(std::vector<ScreenLine>& out, const sim::VesselInfo& info, const 
         const std::string peri = "periapsis " + FormatAltitude(f.periapsisAltitude) +
                                  (f.periapsisAltitude < 0 ? " (below the surface)" : "");
         if (!std::isfinite(f.apoapsisAltitude)) {
-            fold({std::string("Orbit of ") + f.body + ": open", Format("e %.4f", f.eccentricity), peri},
+            fold({std::string("Orbit of ") + f.body + ": open", FormatText("e %.4f", f.eccentricity), peri},
                  LineStyle::Plain);
         } else {
             fold({std::string("Orbit of ") + f.body + ": apoapsis " + FormatAltitude(f.apoapsisAltitude), peri,
-                  Format("period %.1f min", f.period / 60), Format("e %.4f", f.eccentricity),
+                  FormatText("period %.1f min", f.period / 60), FormatText("e %.4f", f.eccentricity),
                   "i " + Degrees(f.inclination)},
                  LineStyle::Plain);
         }
@@ -340,13 +330,13 @@ std::vector<ScreenLine> CockpitScreen(sim::Simulation& sim, const CockpitState& 
     sim::VesselInfo info;
     sim::FlightData flight;
     const bool haveFocus = !focus.empty() && sim.Info(focus, info) && sim.Flight(focus, flight);
-    std::string rate = Format("x%d", state.acceleration);
+    std::string rate = FormatText("x%d", state.acceleration);
     if (!state.paused && state.rateReached > 0 && state.rateReached < 0.9 * state.acceleration) {
-        rate += Format(" (reached x%.0f)", state.rateReached);
+        rate += FormatText(" (reached x%.0f)", state.rateReached);
     }
     folded(top,
            {"korvan-sim fly", "focus " + focus + " (" + (haveFocus ? info.className : std::string("-")) + ")",
-            Format("t=%.2f s  frame %ld  dt %g s", sim.SimTime(), sim.Frame(), sim.Dt()),
+            FormatText("t=%.2f s  frame %ld  dt %g s", sim.SimTime(), sim.Frame(), sim.Dt()),
             rate + (state.paused ? "  PAUSED" : "  running")},
            LineStyle::Plain, "   ");
     for (const std::string& l : Fold(Words("HUD   |", sim.LastHudText()), width, "        ", " ")) {
@@ -376,12 +366,12 @@ std::vector<ScreenLine> CockpitScreen(sim::Simulation& sim, const CockpitState& 
         AddFlight(flightLines, info, flight, lines, width);
         // A vessel without a module has no mass, propellant or thrusters the host knows of.
         if (!info.plain) {
-            craft.push_back({Format("Propellant %9.1f kg", info.propellantMass),
-                             Format("empty mass %9.1f kg", info.emptyMass),
-                             Format("total %9.1f kg", info.propellantMass + info.emptyMass)});
+            craft.push_back({FormatText("Propellant %9.1f kg", info.propellantMass),
+                             FormatText("empty mass %9.1f kg", info.emptyMass),
+                             FormatText("total %9.1f kg", info.propellantMass + info.emptyMass)});
         }
         if (!info.thrusterLevel.empty()) {
-            craft.push_back({Format("Thrust set: main %3.0f%%  retro %3.0f%%  hover %3.0f%%", 100 * pilot.Level(focus, "main"),
+            craft.push_back({FormatText("Thrust set: main %3.0f%%  retro %3.0f%%  hover %3.0f%%", 100 * pilot.Level(focus, "main"),
                                     100 * pilot.Level(focus, "retro"), 100 * pilot.Level(focus, "hover")),
                              std::string("RCS: keypad ") + (state.translation ? "translation" : "rotation") +
                                  (state.rcsLetters ? ", letters" : "") + (state.killRotation ? ", KILL ROTATION" : "")});
@@ -438,7 +428,7 @@ std::vector<ScreenLine> CockpitScreen(sim::Simulation& sim, const CockpitState& 
         const size_t scroll = std::min(state.eventScroll, state.events.size());
         const size_t end = state.events.size() - scroll;
         const size_t begin = end > eventRows ? end - eventRows : 0;
-        out.push_back({scroll > 0 ? Format("Events (%zu older lines hidden, %zu newer: ] shows them):", begin, scroll)
+        out.push_back({scroll > 0 ? FormatText("Events (%zu older lines hidden, %zu newer: ] shows them):", begin, scroll)
                                   : std::string("Events:"),
                        LineStyle::Plain});
         for (size_t i = begin; i < end; ++i) {

@@ -2,8 +2,8 @@
 #include "Summary.h"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
+
+#include "TextFormat.h"
 
 namespace app {
 
@@ -14,36 +14,26 @@ constexpr double kKilometreHeights = 10000;
 constexpr double kDegreesPerRadian = 180.0 / M_PI;
 constexpr double kSecondsPerMinute = 60;
 
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-    char buf[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
-}
-
 std::string Place(const sim::FlightData& f) {
     const double lat = f.latitude * kDegreesPerRadian, lon = f.longitude * kDegreesPerRadian;
-    return Printf("%.4f° %c, %.4f° %c", std::fabs(lat), lat < 0 ? 'S' : 'N', std::fabs(lon), lon < 0 ? 'W' : 'E');
+    return FormatText("%.4f° %c, %.4f° %c", std::fabs(lat), lat < 0 ? 'S' : 'N', std::fabs(lon), lon < 0 ? 'W' : 'E');
 }
 
 std::string Orbit(const sim::FlightData& f) {
     std::string text = "periapsis " + FormatAltitude(f.periapsisAltitude);
     if (f.periapsisAltitude < 0) text += " (below the surface)";
     if (!std::isfinite(f.apoapsisAltitude)) {
-        return Printf("open orbit, e %.4f, ", f.eccentricity) + text;
+        return FormatText("open orbit, e %.4f, ", f.eccentricity) + text;
     }
     return "apoapsis " + FormatAltitude(f.apoapsisAltitude) + ", " + text +
-           Printf(", period %.1f min, e %.4f, i %.2f°", f.period / kSecondsPerMinute, f.eccentricity,
+           FormatText(", period %.1f min, e %.4f, i %.2f°", f.period / kSecondsPerMinute, f.eccentricity,
                   f.inclination * kDegreesPerRadian);
 }
 
 // Where the vessel is and how it moves.
 std::string Whereabouts(const sim::VesselInfo& v, const sim::FlightData& f) {
     if (f.bodyIndex < 0) {
-        return Printf("%s at (%.2f, %.2f, %.2f) m, speed %.2f m/s, vertical speed %.2f m/s",
+        return FormatText("%s at (%.2f, %.2f, %.2f) m, speed %.2f m/s, vertical speed %.2f m/s",
                       v.groundContact ? "on the ground" : "flying", v.pos.x, v.pos.y, v.pos.z, f.speed,
                       f.verticalSpeed);
     }
@@ -51,15 +41,15 @@ std::string Whereabouts(const sim::VesselInfo& v, const sim::FlightData& f) {
         return std::string("landed on ") + f.body + " at " + Place(f) + ", altitude " + FormatAltitude(f.altitude);
     }
     return std::string("flying about ") + f.body + " at altitude " + FormatAltitude(f.altitude) +
-           Printf(", speed %.2f m/s, vertical speed %.2f m/s; ", f.speed, f.verticalSpeed) + Orbit(f) + "; over " +
+           FormatText(", speed %.2f m/s, vertical speed %.2f m/s; ", f.speed, f.verticalSpeed) + Orbit(f) + "; over " +
            Place(f);
 }
 
 }  // namespace
 
 std::string FormatAltitude(double metres) {
-    if (std::fabs(metres) < kKilometreHeights) return Printf("%.2f m", metres);
-    return Printf("%.3f km", metres / 1000);
+    if (std::fabs(metres) < kKilometreHeights) return FormatText("%.2f m", metres);
+    return FormatText("%.3f km", metres / 1000);
 }
 
 std::string VesselSummary(const sim::Simulation& sim, const std::string& name) {
@@ -68,7 +58,7 @@ std::string VesselSummary(const sim::Simulation& sim, const std::string& name) {
     if (!sim.Info(name, v) || !sim.Flight(name, f)) return std::string();
     std::string line = name + " (" + v.className + "): " + Whereabouts(v, f);
     // A vessel without a module has no mass or propellant the host knows of.
-    if (!v.plain) line += Printf("; empty mass %.0f kg, propellant %.0f kg", v.emptyMass, v.propellantMass);
+    if (!v.plain) line += FormatText("; empty mass %.0f kg, propellant %.0f kg", v.emptyMass, v.propellantMass);
     return line;
 }
 
