@@ -343,8 +343,14 @@ bool Simulation::SetVelocity(const std::string& name, const Vec3& vel, Error& er
     MotionState& m = v->motion;
     m.justLanded = false;
     m.vel = ToV(vel);
-    if (m.resting && vel.y <= 0) {
-        m.vel.y = 0;
+    // A resting vessel stays down unless the velocity, taken over its
+    // ground (which turns with its body), leaves it: then it keeps the
+    // velocity's level part.
+    const VECTOR3 up = UpAt(*v, m.pos);
+    const VECTOR3 ground = v->body >= 0 ? GroundVelocity(w.Body(v->body), m.pos) : Zero3();
+    const double climb = Dot(m.vel - ground, up);
+    if (m.resting && climb <= 0) {
+        m.vel = m.vel - up * climb;
     } else {
         m.resting = false;
         m.groundContact = false;

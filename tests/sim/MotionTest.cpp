@@ -230,6 +230,39 @@ TEST_F(MotionTest, ThrustAboveWeightLiftsOff) {
     EXPECT_GT(Info("R").pos.y, 1.0);
 }
 
+// On a body a velocity set from outside leaves the ground when it points up
+// from it, whatever the global axes say, and keeps the vessel down when it
+// points into the ground. South of the Moon's equator "up" points down the
+// global y axis.
+TEST_F(MotionTest, AVelocityLeavesTheGroundOfABodyWhenItPointsUp) {
+    sim::Error err;
+    ASSERT_TRUE(S().LoadScenarioText("BEGIN_SHIPS\nR:Rocket\n  STATUS Landed Moon\n  POS 0 -30\nEND\nEND_SHIPS\n",
+                                     "pad.scn", err))
+        << err.message;
+    S().Step();
+    ASSERT_TRUE(Info("R").groundContact);
+    const sim::Vec3 p = Info("R").pos;
+    const double r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    const sim::Vec3 up{p.x / r, p.y / r, p.z / r};
+    ASSERT_LT(up.y, 0);
+    auto altitude = [this] {
+        sim::FlightData f;
+        EXPECT_TRUE(S().Flight("R", f));
+        return f.altitude;
+    };
+    const double standing = altitude();
+
+    ASSERT_TRUE(S().SetVelocity("R", {-10 * up.x, -10 * up.y, -10 * up.z}, err)) << err.message;
+    Steps(5);
+    EXPECT_TRUE(Info("R").groundContact);
+    EXPECT_NEAR(altitude(), standing, 1e-6);
+
+    ASSERT_TRUE(S().SetVelocity("R", {10 * up.x, 10 * up.y, 10 * up.z}, err)) << err.message;
+    S().Step();
+    EXPECT_FALSE(Info("R").groundContact);
+    EXPECT_GT(altitude(), standing + 0.1);
+}
+
 // A module asking for a vessel in a state the host could not save (not
 // finite, or beyond the positions, speeds and turn rates it holds) gets none.
 TEST_F(MotionTest, AVesselIsNotCreatedInAStateTheHostCannotHold) {
