@@ -179,10 +179,22 @@ void Spin(MotionState& m, const VECTOR3& pmi, double mass, const VECTOR3& torque
     m.angVel = _V(WithinTurnRate(m.angVel.x), WithinTurnRate(m.angVel.y), WithinTurnRate(m.angVel.z));
 }
 
+// Whether the air can do anything to a vessel: drag, rotational drag, or
+// thrust that depends on the air's pressure. One that declared none (a
+// plain vessel) skips the air's sampling in its step.
+bool AirActsOn(const VesselRec& v) {
+    const VesselDefinition& d = v.def;
+    if (d.cw[0] != 0 || d.cw[1] != 0 || d.cw[2] != 0 || d.cw[3] != 0) return true;
+    if (d.rotDrag.x != 0 || d.rotDrag.y != 0 || d.rotDrag.z != 0) return true;
+    for (const ThrusterRec& t : v.thrusters)
+        if (t.ispRef > 0 && t.pRef > 0) return true;
+    return false;
+}
+
 // What the forces read of a vessel over a body at the start of its step,
-// the air at its place included (when the air acts at all); the mass is the
-// assembly's, set once it is known.
-VesselSample SampleOf(World& w, const VesselRec& v) {
+// the air at its place included when `withAir` (and the air acts at all);
+// the mass is the assembly's, set once it is known.
+VesselSample SampleOf(World& w, const VesselRec& v, bool withAir) {
     const MotionState& m = v.motion;
     VesselSample s;
     s.b = &w.Body(v.body);
@@ -196,7 +208,7 @@ VesselSample SampleOf(World& w, const VesselRec& v) {
     s.crossSections = v.def.crossSections;
     s.rotDrag = v.def.rotDrag;
     s.size = v.def.size;
-    if (w.forces.airCount > 0) SampleAir(s);
+    if (withAir && w.forces.airCount > 0) SampleAir(s);
     return s;
 }
 
@@ -204,7 +216,7 @@ VesselSample SampleOf(World& w, const VesselRec& v) {
 
 double StaticPressure(World& w, const VesselRec& v) {
     if (v.body < 0 || w.forces.airCount == 0) return 0.0;
-    return SampleOf(w, v).air.pressure;
+    return SampleOf(w, v, true).air.pressure;
 }
 
 namespace {
@@ -286,14 +298,16 @@ void World::StepMotion(double step) {
         double mass = v.Mass();
         const bool overBody = v.body >= 0;
         VesselSample sample;
-        if (overBody) sample = SampleOf(*this, v);
+        if (overBody) sample = SampleOf(*this, v, AirActsOn(v));
         VECTOR3 force, torque, pmi = v.def.pmi;
         VesselThrust(v, step, sample.air.pressure, force, torque);
         if (v.followers > 0) JoinAssembly(v, mass, force, torque, pmi);
         sample.mass = mass;
         const ForceSum air = overBody ? AirForces(sample, forces) : ForceSum();
+        // Held over the step, as the air's forces are.
+        const VECTOR3 held = overBody ? HeldPullAt(sample, forces) + air.acc_G : Zero3();
         VECTOR3 thrust = mass > 0 ? Mul(m.rot, force) * (1.0 / mass) : Zero3();
-        VECTOR3 acc = (overBody ? PullAt(sample, forces) + air.acc_G : _V(0, -gravity, 0)) + thrust;
+        VECTOR3 acc = (overBody ? PullAt(sample, forces) + held : _V(0, -gravity, 0)) + thrust;
 
         if (m.resting) {
             // Its velocity relative to the ground, taken before the ground
@@ -341,7 +355,7 @@ void World::StepMotion(double step) {
             m.vel += acc * (0.5 * step);
             m.pos += m.vel * step;
             sample.r_VB_G = m.pos;
-            m.vel += (PullAt(sample, forces) + air.acc_G + thrust) * (0.5 * step);
+            m.vel += (PullAt(sample, forces) + held + thrust) * (0.5 * step);
         }
         HoldWithinLimits(m);
         Spin(m, pmi, mass, torque, step);

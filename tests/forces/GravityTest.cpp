@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Bodies.h"
+#include "BodyStates.h"
 #include "Integrate.h"
 #include "forces/Gravity.h"
+#include "forces/VesselForces.h"
 
 namespace {
 
@@ -120,6 +123,29 @@ TEST(ThirdBodyRuleTest, BoundHoldsAndSkipsOnlyFarBodies) {
         {"a vessel beyond the other body", kG * 1e15, 2e9, 1e9, false},
     };
     for (const Case& c : cases) EXPECT_EQ(sim::PullNegligible(c.gm, c.r, c.s), c.negligible) << c.name;
+}
+
+// The other bodies as the vessels of one body walk them: at every date a
+// vessel in low Earth orbit stops after the few bodies whose pull can
+// count, and every body after that stop is negligible for it.
+TEST(ThirdBodyRuleTest, ALowOrbitWalksOnlyTheBodiesThatCount) {
+    const int earth = sim::FindBody("Earth");
+    ASSERT_GE(earth, 0);
+    const double r = 6.8e6;
+    for (double mjd : {51544.5, 53000.0, 60000.0, 62000.25}) {
+        sim::BodyTable bodies;
+        bodies.Update(mjd);
+        sim::PerturberRows rows;
+        const sim::PerturberRow& row = rows.Row(bodies, earth);
+        int walked = 0;
+        while (walked < row.count && !(r < row.list[walked].reach)) ++walked;
+        EXPECT_GE(walked, 2) << mjd;  // the Sun and the Moon at least
+        EXPECT_LE(walked, 6) << mjd;
+        for (int i = walked; i < row.count; ++i) {
+            const sim::Perturber& p = row.list[i];
+            EXPECT_TRUE(sim::PullNegligible(p.gm, r, sim::Length(p.r_PB_G))) << mjd << " body " << i;
+        }
+    }
 }
 
 }  // namespace

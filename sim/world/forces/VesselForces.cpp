@@ -28,16 +28,19 @@ struct FiguresTable {
     }
 };
 
-// The smallest distance from B at which P's pull may count: below
-// r0 (1 - r0/s)³, with r0 = ε s³ / (2 GM_P), the bound 2 GM_P r / (s - r)³
-// is below ε (at that distance it is at most 2 GM_P r0 / s³ = ε, and it
-// grows with r).
+// The smallest distance from B at which P's pull may count. The bound
+// 2 GM_P r / (s - r)³ grows with r; with r0 = ε s³ / (2 GM_P) it stays
+// below ε up to r0 (1 - r0/s)³ (at that distance it is at most
+// 2 GM_P r0 / s³ = ε), and up to min(r0/8, s/2) (there s - r ≥ s/2). The
+// larger of the two holds; the second one serves a small or far body, for
+// which r0 exceeds s and the first one says nothing.
 double Reach(double gm, double s) {
     if (!(gm > 0)) return std::numeric_limits<double>::infinity();
     const double r0 = kNegligiblePull * s * s * s / (2.0 * gm);
-    if (!(r0 < s)) return 0.0;
+    const double halfway = std::fmin(r0 / 8.0, s / 2.0);
+    if (!(r0 < s)) return halfway;
     const double k = 1.0 - r0 / s;
-    return r0 * k * k * k;
+    return std::fmax(r0 * k * k * k, halfway);
 }
 
 }  // namespace
@@ -59,6 +62,7 @@ const PerturberRow& PerturberRows::Row(const BodyTable& bodies, int body) {
         item.gm = ForceFiguresOf(p).gm;
         item.r_PB_G = bodies[p].pos - centre;
         item.reach = Reach(item.gm, Length(item.r_PB_G));
+        item.reach2 = item.reach * item.reach;
         // Insertion by reach: a vessel stops at the first body out of reach.
         int at = row.count++;
         while (at > 0 && row.list[at - 1].reach > item.reach) {
@@ -79,10 +83,10 @@ void AddFlattening(const VesselSample& s, ForceSum& sum) {
 
 void AddOtherBodies(const VesselSample& s, ForceSum& sum) {
     if (!s.others) return;
-    const double r = Length(s.r_VB_G);
+    const double r2 = Dot(s.r_VB_G, s.r_VB_G);
     for (int i = 0; i < s.others->count; ++i) {
         const Perturber& p = s.others->list[i];
-        if (r < p.reach) break;
+        if (r2 < p.reach2) break;
         sum.acc_G += ThirdBodyPull(p.gm, s.r_VB_G, p.r_PB_G);
     }
 }
@@ -113,7 +117,7 @@ ForceList EveryForce() {
     ForceList list;
     list.pulls[list.pullCount++] = AddCentralPull;
     list.pulls[list.pullCount++] = AddFlattening;
-    list.pulls[list.pullCount++] = AddOtherBodies;
+    list.held[list.heldCount++] = AddOtherBodies;
     list.air[list.airCount++] = AddDrag;
     list.air[list.airCount++] = AddRotationalDrag;
     return list;
@@ -128,6 +132,12 @@ ForceList TwoBodyOnly() {
 VECTOR3 PullAt(const VesselSample& s, const ForceList& forces) {
     ForceSum sum;
     for (int i = 0; i < forces.pullCount; ++i) forces.pulls[i](s, sum);
+    return sum.acc_G;
+}
+
+VECTOR3 HeldPullAt(const VesselSample& s, const ForceList& forces) {
+    ForceSum sum;
+    for (int i = 0; i < forces.heldCount; ++i) forces.held[i](s, sum);
     return sum.acc_G;
 }
 

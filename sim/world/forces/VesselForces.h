@@ -7,8 +7,9 @@
 // 1. the air at the vessel: density, pressure, airspeed (SampleAir);
 // 2. the air's forces, once at the start of the step: drag, rotational drag;
 // 3. its thrust, at the air's static pressure (Motion.cpp);
-// 4. the pull of the bodies, at both ends of the step: its own body, that
-//    body's flattening, every other body whose pull is not negligible.
+// 4. the pull of the bodies: its own body and that body's flattening at both
+//    ends of the step; every other body whose pull is not negligible once,
+//    at its start.
 //
 // Frames: _G global axes, _V the vessel's own axes; positions and
 // velocities are relative to the vessel's reference body B.
@@ -37,7 +38,8 @@ struct Perturber {
     VECTOR3 r_PB_G = {{0, 0, 0}};  // from B's centre, m
     // Below this distance from B a vessel skips the body's pull: the bound
     // of PullNegligible (Gravity.h) stays below kNegligiblePull there.
-    double reach = 0;  // m
+    double reach = 0;   // m
+    double reach2 = 0;  // its square, m²
 };
 
 // Every other body seen from one body, nearest reach first.
@@ -95,8 +97,13 @@ private:
 
 // The forces that act, in their order.
 struct ForceList {
-    ForceUnit pulls[3] = {nullptr, nullptr, nullptr};  // where the vessel is
+    ForceUnit pulls[2] = {nullptr, nullptr};  // where the vessel is, at both ends of the step
     int pullCount = 0;
+    // Taken at the start of the step and held over it: the pull of the other
+    // bodies, which changes over the few hundred metres of one step by some
+    // 1e-11 m/s² at most (its gradient is about 2 GM/d³).
+    ForceUnit held[1] = {nullptr};
+    int heldCount = 0;
     ForceUnit air[2] = {nullptr, nullptr};  // of the air it moves through
     int airCount = 0;
 };
@@ -105,8 +112,10 @@ ForceList EveryForce();
 // any other force, kept to measure what the others cost.
 ForceList TwoBodyOnly();
 
-// The pull of the bodies at the sample's place (step 4 above).
+// The pull of the vessel's own body at the sample's place (step 4 above).
 VECTOR3 PullAt(const VesselSample& s, const ForceList& forces);
+// The pull of the other bodies at the start of the step (step 4 above).
+VECTOR3 HeldPullAt(const VesselSample& s, const ForceList& forces);
 // The air's forces (step 2 above); SampleAir must have run.
 ForceSum AirForces(const VesselSample& s, const ForceList& forces);
 
