@@ -56,7 +56,7 @@ void CheckSaved(const std::string& saved) {
     std::string again, error;
     if (!LoadAndSave(saved, 0, again, error)) Finding("a saved scenario does not load: " + error, saved);
     std::string where;
-    if (!SameSavedState(WithoutDeadCrew(saved), again, where)) {
+    if (!SameStateAfterReload(saved, again, where)) {
         Finding("saving and loading changed the state at " + where, saved + "\n----\n" + again);
     }
 }

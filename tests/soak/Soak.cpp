@@ -244,7 +244,7 @@ private:
         Load(saved);
         const std::string again = sim_->SaveScenarioText();
         std::string where;
-        if (!SameSavedState(WithoutDeadCrew(saved), again, where)) {
+        if (!SameStateAfterReload(saved, again, where)) {
             failure = "saving and loading changed the state at " + where + ":\n" + saved + "----\n" + again;
             return false;
         }

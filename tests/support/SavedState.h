@@ -4,10 +4,13 @@
 // round differently.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "CrewTesting.h"
 
@@ -68,49 +71,114 @@ inline bool SameSavedState(const std::string& a, const std::string& b, std::stri
     }
 }
 
-// The crew lines of members without a pulse are written but, by design, not
-// read back by the craft: the state without them. Only such lines in a
-// KORVAN3 block of the ships block count; the same text anywhere else (a
-// description, a block the reader keeps as text, a vessel of another class)
-// comes back as it is.
-inline std::string WithoutDeadCrew(const std::string& text) {
-    const std::string keyword = "UMMUCREW ";
-    auto trim = [](const std::string& s) {
+// Walks the lines of a saved text and tells, for each, whether it is a crew
+// line of a KORVAN3 block of the ships block, and which vessel's block it is
+// in. The same text anywhere else (a description, a block the reader keeps
+// as text, a vessel of another class) is not one.
+class SavedCraftLines {
+public:
+    explicit SavedCraftLines(const std::string& text) : text_(text) {}
+    bool Next() {
+        if (!NextSavedLine(text_, pos_, line, end)) return false;
+        const std::string t = Trim(line);
+        crewLine = false;
+        if (where_ != Ships) {
+            if (!descriptionEnd_.empty()) {
+                if (t == descriptionEnd_) descriptionEnd_.clear();
+            } else if (t == "BEGIN_DESC" || t == "BEGIN_HYPERDESC" || t == "BEGIN_URLDESC") {
+                descriptionEnd_ = "END_" + t.substr(6);
+            } else if (t == "BEGIN_SHIPS" && where_ == Before) {
+                where_ = Ships;
+            }
+        } else if (inVessel_) {
+            if (t == "END") {
+                inVessel_ = false;
+            } else if (craft_ && t.compare(0, kKeyword.size(), kKeyword) == 0) {
+                crewLine = true;
+                value = t.substr(kKeyword.size());
+            }
+        } else if (t == "END_SHIPS") {
+            where_ = After;
+        } else if (!t.empty()) {
+            const size_t colon = t.find(':');
+            inVessel_ = true;
+            craft_ = colon != std::string::npos && Trim(t.substr(colon + 1)) == "KORVAN3";
+            vessel = t.substr(0, colon);
+        }
+        return true;
+    }
+    bool InVessel() const { return inVessel_; }
+
+    std::string line, end;  // the line as it stands and its end
+    bool crewLine = false;  // a crew line of a KORVAN3 block
+    std::string value;      // its member text
+    std::string vessel;     // the block it is in (the last one begun)
+
+private:
+    static std::string Trim(const std::string& s) {
         const size_t b = s.find_first_not_of(" \t\r");
         if (b == std::string::npos) return std::string();
         return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-    };
-    enum { Before, Ships, After } where = Before;
-    std::string descriptionEnd;
-    bool inVessel = false, craft = false;
-    // Lines and their ends as they stand (a lone CR too).
-    size_t pos = 0;
-    std::string line, end, out;
-    while (NextSavedLine(text, pos, line, end)) {
-        const std::string t = trim(line);
-        bool dead = false;
-        if (where != Ships) {
-            if (!descriptionEnd.empty()) {
-                if (t == descriptionEnd) descriptionEnd.clear();
-            } else if (t == "BEGIN_DESC" || t == "BEGIN_HYPERDESC" || t == "BEGIN_URLDESC") {
-                descriptionEnd = "END_" + t.substr(6);
-            } else if (t == "BEGIN_SHIPS" && where == Before) {
-                where = Ships;
-            }
-        } else if (inVessel) {
-            if (t == "END") {
-                inVessel = false;
-            } else if (craft && t.compare(0, keyword.size(), keyword) == 0) {
-                dead = crew::IsKilledMemberValueForTesting(t.c_str() + keyword.size());
-            }
-        } else if (t == "END_SHIPS") {
-            where = After;
-        } else if (!t.empty()) {
-            const size_t colon = t.find(':');
-            inVessel = true;
-            craft = colon != std::string::npos && trim(t.substr(colon + 1)) == "KORVAN3";
+    }
+    const std::string kKeyword = "UMMUCREW ";
+    const std::string& text_;
+    size_t pos_ = 0;
+    enum { Before, Ships, After } where_ = Before;
+    std::string descriptionEnd_;
+    bool inVessel_ = false, craft_ = false;
+};
+
+// The crew lines of members without a pulse are written but, by design, not
+// read back by the craft: the state without them. `freed` gets the craft
+// whose blocks lost such a line.
+inline std::string WithoutDeadCrew(const std::string& text, std::set<std::string>* freed = nullptr) {
+    SavedCraftLines lines(text);
+    std::string out;
+    while (lines.Next()) {
+        if (lines.crewLine && crew::IsKilledMemberValueForTesting(lines.value.c_str())) {
+            if (freed) freed->insert(lines.vessel);
+            continue;
         }
-        if (!dead) out += line + end;
+        out += lines.line + lines.end;
     }
     return out;
+}
+
+// A craft that lost its dead members' lines has their seats free at the next
+// load: members it kept as lines for want of a seat come aboard, and are
+// written with the others, before the lines it still keeps. The same
+// members in another order: in those craft's blocks the crew lines are
+// sorted, each keeping a crew line's place.
+inline std::string WithCrewLinesSorted(const std::string& text, const std::set<std::string>& craft) {
+    if (craft.empty()) return text;
+    std::string out;
+    std::vector<std::string> crewLines;  // of the block being read, with their ends
+    std::vector<size_t> places;          // where they go in `out`
+    auto flush = [&]() {
+        std::sort(crewLines.begin(), crewLines.end());
+        // From the last place back, so that the earlier places stay valid.
+        for (size_t i = places.size(); i-- > 0;) out.insert(places[i], crewLines[i]);
+        crewLines.clear();
+        places.clear();
+    };
+    SavedCraftLines lines(text);
+    while (lines.Next()) {
+        if (lines.crewLine && craft.count(lines.vessel)) {
+            crewLines.push_back(lines.line + lines.end);
+            places.push_back(out.size());
+            continue;
+        }
+        if (!lines.InVessel()) flush();
+        out += lines.line + lines.end;
+    }
+    flush();
+    return out;
+}
+
+// What a saved text comes back as after a load and a save: dead members
+// dropped, and the members of the craft they sat in in any order.
+inline bool SameStateAfterReload(const std::string& saved, const std::string& again, std::string& where) {
+    std::set<std::string> freed;
+    const std::string expected = WithoutDeadCrew(saved, &freed);
+    return SameSavedState(WithCrewLinesSorted(expected, freed), WithCrewLinesSorted(again, freed), where);
 }
