@@ -71,9 +71,9 @@ inline bool SameSavedState(const std::string& a, const std::string& b, std::stri
     }
 }
 
-// Walks the lines of a saved text and tells, for each, whether it is a crew
-// line of a KORVAN3 block of the ships block, and which vessel's block it is
-// in. The same text anywhere else (a description, a block the reader keeps
+// Walks the lines of a saved text and tells, for each, whether it is a line
+// of the crew layer (a crew line, a waiting transfer) in a KORVAN3 block of
+// the ships block, and which vessel's block it is in. The same text anywhere else (a description, a block the reader keeps
 // as text, a vessel of another class) is not one.
 class SavedCraftLines {
 public:
@@ -81,7 +81,7 @@ public:
     bool Next() {
         if (!NextSavedLine(text_, pos_, line, end)) return false;
         const std::string t = Trim(line);
-        crewLine = false;
+        crewLine = layerLine = false;
         if (where_ != Ships) {
             if (!descriptionEnd_.empty()) {
                 if (t == descriptionEnd_) descriptionEnd_.clear();
@@ -94,8 +94,10 @@ public:
             if (t == "END") {
                 inVessel_ = false;
             } else if (craft_ && t.compare(0, kKeyword.size(), kKeyword) == 0) {
-                crewLine = true;
+                crewLine = layerLine = true;
                 value = t.substr(kKeyword.size());
+            } else if (craft_ && t.compare(0, kTransferKeyword.size(), kTransferKeyword) == 0) {
+                layerLine = true;
             }
         } else if (t == "END_SHIPS") {
             where_ = After;
@@ -110,7 +112,8 @@ public:
     bool InVessel() const { return inVessel_; }
 
     std::string line, end;  // the line as it stands and its end
-    bool crewLine = false;  // a crew line of a KORVAN3 block
+    bool crewLine = false;   // a crew line of a KORVAN3 block
+    bool layerLine = false;  // a crew line or a waiting transfer's line there
     std::string value;      // its member text
     std::string vessel;     // the block it is in (the last one begun)
 
@@ -121,6 +124,7 @@ private:
         return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
     }
     const std::string kKeyword = "UMMUCREW ";
+    const std::string kTransferKeyword = "UMMUTRANSFER ";
     const std::string& text_;
     size_t pos_ = 0;
     enum { Before, Ships, After } where_ = Before;
@@ -146,9 +150,10 @@ inline std::string WithoutDeadCrew(const std::string& text, std::set<std::string
 
 // A craft that lost its dead members' lines has their seats free at the next
 // load: members it kept as lines for want of a seat come aboard, and are
-// written with the others, before the lines it still keeps. The same
-// members in another order: in those craft's blocks the crew lines are
-// sorted, each keeping a crew line's place.
+// written with the others, before the lines it still keeps (crew lines and
+// transfer lines it cannot read). The same lines in another order: in those
+// craft's blocks the crew layer's lines are sorted, each keeping the place
+// of one of them.
 inline std::string WithCrewLinesSorted(const std::string& text, const std::set<std::string>& craft) {
     if (craft.empty()) return text;
     std::string out;
@@ -163,7 +168,7 @@ inline std::string WithCrewLinesSorted(const std::string& text, const std::set<s
     };
     SavedCraftLines lines(text);
     while (lines.Next()) {
-        if (lines.crewLine && craft.count(lines.vessel)) {
+        if (lines.layerLine && craft.count(lines.vessel)) {
             crewLines.push_back(lines.line + lines.end);
             places.push_back(out.size());
             continue;
