@@ -230,7 +230,23 @@ int WriteTransferRecords(const CrewManager& crew, FILEHANDLE scn) {
     return written;
 }
 
+// A member's text as the craft writes it in its crew line.
+void WriteMemberText(const CrewMember& member, char* text, size_t size) {
+    snprintf(text, size, "%s-%s-%i-%i-%i", member.functionCode, member.name, member.age, member.pulse,
+             static_cast<int>(member.weight));
+    ReplaceChar(text, ' ', '_');
+}
+
 }  // namespace
+
+bool CrewValueAsWrittenForTesting(const char* value, char* text, size_t size) {
+    if (value == nullptr || text == nullptr || size == 0) return false;
+    while (IsBlank(*value)) ++value;
+    CrewMember member;
+    if (ReadCrewValue(value, member) != MemberText::kRead) return false;
+    WriteMemberText(member, text, size);
+    return true;
+}
 
 bool IsKilledMemberValueForTesting(const char* value) {
     if (value == nullptr) return false;
@@ -246,11 +262,8 @@ int CrewManager::WriteCrewScenario(FILEHANDLE scn) {
     if (scn == nullptr) return 0;
     const int members = IsReady(*this) ? crewCount : 0;
     for (int slot = 0; slot < members; ++slot) {
-        const CrewMember& member = roster[slot];
         char text[128];
-        snprintf(text, sizeof text, "%s-%s-%i-%i-%i", member.functionCode, member.name, member.age, member.pulse,
-                 static_cast<int>(member.weight));
-        ReplaceChar(text, ' ', '_');
+        WriteMemberText(roster[slot], text, sizeof text);
         oapiWriteScenario_string(scn, kCrewKeyword, text);
     }
     int kept = 0;

@@ -150,10 +150,11 @@ inline std::string WithoutDeadCrew(const std::string& text, std::set<std::string
 
 // A craft that lost its dead members' lines has their seats free at the next
 // load: members it kept as lines for want of a seat come aboard, and are
-// written with the others, before the lines it still keeps (crew lines and
-// transfer lines it cannot read). The same lines in another order: in those
-// craft's blocks the crew layer's lines are sorted, each keeping the place
-// of one of them.
+// written as members (in the form the craft writes) with the others, before
+// the lines it still keeps (crew lines and transfer lines it cannot read).
+// The same members in another order: in those craft's blocks each crew line
+// is taken in the form it has aboard, and the crew layer's lines are
+// sorted, each keeping the place of one of them.
 inline std::string WithCrewLinesSorted(const std::string& text, const std::set<std::string>& craft) {
     if (craft.empty()) return text;
     std::string out;
@@ -169,7 +170,12 @@ inline std::string WithCrewLinesSorted(const std::string& text, const std::set<s
     SavedCraftLines lines(text);
     while (lines.Next()) {
         if (lines.layerLine && craft.count(lines.vessel)) {
-            crewLines.push_back(lines.line + lines.end);
+            char aboard[256];
+            if (lines.crewLine && crew::CrewValueAsWrittenForTesting(lines.value.c_str(), aboard, sizeof aboard)) {
+                crewLines.push_back("  UMMUCREW " + std::string(aboard) + lines.end);
+            } else {
+                crewLines.push_back(lines.line + lines.end);
+            }
             places.push_back(out.size());
             continue;
         }
