@@ -1,6 +1,7 @@
 // Class set-up: the craft's physical parameters, propellant, thrusters with
 // their groups and exhaust flames, the crew set-up and the meshes.
 #include "Korvan3.h"
+#include "Thrusters.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct ThrusterRow {
 };
 
 // Index = creation order = the host's thruster index.
-const ThrusterRow kThrusters[22] = {
+const ThrusterRow kThrusters[thrusters::kCount] = {
     {{{0, 0, 0}}, {{0, 0, 1}}, 1e-16},            //  0 FFDS, follows the level
     {{{0, 0, 0}}, {{0, 0, 1}}, 50000},            //  1 FFDS, pushes while ramping up
     {{{-2, 0, -2.5}}, {{0, 0, 1}}, 200000},       //  2 main
@@ -109,6 +110,10 @@ const char* const kMeshNames[10] = {
 
 }  // namespace
 
+double thrusters::ClassMaxThrust(int index) {
+    return index >= 0 && index < kCount ? kThrusters[index].maxThrust : 0.0;
+}
+
 void KORVAN3::clbkSetClassCaps(FILEHANDLE) {
     SetSize(kSize);
     SetEmptyMass(kEmptyMass);
@@ -128,7 +133,7 @@ void KORVAN3::clbkSetClassCaps(FILEHANDLE) {
     EnableTransponder(true);
     mainTank = CreatePropellantResource(kTankMax, kTankInitial, kTankEfficiency);
 
-    THRUSTER_HANDLE th[22];
+    THRUSTER_HANDLE th[thrusters::kCount];
     auto createThrusters = [&](int first, int last) {
         for (int i = first; i <= last; ++i) {
             th[i] = CreateThruster(kThrusters[i].pos, kThrusters[i].dir, kThrusters[i].maxThrust, mainTank, kIsp,
@@ -141,25 +146,25 @@ void KORVAN3::clbkSetClassCaps(FILEHANDLE) {
         }
     };
 
-    createThrusters(0, 1);
-    ffdsNullThruster = th[0];
-    ffdsThruster = th[1];
+    createThrusters(thrusters::kFfdsNull, thrusters::kFfds);
+    ffdsNullThruster = th[thrusters::kFfdsNull];
+    ffdsThruster = th[thrusters::kFfds];
 
-    createThrusters(2, 3);
-    mainThrusters[0] = th[2];
-    mainThrusters[1] = th[3];
+    createThrusters(thrusters::kMain, thrusters::kMain + 1);
+    mainThrusters[0] = th[thrusters::kMain];
+    mainThrusters[1] = th[thrusters::kMain + 1];
     CreateThrusterGroup(mainThrusters, 2, THGROUP_MAIN);
     addExhausts(mainThrusters, kMainExhausts);
 
-    createThrusters(4, 5);
-    retroThrusters[0] = th[4];
-    retroThrusters[1] = th[5];
+    createThrusters(thrusters::kRetro, thrusters::kRetro + 1);
+    retroThrusters[0] = th[thrusters::kRetro];
+    retroThrusters[1] = th[thrusters::kRetro + 1];
     CreateThrusterGroup(retroThrusters, 2, THGROUP_RETRO);
     addExhausts(retroThrusters, kRetroExhausts);
 
-    createThrusters(6, 7);
-    hoverThrusters[0] = th[6];
-    hoverThrusters[1] = th[7];
+    createThrusters(thrusters::kHover, thrusters::kHover + 1);
+    hoverThrusters[0] = th[thrusters::kHover];
+    hoverThrusters[1] = th[thrusters::kHover + 1];
     CreateThrusterGroup(hoverThrusters, 2, THGROUP_HOVER);
 
     for (const AttitudeStage& stage : kAttitudeStages) {
