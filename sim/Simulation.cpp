@@ -425,7 +425,7 @@ const std::vector<std::string>& ThrusterGroupNames() {
 
 std::string ThrusterGroupList() {
     std::string list;
-    for (const GroupName& g : kGroups) list += std::string(list.empty() ? "" : ", ") + g.name;
+    for (const std::string& name : ThrusterGroupNames()) list += (list.empty() ? "" : ", ") + name;
     return list;
 }
 

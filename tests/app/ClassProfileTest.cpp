@@ -129,7 +129,9 @@ TEST(ClassProfile, Korvan3PlotColumnsAreThePartsTheModuleMoves) {
         ASSERT_NE(column, nullptr);
         covered.insert(c.column);
         const sim::VesselInfo before = vessel.Info();
-        if (c.key) EXPECT_EQ(vessel.Press(c.key), 1) << "the module takes " << c.key;
+        if (c.key) {
+            EXPECT_EQ(vessel.Press(c.key), 1) << "the module takes " << c.key;
+        }
         if (c.group) {
             sim::Error err;
             ASSERT_TRUE(vessel.Sim().SetGroupLevel("KV1", c.group, 1.0, err)) << err.message;
