@@ -1,5 +1,6 @@
-// Class set-up: the craft's physical parameters, propellant, thrusters with
-// their groups and exhaust flames, the crew set-up and the meshes.
+// Class set-up: the craft's physical parameters, propellant, thrusters (of
+// the table in Thrusters.h) with their groups and exhaust flames, the crew
+// set-up and the meshes.
 #include "Korvan3.h"
 #include "Thrusters.h"
 
@@ -27,38 +28,6 @@ const double kTankEfficiency = 1.0;
 const double kIsp = 200000.0;       // m/s
 const double kIspRef = 0.0;         // m/s
 const double kPressureRef = 101400.0;  // Pa
-
-struct ThrusterRow {
-    VECTOR3 pos;     // m, vessel frame
-    VECTOR3 dir;
-    double maxThrust;  // N
-};
-
-// Index = creation order = the host's thruster index.
-const ThrusterRow kThrusters[thrusters::kCount] = {
-    {{{0, 0, 0}}, {{0, 0, 1}}, 1e-16},            //  0 FFDS, follows the level
-    {{{0, 0, 0}}, {{0, 0, 1}}, 50000},            //  1 FFDS, pushes while ramping up
-    {{{-2, 0, -2.5}}, {{0, 0, 1}}, 200000},       //  2 main
-    {{{2, 0, -2.5}}, {{0, 0, 1}}, 200000},        //  3 main
-    {{{-1.6, 0, -1.705683}}, {{0, 0, -1}}, 200000},  // 4 retro
-    {{{1.6, 0, -1.705683}}, {{0, 0, -1}}, 200000},   // 5 retro
-    {{{0, 0, 20}}, {{0, 1, 0}}, 400000},          //  6 hover
-    {{{0, 0, -20}}, {{0, 1, 0}}, 400000},         //  7 hover
-    {{{0, 0, 8}}, {{0, 1, 0}}, 5000},             //  8 attitude
-    {{{0, 0, -8}}, {{0, -1, 0}}, 5000},           //  9
-    {{{0, 0, 8}}, {{0, -1, 0}}, 5000},            // 10
-    {{{0, 0, -8}}, {{0, 1, 0}}, 5000},            // 11
-    {{{0, 0, 6}}, {{-1, 0, 0}}, 5000},            // 12
-    {{{0, 0, -6}}, {{1, 0, 0}}, 5000},            // 13
-    {{{0, 0, 6}}, {{1, 0, 0}}, 5000},             // 14
-    {{{0, 0, -6}}, {{-1, 0, 0}}, 5000},           // 15
-    {{{6, 0, 0}}, {{0, 1, 0}}, 5000},             // 16
-    {{{-6, 0, 0}}, {{0, -1, 0}}, 5000},           // 17
-    {{{-6, 0, 0}}, {{0, 1, 0}}, 5000},            // 18
-    {{{6, 0, 0}}, {{0, -1, 0}}, 5000},            // 19
-    {{{0, 0, -7}}, {{0, 0, 1}}, 10000},           // 20
-    {{{0, 0, 7}}, {{0, 0, -1}}, 10000},           // 21
-};
 
 // Attitude groups: members are thruster indices.
 struct GroupRow {
@@ -110,10 +79,6 @@ const char* const kMeshNames[10] = {
 
 }  // namespace
 
-double thrusters::ClassMaxThrust(int index) {
-    return index >= 0 && index < kCount ? kThrusters[index].maxThrust : 0.0;
-}
-
 void KORVAN3::clbkSetClassCaps(FILEHANDLE) {
     SetSize(kSize);
     SetEmptyMass(kEmptyMass);
@@ -136,7 +101,8 @@ void KORVAN3::clbkSetClassCaps(FILEHANDLE) {
     THRUSTER_HANDLE th[thrusters::kCount];
     auto createThrusters = [&](int first, int last) {
         for (int i = first; i <= last; ++i) {
-            th[i] = CreateThruster(kThrusters[i].pos, kThrusters[i].dir, kThrusters[i].maxThrust, mainTank, kIsp,
+            const thrusters::Row& row = thrusters::kThrusters[i];
+            th[i] = CreateThruster(row.pos, row.dir, row.maxThrust, mainTank, kIsp,
                                    kIspRef, kPressureRef);
         }
     };

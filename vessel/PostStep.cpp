@@ -139,7 +139,7 @@ void KORVAN3::StepHyperLimits() {
     // of the FFDS drive away; out of it they have their class limits again.
     if (hyperMode != 0 && hyperMode != 1) return;
     const bool on = hyperMode == 1;
-    auto limit = [on](int index) { return on ? 0.0 : thrusters::ClassMaxThrust(index); };
+    auto limit = [on](int index) { return on ? 0.0 : thrusters::kThrusters[index].maxThrust; };
     SetThrusterMax0(mainThrusters[0], limit(thrusters::kMain));
     SetThrusterMax0(retroThrusters[0], limit(thrusters::kRetro));
     SetThrusterMax0(ffdsNullThruster, limit(thrusters::kFfdsNull));
