@@ -414,6 +414,21 @@ bool Simulation::Undock(const std::string& a, Error& err) {
     return true;
 }
 
+const std::vector<std::string>& ThrusterGroupNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const GroupName& g : kGroups) out.push_back(g.name);
+        return out;
+    }();
+    return names;
+}
+
+std::string ThrusterGroupList() {
+    std::string list;
+    for (const std::string& name : ThrusterGroupNames()) list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
 bool Simulation::SetGroupLevel(const std::string& vessel, const std::string& group, double level, Error& err) {
     World& w = impl_->world;
     VesselRec* v = Named(w, vessel, err);
@@ -428,8 +443,7 @@ bool Simulation::SetGroupLevel(const std::string& vessel, const std::string& gro
         for (int t : rec->thrusters) v->iface->SetThrusterLevel(IndexHandle(static_cast<size_t>(t)), level);
         return true;
     }
-    err.message = "unknown thruster group \"" + group + "\" (main, retro, hover, pitchup, pitchdown, yawleft, "
-                  "yawright, bankleft, bankright, right, left, up, down, forward, back)";
+    err.message = "unknown thruster group \"" + group + "\" (" + ThrusterGroupList() + ")";
     return false;
 }
 

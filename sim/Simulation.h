@@ -102,6 +102,11 @@ struct ModuleInfo {
 // config/UMMUIdConfig folder. The runner makes it the working folder.
 bool PrepareDefaultRoot(const std::string& dir, Error& err);
 
+// The thruster groups SetGroupLevel takes, by name: main, retro, hover, then
+// the attitude groups. The list as one text reads "main, retro, ..., back".
+const std::vector<std::string>& ThrusterGroupNames();
+std::string ThrusterGroupList();
+
 // The host functions (oapi*, VESSEL) serve one Simulation at a time: the one
 // constructed last.
 class Simulation {
@@ -168,8 +173,7 @@ public:
     bool RelativeVelocity(const std::string& name, const std::string& other, Vec3& out) const;
     bool Dock(const std::string& a, const std::string& b, Error& err);
     bool Undock(const std::string& a, Error& err);
-    // Thrust held until changed. group: main, retro, hover, pitchup, pitchdown,
-    // yawleft, yawright, bankleft, bankright, right, left, up, down, forward, back.
+    // Thrust held until changed. group: one of ThrusterGroupNames().
     bool SetGroupLevel(const std::string& vessel, const std::string& group, double level, Error& err);
     bool SetThrusterLevel(const std::string& vessel, int index, double level, Error& err);
 

@@ -1,6 +1,8 @@
-// Class set-up: the craft's physical parameters, propellant, thrusters with
-// their groups and exhaust flames, the crew set-up and the meshes.
+// Class set-up: the craft's physical parameters, propellant, thrusters (of
+// the table in Thrusters.h) with their groups and exhaust flames, the crew
+// set-up and the meshes.
 #include "Korvan3.h"
+#include "Thrusters.h"
 
 namespace {
 
@@ -26,38 +28,6 @@ const double kTankEfficiency = 1.0;
 const double kIsp = 200000.0;       // m/s
 const double kIspRef = 0.0;         // m/s
 const double kPressureRef = 101400.0;  // Pa
-
-struct ThrusterRow {
-    VECTOR3 pos;     // m, vessel frame
-    VECTOR3 dir;
-    double maxThrust;  // N
-};
-
-// Index = creation order = the host's thruster index.
-const ThrusterRow kThrusters[22] = {
-    {{{0, 0, 0}}, {{0, 0, 1}}, 1e-16},            //  0 FFDS, follows the level
-    {{{0, 0, 0}}, {{0, 0, 1}}, 50000},            //  1 FFDS, pushes while ramping up
-    {{{-2, 0, -2.5}}, {{0, 0, 1}}, 200000},       //  2 main
-    {{{2, 0, -2.5}}, {{0, 0, 1}}, 200000},        //  3 main
-    {{{-1.6, 0, -1.705683}}, {{0, 0, -1}}, 200000},  // 4 retro
-    {{{1.6, 0, -1.705683}}, {{0, 0, -1}}, 200000},   // 5 retro
-    {{{0, 0, 20}}, {{0, 1, 0}}, 400000},          //  6 hover
-    {{{0, 0, -20}}, {{0, 1, 0}}, 400000},         //  7 hover
-    {{{0, 0, 8}}, {{0, 1, 0}}, 5000},             //  8 attitude
-    {{{0, 0, -8}}, {{0, -1, 0}}, 5000},           //  9
-    {{{0, 0, 8}}, {{0, -1, 0}}, 5000},            // 10
-    {{{0, 0, -8}}, {{0, 1, 0}}, 5000},            // 11
-    {{{0, 0, 6}}, {{-1, 0, 0}}, 5000},            // 12
-    {{{0, 0, -6}}, {{1, 0, 0}}, 5000},            // 13
-    {{{0, 0, 6}}, {{1, 0, 0}}, 5000},             // 14
-    {{{0, 0, -6}}, {{-1, 0, 0}}, 5000},           // 15
-    {{{6, 0, 0}}, {{0, 1, 0}}, 5000},             // 16
-    {{{-6, 0, 0}}, {{0, -1, 0}}, 5000},           // 17
-    {{{-6, 0, 0}}, {{0, 1, 0}}, 5000},            // 18
-    {{{6, 0, 0}}, {{0, -1, 0}}, 5000},            // 19
-    {{{0, 0, -7}}, {{0, 0, 1}}, 10000},           // 20
-    {{{0, 0, 7}}, {{0, 0, -1}}, 10000},           // 21
-};
 
 // Attitude groups: members are thruster indices.
 struct GroupRow {
@@ -128,10 +98,11 @@ void KORVAN3::clbkSetClassCaps(FILEHANDLE) {
     EnableTransponder(true);
     mainTank = CreatePropellantResource(kTankMax, kTankInitial, kTankEfficiency);
 
-    THRUSTER_HANDLE th[22];
+    THRUSTER_HANDLE th[thrusters::kCount];
     auto createThrusters = [&](int first, int last) {
         for (int i = first; i <= last; ++i) {
-            th[i] = CreateThruster(kThrusters[i].pos, kThrusters[i].dir, kThrusters[i].maxThrust, mainTank, kIsp,
+            const thrusters::Row& row = thrusters::kThrusters[i];
+            th[i] = CreateThruster(row.pos, row.dir, row.maxThrust, mainTank, kIsp,
                                    kIspRef, kPressureRef);
         }
     };
@@ -141,25 +112,25 @@ void KORVAN3::clbkSetClassCaps(FILEHANDLE) {
         }
     };
 
-    createThrusters(0, 1);
-    ffdsNullThruster = th[0];
-    ffdsThruster = th[1];
+    createThrusters(thrusters::kFfdsNull, thrusters::kFfds);
+    ffdsNullThruster = th[thrusters::kFfdsNull];
+    ffdsThruster = th[thrusters::kFfds];
 
-    createThrusters(2, 3);
-    mainThrusters[0] = th[2];
-    mainThrusters[1] = th[3];
+    createThrusters(thrusters::kMain, thrusters::kMain + 1);
+    mainThrusters[0] = th[thrusters::kMain];
+    mainThrusters[1] = th[thrusters::kMain + 1];
     CreateThrusterGroup(mainThrusters, 2, THGROUP_MAIN);
     addExhausts(mainThrusters, kMainExhausts);
 
-    createThrusters(4, 5);
-    retroThrusters[0] = th[4];
-    retroThrusters[1] = th[5];
+    createThrusters(thrusters::kRetro, thrusters::kRetro + 1);
+    retroThrusters[0] = th[thrusters::kRetro];
+    retroThrusters[1] = th[thrusters::kRetro + 1];
     CreateThrusterGroup(retroThrusters, 2, THGROUP_RETRO);
     addExhausts(retroThrusters, kRetroExhausts);
 
-    createThrusters(6, 7);
-    hoverThrusters[0] = th[6];
-    hoverThrusters[1] = th[7];
+    createThrusters(thrusters::kHover, thrusters::kHover + 1);
+    hoverThrusters[0] = th[thrusters::kHover];
+    hoverThrusters[1] = th[thrusters::kHover + 1];
     CreateThrusterGroup(hoverThrusters, 2, THGROUP_HOVER);
 
     for (const AttitudeStage& stage : kAttitudeStages) {

@@ -3,6 +3,7 @@
 // moving parts and the drives. Keys only set targets; this carries them out.
 #include "Korvan3.h"
 #include "Mechanism.h"
+#include "Thrusters.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ const CabinLayout kCabinByCrew[5] = {
 // Engine pod: neutral position and travel per frame (not scaled by the step).
 const double kPodNeutral = KORVAN3::kEngineNeutral;
 const double kPodTravelPerFrame = 0.2;
-
-// Thrust limits by hyper mode, N: main [0], retro [0], FFDS null, FFDS.
-struct ThrustLimits {
-    double main, retro, ffdsNull, ffds;
-};
-const ThrustLimits kHyperOnLimits = {0.0, 0.0, 0.0, 0.0};
-const ThrustLimits kHyperOffLimits = {200000.0, 200000.0, 1e-16, 50000.0};
 
 // FFDS drive.
 const double kFfdsMinPropellant = 100.0;        // kg; the drive burns down to it, then stops
@@ -141,12 +135,15 @@ void KORVAN3::StepThrustMode() {
 }
 
 void KORVAN3::StepHyperLimits() {
-    const ThrustLimits* limits = hyperMode == 1 ? &kHyperOnLimits : hyperMode == 0 ? &kHyperOffLimits : nullptr;
-    if (!limits) return;
-    SetThrusterMax0(mainThrusters[0], limits->main);
-    SetThrusterMax0(retroThrusters[0], limits->retro);
-    SetThrusterMax0(ffdsNullThruster, limits->ffdsNull);
-    SetThrusterMax0(ffdsThruster, limits->ffds);
+    // Hyper mode takes the thrust of the first main and retro thrusters and
+    // of the FFDS drive away; out of it they have their class limits again.
+    if (hyperMode != 0 && hyperMode != 1) return;
+    const bool on = hyperMode == 1;
+    auto limit = [on](int index) { return on ? 0.0 : thrusters::kThrusters[index].maxThrust; };
+    SetThrusterMax0(mainThrusters[0], limit(thrusters::kMain));
+    SetThrusterMax0(retroThrusters[0], limit(thrusters::kRetro));
+    SetThrusterMax0(ffdsNullThruster, limit(thrusters::kFfdsNull));
+    SetThrusterMax0(ffdsThruster, limit(thrusters::kFfds));
 }
 
 void KORVAN3::StepEnginePod() {

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ClassKeys.h"
+#include "ClassProfile.h"
 #include "Cockpit.h"
 
 namespace app {
@@ -245,9 +245,9 @@ std::vector<std::string> HelpOverlay(const std::string& focusClass, int width, i
         std::vector<HelpEntry> entries;
     };
     std::vector<Section> sections;
-    if (const ClassFacts* facts = FactsOfClass(focusClass)) {
+    if (const std::vector<ClassKey>& keys = ProfileOfClass(focusClass).Keys(); !keys.empty()) {
         Section own{focusClass + " (the focus vessel):", {}};
-        for (const ClassKey& k : facts->keys) own.entries.push_back({k.key, k.action});
+        for (const ClassKey& k : keys) own.entries.push_back({k.key, k.action});
         sections.push_back(own);
     }
     sections.push_back({"Cockpit:", std::vector<HelpEntry>(std::begin(kCockpitKeys), std::end(kCockpitKeys))});
@@ -309,10 +309,10 @@ std::vector<std::string> KeyHelpText() {
         out.push_back(title);
         for (const HelpEntry& e : list) out.push_back("  " + Entry(e, keyWidth));
     };
-    for (const ClassFacts& c : KnownClasses()) {
+    for (const ClassProfile* c : KnownProfiles()) {
         std::vector<HelpEntry> keys;
-        for (const ClassKey& k : c.keys) keys.push_back({k.key, k.action});
-        section(std::string("Keys of a ") + c.className + " at the focus:", keys);
+        for (const ClassKey& k : c->Keys()) keys.push_back({k.key, k.action});
+        section(std::string("Keys of a ") + c->ClassName() + " at the focus:", keys);
     }
     section("Keys of the cockpit:", std::vector<HelpEntry>(std::begin(kCockpitKeys), std::end(kCockpitKeys)));
     section("Other keys go to the focus vessel as the simulator sends them:",

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 
 #include "Bodies.h"
-#include "ClassKeys.h"
+#include "ClassProfile.h"
 #include "Cockpit.h"
 #include "CrewLines.h"
 #include "Summary.h"
@@ -21,11 +22,6 @@ namespace {
 
 // Width of a gauge's bar, characters.
 constexpr int kGaugeWidth = 20;
-// Seats of a KORVAN3, for the free-seat count when no airlock point says it.
-constexpr int kSeats = 5;
-// The hyper shape is the vessel's second animation; its position is not
-// among the vessel's saved lines.
-constexpr size_t kHyperShapeAnimation = 1;
 // Crew members listed at most.
 constexpr size_t kCrewRows = 5;
 // Nearby vessels listed at most, nearest first.
@@ -33,23 +29,11 @@ constexpr size_t kNearbyRows = 4;
 // Event lines shown at least, when there is room.
 constexpr size_t kMinEventRows = 3;
 constexpr double kDegreesPerRadian = 180.0 / M_PI;
-// A position change below this is a hyper shape at rest.
-constexpr double kAtRest = 1e-12;
 
 // Class of the crew add-on's crew vessels.
 const char* const kCrewVesselClass = "UMmu";
 // Id of the attachment point that publishes a craft's airlock.
 const char* const kAirlockPoint = "UMmu";
-
-const char* MechanismState(int state) {
-    switch (state) {
-    case 0: return "at rest at 0";
-    case 1: return "at rest at 1";
-    case 2: return "moving to 0";
-    case 3: return "moving to 1";
-    default: return "moving to 1 (state above 3)";
-    }
-}
 
 std::string Bar(double value) {
     const double clamped = value < 0 ? 0 : (value > 1 ? 1 : value);
@@ -59,11 +43,6 @@ std::string Bar(double value) {
 
 std::string Gauge(const char* label, double value, const std::string& text) {
     return FormatText("%-12s %s %5.2f  %s", label, Bar(value).c_str(), value, text.c_str());
-}
-
-// "STATE POSITION" of a saved mechanism line.
-bool ReadMechanism(const std::string& value, int& state, double& position) {
-    return std::sscanf(value.c_str(), "%d %lf", &state, &position) == 2;
 }
 
 double Length(const sim::Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -76,38 +55,17 @@ const sim::AttachmentInfo* AirlockPoint(const sim::VesselInfo& info) {
     return nullptr;
 }
 
-// The moving parts of the vessel's saved lines: a gauge each, or in the
-// compact form a short text each.
+// The gauges of the vessel's moving parts as its class's profile reads
+// them: a bar each, or in the compact form a short text each.
 void AddMechanisms(std::vector<std::string>& full, std::vector<std::string>& compact,
                    const std::vector<std::pair<std::string, std::string>>& lines, const sim::VesselInfo& info,
                    const CockpitState& state) {
-    int hyperMode = -1;
-    for (const auto& [keyword, value] : lines) {
-        if (keyword == "HYPER") hyperMode = std::atoi(value.c_str());
-    }
-    auto add = [&](const char* label, double p, const std::string& text) {
-        full.push_back(Gauge(label, p, text));
-        compact.push_back(FormatText("%s %.2f %s", label, p, text.c_str()));
-    };
-    for (const auto& [keyword, value] : lines) {
-        int s = 0;
-        double p = 0;
-        if (!ReadMechanism(value, s, p)) continue;
-        if (keyword == "GEAR") add("Gear", p, MechanismState(s));
-        if (keyword == "SEAT") add("Seats", p, MechanismState(s));
-        if (keyword == "ENGINE") {
-            add("Engine pod", p, p > 0.5 ? "swung by the main engine" : (p < 0.5 ? "swung by the retro engine" : "neutral"));
-        }
-        if (keyword == "FFDS") add("FFDS", p, MechanismState(s));
-    }
-    if (hyperMode >= 0 && info.animStates.size() > kHyperShapeAnimation) {
-        const double shape = info.animStates[kHyperShapeAnimation];
-        const auto last = state.lastHyperShape.find(info.name);
-        const bool moving = last != state.lastHyperShape.end() && std::fabs(last->second - shape) > kAtRest;
-        const std::string text = std::string(moving ? (shape > last->second ? "moving to 1" : "moving to 0")
-                                                    : "at rest") +
-                                 "   HYPER mode " + (hyperMode ? "on" : "off");
-        add("Hyper shape", shape, text);
+    const auto last = state.lastHyperShape.find(info.name);
+    const std::optional<double> before =
+        last == state.lastHyperShape.end() ? std::nullopt : std::optional<double>(last->second);
+    for (const GaugeReading& g : ProfileOfClass(info.className).Gauges(lines, info.animStates, before)) {
+        full.push_back(Gauge(g.label.c_str(), g.position, g.text));
+        compact.push_back(FormatText("%s %.2f %s", g.label.c_str(), g.position, g.text.c_str()));
     }
 }
 
@@ -123,11 +81,17 @@ void AddCrew(std::vector<std::string>& out, const std::vector<std::pair<std::str
     }
     const sim::AttachmentInfo* airlock = AirlockPoint(info);
     if (!airlock && !hasBubble) return;
-    const int free = airlock ? static_cast<int>(airlock->rot.z) : kSeats - static_cast<int>(crew.size());
-    std::string door = airlock ? (airlock->rot.x != 0 ? "open" : "closed") : "unknown";
-    out.push_back(FormatText("Crew: %zu aboard, %d seat%s free, airlock door %s%s", crew.size(), free,
-                         free == 1 ? "" : "s", door.c_str(),
-                         hasBubble ? (bubble ? ", bubble shown" : ", bubble hidden") : ""));
+    const int seats = ProfileOfClass(info.className).Seats();
+    const std::string door = airlock ? (airlock->rot.x != 0 ? "open" : "closed") : "unknown";
+    const char* const bubbleText = hasBubble ? (bubble ? ", bubble shown" : ", bubble hidden") : "";
+    if (airlock || seats > 0) {
+        const int free = airlock ? static_cast<int>(airlock->rot.z) : seats - static_cast<int>(crew.size());
+        out.push_back(FormatText("Crew: %zu aboard, %d seat%s free, airlock door %s%s", crew.size(), free,
+                                 free == 1 ? "" : "s", door.c_str(), bubbleText));
+    } else {
+        // Neither an airlock point nor the class tells the seats.
+        out.push_back(FormatText("Crew: %zu aboard, airlock door %s%s", crew.size(), door.c_str(), bubbleText));
+    }
     const auto sel = state.selectedSlot.find(info.name);
     const size_t selected = sel == state.selectedSlot.end() || sel->second < 0 ? 0 : static_cast<size_t>(sel->second);
     // With few rows, the ones around the selected member.
@@ -221,11 +185,11 @@ void AddFlight(std::vector<ScreenLine>& out, const sim::VesselInfo& info, const 
                                   f.longitude < 0 ? 'W' : 'E'));
     }
     fold(attitude, LineStyle::Plain);
-    const ClassFacts* facts = FactsOfClass(info.className);
-    if (facts && facts->crashVerticalSpeed < 0 && !info.groundContact) {
-        const bool danger = f.verticalSpeed < facts->crashVerticalSpeed;
+    const double crashSpeed = ProfileOfClass(info.className).CrashVerticalSpeed();
+    if (crashSpeed < 0 && !info.groundContact) {
+        const bool danger = f.verticalSpeed < crashSpeed;
         fold({FormatText("Touchdown: vertical speed %.2f m/s", f.verticalSpeed),
-              FormatText("crash limit %.1f m/s", facts->crashVerticalSpeed),
+              FormatText("crash limit %.1f m/s", crashSpeed),
               danger ? "TOO FAST - A TOUCHDOWN NOW KILLS THE CREW" : "safe"},
              danger ? LineStyle::Warning : LineStyle::Plain);
     }
@@ -312,9 +276,9 @@ void NoteFrame(CockpitState& state, const sim::Simulation& sim) {
     state.lastHyperShape = state.hyperShape;
     sim::VesselInfo info;
     for (const std::string& name : sim.VesselNames()) {
-        if (sim.Info(name, info) && info.animStates.size() > kHyperShapeAnimation) {
-            state.hyperShape[name] = info.animStates[kHyperShapeAnimation];
-        }
+        if (!sim.Info(name, info)) continue;
+        const std::optional<size_t> followed = ProfileOfClass(info.className).FollowedAnimation();
+        if (followed && info.animStates.size() > *followed) state.hyperShape[name] = info.animStates[*followed];
     }
 }
 

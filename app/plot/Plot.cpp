@@ -15,11 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <map>
 
 #include <CLI/CLI.hpp>
 
+#include "ClassProfile.h"
 #include "Output.h"
 #include "Runner.h"
 #include "Script.h"
@@ -39,10 +41,8 @@ constexpr int kDefaultWidth = 1200;
 constexpr int kDefaultHeight = 800;
 constexpr int kMaxPictureSide = 10000;
 
-// Named columns: what a pilot wants to see of a KORVAN3 flight. The moving
-// parts are read from the vessel's animations in the order it creates them
-// (engine pod first, hyper shape, seats, four crew seats, gear), the FFDS
-// level from its first thruster, which follows the drive's level.
+// Named columns: what a pilot wants to see of a flight, and the parts of
+// each craft whose class the program knows.
 struct NamedColumn {
     const char* name;
     const char* title;
@@ -70,12 +70,21 @@ const NamedColumn kNamedColumns[] = {
     {"periapsis", "Periapsis altitude", "m", "periapsis_alt_m", -1, "", ""},
     {"propellant", "Propellant", "kg", "propellant_kg", -1, "", ""},
     {"empty-mass", "Empty mass", "kg", "empty_mass_kg", -1, "", ""},
-    {"pod", "Engine pod", "position (0.5 neutral)", "anim_states", 0, "", "KORVAN3"},
-    {"hyper", "Hyper shape", "position", "anim_states", 1, "", "KORVAN3"},
-    {"seats", "Seats", "position", "anim_states", 2, "", "KORVAN3"},
-    {"gear", "Gear", "position", "anim_states", 7, "", "KORVAN3"},
-    {"ffds", "FFDS level", "level", "thruster_levels", 0, "", "KORVAN3"},
 };
+
+// The flight's columns, then those of the known classes' parts.
+const std::vector<NamedColumn>& NamedColumns() {
+    static const std::vector<NamedColumn> columns = [] {
+        std::vector<NamedColumn> all(std::begin(kNamedColumns), std::end(kNamedColumns));
+        for (const ClassProfile* profile : KnownProfiles()) {
+            for (const ClassPlotColumn& c : profile->PlotColumns()) {
+                all.push_back({c.name, c.title, c.unit, c.field, c.index, "", profile->ClassName()});
+            }
+        }
+        return all;
+    }();
+    return columns;
+}
 
 // The time axis's units, the shortest first, and the run up to which each
 // is used, s.
@@ -260,7 +269,7 @@ bool ParsePlotColumns(const std::string& list, std::vector<PlotColumn>& columns,
         PlotColumn c;
         c.name = name;
         bool known = false;
-        for (const NamedColumn& n : kNamedColumns) {
+        for (const NamedColumn& n : NamedColumns()) {
             if (name == n.name) {
                 c = PlotColumn{name, n.title, n.unit, n.field, n.index, std::string(n.field).empty(), n.fallback,
                                n.onlyClass};
@@ -287,7 +296,7 @@ bool ParsePlotColumns(const std::string& list, std::vector<PlotColumn>& columns,
         }
         if (!known) {
             std::string names;
-            for (const NamedColumn& n : kNamedColumns) names += std::string(names.empty() ? "" : ", ") + n.name;
+            for (const NamedColumn& n : NamedColumns()) names += std::string(names.empty() ? "" : ", ") + n.name;
             error = "unknown column \"" + name + "\" (" + names +
                     ", a trace column such as x or vy, or anim:N, mesh:N, thruster:N, thrust-max:N)";
             return false;
@@ -533,7 +542,7 @@ int PlotMain(int argc, const char* const* argv) {
     app.add_option("--width", width, "Picture width, pixels.")->capture_default_str()->check(CLI::Range(100, kMaxPictureSide));
     app.add_option("--height", height, "Picture height, pixels.")->capture_default_str()->check(CLI::Range(100, kMaxPictureSide));
     std::string named;
-    for (const NamedColumn& n : kNamedColumns) named += std::string(named.empty() ? "" : ", ") + n.name + " (" + n.unit + ")";
+    for (const NamedColumn& n : NamedColumns()) named += std::string(named.empty() ? "" : ", ") + n.name + " (" + n.unit + ")";
     app.footer("\nColumns: " + named +
                ";\nany trace column (x, y, z, vx, vy, vz, ground, propellant_kg, empty_mass_kg, altitude_m, "
                "vspeed_m_s, lat_deg ...);\n"

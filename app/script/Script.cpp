@@ -2,6 +2,7 @@
 // the table of commands with the arguments each one takes.
 #include "Script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "Condition.h"
 #include "OrbiterAPI.h"
+#include "Simulation.h"
 
 namespace app {
 
@@ -196,10 +198,6 @@ const NamedCode kModifierNames[] = {
     {"rctrl", OAPI_KEY_RCONTROL},
 };
 
-const char* const kThrusterGroups[] = {"main",     "retro",     "hover", "pitchup", "pitchdown",
-                                       "yawleft",  "yawright",  "bankleft", "bankright", "right",
-                                       "left",     "up",        "down",  "forward", "back"};
-
 const char* const kRecordTextFields[] = {"name", "mesh"};
 
 bool IsRecordTextField(const std::string& field) {
@@ -252,9 +250,7 @@ bool CheckArg(const ArgForm& form, const Token& token, const std::string& previo
         return ParseKey(token.text, arg.keyCode, arg.modifiers, error);
     case ArgKind::Group:
         if (!IsThrusterGroup(token.text)) {
-            error = "unknown thruster group " + quoted +
-                    " (main, retro, hover, pitchup, pitchdown, yawleft, yawright, bankleft, bankright, right, "
-                    "left, up, down, forward, back)";
+            error = "unknown thruster group " + quoted + " (" + sim::ThrusterGroupList() + ")";
             return false;
         }
         return true;
@@ -487,10 +483,8 @@ std::string KeyName(int keyCode) {
 }
 
 bool IsThrusterGroup(const std::string& name) {
-    for (const char* g : kThrusterGroups) {
-        if (name == g) return true;
-    }
-    return false;
+    const std::vector<std::string>& groups = sim::ThrusterGroupNames();
+    return std::find(groups.begin(), groups.end(), name) != groups.end();
 }
 
 bool IsExpectation(Op op) { return op >= Op::ExpectHud; }
