@@ -195,14 +195,16 @@ bool AirActsOn(const VesselRec& v) {
 }
 
 // What the forces read of a vessel over a body at the start of its step,
-// the air at its place included when `withAir` (and the air acts at all);
-// the mass is the assembly's, set once it is known.
-VesselSample SampleOf(World& w, const VesselRec& v, bool withAir) {
+// the air at its place included when `withAir` (and the air acts at all),
+// the other bodies where they stand at the middle of a step of `step`
+// seconds that ends at the frame's date; the mass is the assembly's, set
+// once it is known.
+VesselSample SampleOf(World& w, const VesselRec& v, bool withAir, double step) {
     const MotionState& m = v.motion;
     VesselSample s;
     s.b = &w.Body(v.body);
     s.figures = &ForceFiguresOf(v.body);
-    s.others = &w.perturbers.Row(w.Bodies(), v.body, w.dt);
+    s.others = &w.perturbers.Row(w.Bodies(), v.body, step);
     s.r_VB_G = m.pos;
     s.v_VB_G = m.vel;
     s.R_VG = m.rot;
@@ -219,7 +221,7 @@ VesselSample SampleOf(World& w, const VesselRec& v, bool withAir) {
 
 double StaticPressure(World& w, const VesselRec& v) {
     if (v.body < 0 || w.forces.airCount == 0) return 0.0;
-    return SampleOf(w, v, true).air.pressure;
+    return SampleOf(w, v, true, w.dt).air.pressure;
 }
 
 namespace {
@@ -301,7 +303,7 @@ void World::StepMotion(double step) {
         double mass = v.Mass();
         const bool overBody = v.body >= 0;
         VesselSample sample;
-        if (overBody) sample = SampleOf(*this, v, AirActsOn(v));
+        if (overBody) sample = SampleOf(*this, v, AirActsOn(v), step);
         VECTOR3 force, torque, pmi = v.def.pmi;
         VesselThrust(v, step, sample.air.pressure, force, torque);
         if (v.followers > 0) JoinAssembly(v, mass, force, torque, pmi);
