@@ -21,10 +21,18 @@ const double kJ2000Mjd = ERFA_DJM00;  // MJD of J2000.0 (TT)
 // Turn rate of the Earth rotation angle: 1.00273781191135448 turns per UT1
 // day (IAU 2000 definition, as in eraEra00).
 const double kEarthRate = ERFA_D2PI * 1.00273781191135448 / ERFA_DAYSEC;  // rad/s
+// TT runs 32.184 s ahead of TAI (the Earth's turn is reckoned in UT1,
+// taken here as UTC: within 0.9 s of it by the definition of UTC).
+const double kTtMinusTai = 32.184;  // s
 // Laplace's sphere of influence: r = d · (m / M)^kSoiExponent.
 const double kSoiExponent = 0.4;
 // Spacing of the dates at which ERFA's theories are evaluated.
 const double kKnotDays = 1.0 / 24.0;
+// Half the span of the central difference that gives a planet's velocity
+// (days): a minute, where the difference's own error (the third derivative
+// times span squared over 6) and its rounding stay below a micrometre per
+// second.
+const double kPlanetVelocitySpan = 60.0 / 86400.0;
 
 // ERFA's planetary theory eraPlan94 numbers the planets 1 to 8 (3: the
 // Earth-Moon barycentre, not used: the Earth comes from eraEpv00).
@@ -277,10 +285,19 @@ void FillKnot(BodyTable::Knot& k, double mjd) {
             case Source::Moon:
                 eraMoon98(ERFA_DJM0, mjd, pv);
                 break;
-            case Source::Planet:
-                // Its status only warns of dates far from the present.
+            case Source::Planet: {
+                // Its status only warns of dates far from the present. Its
+                // velocity is that of the mean elements alone, up to some
+                // 5 m/s off how its places move: the velocity is taken from
+                // the places instead, so that the body moves as fast as its
+                // velocity says between the knots too.
+                double early[2][3], late[2][3];
                 eraPlan94(ERFA_DJM0, mjd, p.planet, pv);
+                eraPlan94(ERFA_DJM0, mjd - kPlanetVelocitySpan, p.planet, early);
+                eraPlan94(ERFA_DJM0, mjd + kPlanetVelocitySpan, p.planet, late);
+                for (int i = 0; i < 3; ++i) pv[1][i] = (late[0][i] - early[0][i]) / (2 * kPlanetVelocitySpan);
                 break;
+            }
             default:
                 continue;
         }
@@ -304,6 +321,25 @@ MATRIX3 Blend(const MATRIX3& a, const MATRIX3& b, double s) {
     MATRIX3 r;
     for (int i = 0; i < 9; ++i) r.data[i] = a.data[i] + (b.data[i] - a.data[i]) * s;
     return r;
+}
+
+// UT1 as UTC at a date in TT (MJD): TT less 32.184 s and the leap seconds
+// (TAI - UTC) of ERFA's table at that UTC date. The leap seconds are looked
+// up at the TAI date, then again at the UTC date this gives (they change at
+// UTC midnights). Before 1960, where the table starts, UTC is taken as TAI.
+double Ut1AsUtc(double mjdTt) {
+    const double tai = mjdTt - kTtMinusTai / kSecondsPerDay;
+    double utc = tai;
+    for (int pass = 0; pass < 2; ++pass) {
+        int year = 0, month = 0, day = 0;
+        double fraction = 0, leap = 0;
+        if (eraJd2cal(ERFA_DJM0, utc, &year, &month, &day, &fraction) != 0) break;
+        // Status 1: a date before the table or some years past its end,
+        // with the value at that end.
+        if (eraDat(year, month, day, fraction, &leap) < 0) break;
+        utc = tai - leap / kSecondsPerDay;
+    }
+    return utc;
 }
 
 }  // namespace
@@ -370,7 +406,7 @@ void BodyTable::Update(double mjd) {
             const MATRIX3 blended = Blend(k0.c2i, k1.c2i, s);
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j) c2i[i][j] = blended.data[i * 3 + j];
-            eraC2tcio(c2i, eraEra00(ERFA_DJM0, mjd), rpom, c2t);
+            eraC2tcio(c2i, eraEra00(ERFA_DJM0, Ut1AsUtc(mjd)), rpom, c2t);
             frame = Mul(ecliptic, Transpose(FromErfa(c2t)));
             st.rate = kEarthRate;
         } else {

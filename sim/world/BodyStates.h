@@ -12,9 +12,11 @@
 //
 // Sources (docs/host-bodies.md gives the accuracies):
 // - the Earth: ERFA's eraEpv00 for its place, and its orientation from
-//   precession-nutation (IAU 2000B) and the Earth rotation angle, UT1 = TT;
+//   precession-nutation (IAU 2000B) and the Earth rotation angle, UT1 taken
+//   as UTC (TT less 32.184 s and the leap seconds of ERFA's eraDat);
 // - the Moon: ERFA's lunar theory eraMoon98, about the Earth;
-// - the other planets: ERFA's planetary theory eraPlan94;
+// - the other planets: ERFA's planetary theory eraPlan94 (the velocity from
+//   its places over two minutes: its own is its mean elements');
 // - the moons of other planets and Vesta: mean Keplerian orbits about their
 //   planet or the Sun (moons.tsv), with node, periapsis and mean anomaly 0 at
 //   J2000 in their reference plane;

@@ -9,9 +9,12 @@
 //   of its mean radius; "up" is along the radius. Positions and velocities
 //   are relative to the body's centre, in the global axes, so the body's own
 //   motion carries its vessels. Velocity Verlet keeps orbits (energy and
-//   semi-major axis) from drifting: the pull is taken at both ends of a
-//   step, the air's forces once, at its start (they change over seconds,
-//   not within a step); rotational drag damps the turn after the spin.
+//   semi-major axis) from drifting: the body's own pull is taken at both
+//   ends of a step, the other bodies' once, at its middle (a kick of the
+//   whole step between the two halves of the drift: second order too, at
+//   the cost of one evaluation), the air's forces once, at its start (they
+//   change over seconds, not within a step); rotational drag damps the turn
+//   after the spin.
 //   A vessel that leaves its body's sphere of influence, or enters a moon's,
 //   changes to the body whose sphere is the smallest that holds it.
 //
@@ -192,14 +195,16 @@ bool AirActsOn(const VesselRec& v) {
 }
 
 // What the forces read of a vessel over a body at the start of its step,
-// the air at its place included when `withAir` (and the air acts at all);
-// the mass is the assembly's, set once it is known.
-VesselSample SampleOf(World& w, const VesselRec& v, bool withAir) {
+// the air at its place included when `withAir` (and the air acts at all),
+// the other bodies where they stand at the middle of a step of `step`
+// seconds that ends at the frame's date; the mass is the assembly's, set
+// once it is known.
+VesselSample SampleOf(World& w, const VesselRec& v, bool withAir, double step) {
     const MotionState& m = v.motion;
     VesselSample s;
     s.b = &w.Body(v.body);
     s.figures = &ForceFiguresOf(v.body);
-    s.others = &w.perturbers.Row(w.Bodies(), v.body);
+    s.others = &w.perturbers.Row(w.Bodies(), v.body, step);
     s.r_VB_G = m.pos;
     s.v_VB_G = m.vel;
     s.R_VG = m.rot;
@@ -216,7 +221,7 @@ VesselSample SampleOf(World& w, const VesselRec& v, bool withAir) {
 
 double StaticPressure(World& w, const VesselRec& v) {
     if (v.body < 0 || w.forces.airCount == 0) return 0.0;
-    return SampleOf(w, v, true).air.pressure;
+    return SampleOf(w, v, true, w.dt).air.pressure;
 }
 
 namespace {
@@ -298,16 +303,16 @@ void World::StepMotion(double step) {
         double mass = v.Mass();
         const bool overBody = v.body >= 0;
         VesselSample sample;
-        if (overBody) sample = SampleOf(*this, v, AirActsOn(v));
+        if (overBody) sample = SampleOf(*this, v, AirActsOn(v), step);
         VECTOR3 force, torque, pmi = v.def.pmi;
         VesselThrust(v, step, sample.air.pressure, force, torque);
         if (v.followers > 0) JoinAssembly(v, mass, force, torque, pmi);
         sample.mass = mass;
         const ForceSum air = overBody ? AirForces(sample, forces) : ForceSum();
-        // Held over the step, as the air's forces are.
-        const VECTOR3 held = overBody ? HeldPullAt(sample, forces) + air.acc_G : Zero3();
-        VECTOR3 thrust = mass > 0 ? Mul(m.rot, force) * (1.0 / mass) : Zero3();
-        VECTOR3 acc = (overBody ? PullAt(sample, forces) + held : _V(0, -gravity, 0)) + thrust;
+        // Held over the step: the air's forces and the thrust.
+        const VECTOR3 thrust = mass > 0 ? Mul(m.rot, force) * (1.0 / mass) : Zero3();
+        const VECTOR3 held = (overBody ? air.acc_G : _V(0, -gravity, 0)) + thrust;
+        const VECTOR3 acc = (overBody ? PullAt(sample, forces) : Zero3()) + held;
 
         if (m.resting) {
             // Its velocity relative to the ground, taken before the ground
@@ -320,7 +325,10 @@ void World::StepMotion(double step) {
             if (Length(slide) < kRestingSpeed) slide = Zero3();
             Carry(*this, v);
             const VECTOR3 up = UpAt(v, m.pos);
-            if (Dot(acc, up) <= 0) {
+            // Whether it lifts off: the other bodies' pull counts too, where
+            // it stands.
+            const VECTOR3 lift = overBody ? acc + MiddlePullAt(sample, forces) : acc;
+            if (Dot(lift, up) <= 0) {
                 slide = slide - up * Dot(slide, up);
                 m.groundContact = true;
                 // Standing still: the ground pose holds exactly, unless the
@@ -351,11 +359,15 @@ void World::StepMotion(double step) {
             m.pos += m.vel * step + acc * (0.5 * step * step);
             m.vel += acc * step;
         } else {
-            // Velocity Verlet: half a kick, a drift, half a kick at the new place.
+            // Velocity Verlet: half a kick, a drift, half a kick at the new
+            // place; the drift split at its middle by the other bodies' kick.
             m.vel += acc * (0.5 * step);
-            m.pos += m.vel * step;
+            m.pos += m.vel * (0.5 * step);
             sample.r_VB_G = m.pos;
-            m.vel += (PullAt(sample, forces) + held + thrust) * (0.5 * step);
+            m.vel += MiddlePullAt(sample, forces) * step;
+            m.pos += m.vel * (0.5 * step);
+            sample.r_VB_G = m.pos;
+            m.vel += (PullAt(sample, forces) + held) * (0.5 * step);
         }
         HoldWithinLimits(m);
         Spin(m, pmi, mass, torque, step);

@@ -136,7 +136,7 @@ TEST(ThirdBodyRuleTest, ALowOrbitWalksOnlyTheBodiesThatCount) {
         sim::BodyTable bodies;
         bodies.Update(mjd);
         sim::PerturberRows rows;
-        const sim::PerturberRow& row = rows.Row(bodies, earth);
+        const sim::PerturberRow& row = rows.Row(bodies, earth, 0.0);
         int walked = 0;
         while (walked < row.count && !(r < row.list[walked].reach)) ++walked;
         EXPECT_GE(walked, 2) << mjd;  // the Sun and the Moon at least

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BodyStates.h"
 #include "Integrate.h"
 #include "Orbitersdk.h"
 #include "Simulation.h"
@@ -89,6 +90,7 @@ protected:
         Configure();
         sim::Options o;
         o.dt = dt;
+        o.twoBodyOnly = twoBodyOnly_;
         sim_ = std::make_unique<sim::Simulation>(o);
         sim_->RegisterClass("Craft0", MakeCraft<0>, DeleteCraft);
         sim_->RegisterClass("Craft1", MakeCraft<1>, DeleteCraft);
@@ -109,6 +111,7 @@ protected:
 
     TempFolder folder_;
     std::unique_ptr<sim::Simulation> sim_;
+    bool twoBodyOnly_ = false;  // the Earth's point-mass pull alone
 };
 
 struct NodeCase {
@@ -293,6 +296,91 @@ TEST_F(ThrustInTheWorldTest, ThrustFollowsThePressureFigures) {
     const double mass = Info("U").emptyMass + Info("U").propellantMass + flow * t / 2;
     const double expected = 0.25 * 89876.0 / 101400 * 200000 / mass * t;
     EXPECT_NEAR(gained, expected, 0.01 * expected);
+}
+
+}  // namespace
+
+namespace {
+
+// A geostationary orbit over 30 days against the test's own integration of
+// the same forces: the Earth's point-mass pull and flattening about its pole
+// of the date, and the Sun's and the Moon's pull relative to the Earth, at
+// their places of the date (the host's table, the bodies' input here, read
+// at every stage of the test's fourth-order steps). The host's own error
+// with the Earth's point-mass pull alone (velocity Verlet's, second order:
+// 1.4 km at a 10 s step, 51 km at 60 s) is taken off, against the same
+// reference of that pull alone, leaving the error of the other forces: it
+// is second order too: 12 m at 10 s, 436 m at 60 s (held from the step's
+// start, the other bodies' pull left some 4 km at 10 s).
+class GeostationaryTest : public WorldForcesTest {
+protected:
+    struct Reference {
+        sim::BodyTable bodies;
+        int earth = sim::FindBody("Earth"), moon = sim::FindBody("Moon"), sun = sim::FindBody("Sun");
+        double mjd0 = 51544.5;
+        bool everyForce = true;
+
+        VECTOR3 Acceleration(double t, const VECTOR3& r) {
+            const double d = sim::Length(r);
+            VECTOR3 a = r * (-kEarthGM / (d * d * d));
+            if (!everyForce) return a;
+            bodies.Update(mjd0 + t / kSecondsPerDay);
+            const double gmSun = kG * 1.9889194444e30;
+            const VECTOR3 pole = bodies[earth].pole;
+            const double z = sim::Dot(r, pole);
+            const double k = -1.5 * kEarthJ2 * kEarthGM * kEarthRadius * kEarthRadius / std::pow(d, 5);
+            a = a + (r * (1 - 5 * z * z / (d * d)) + pole * (2 * z)) * k;
+            const struct {
+                int body;
+                double gm;
+            } others[] = {{moon, kMoonGM}, {sun, gmSun}};
+            for (const auto& o : others) {
+                const VECTOR3 s = bodies[o.body].pos - bodies[earth].pos, toward = s - r;
+                const double ls = sim::Length(s), lt = sim::Length(toward);
+                a = a + (toward * (1 / (lt * lt * lt)) - s * (1 / (ls * ls * ls))) * o.gm;
+            }
+            return a;
+        }
+        VECTOR3 After(const State& start, double duration) {
+            State s = start;
+            const double h = 60;
+            for (double t = 0; t < duration - h / 2; t += h)
+                s = Rk4Step(s, t, h, [&](double time, const VECTOR3& r, const VECTOR3&) { return Acceleration(time, r); });
+            return s.r;
+        }
+    };
+    VECTOR3 HostAfter(bool everyForce, double dt, const State& start, double duration) {
+        twoBodyOnly_ = !everyForce;
+        Start(dt, Orbiter("Sat", start.r, start.v));
+        while (S().SimTime() < duration - dt / 2) S().Step();
+        return ToV(Info("Sat").pos);
+    }
+};
+
+TEST_F(GeostationaryTest, ThirtyDaysFollowTheReferenceToSecondOrder) {
+    const double a = std::cbrt(kEarthGM * std::pow(86164.0905 / (2 * kPi), 2));
+    const State start{kEquinox * a, kEast * std::sqrt(kEarthGM / a)};
+    const double duration = 30 * kSecondsPerDay;
+
+    Reference ref;
+    const VECTOR3 all = ref.After(start, duration);
+    ref.everyForce = false;
+    const VECTOR3 two = ref.After(start, duration);
+    // The other forces move the orbit by far more than the error allowed.
+    ASSERT_GT(sim::Length(all - two), 100e3);
+
+    struct Run {
+        double dt, within;  // s, m
+        double off;
+    } runs[] = {{10, 40, 0}, {60, 1000, 0}};
+    for (Run& run : runs) {
+        const VECTOR3 hostAll = HostAfter(true, run.dt, start, duration);
+        const VECTOR3 hostTwo = HostAfter(false, run.dt, start, duration);
+        run.off = sim::Length((hostAll - hostTwo) - (all - two));
+        EXPECT_LT(run.off, run.within) << "step " << run.dt << " s";
+    }
+    // Six times the step, some 36 times the error (first order: six times).
+    EXPECT_GT(runs[1].off / runs[0].off, 20);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // influence, and a mean moon orbit in its planet's equator.
 #include <cmath>
 
+#include <erfa.h>
+#include <erfam.h>
 #include <gtest/gtest.h>
 
 #include "BodyStates.h"
@@ -137,10 +139,14 @@ TEST(BodyStatesTest, EarthTiltAndRotationAngle) {
     const double eps = 23.4392911 * kDeg;
     EXPECT_NEAR(Dot3(earth.pole, _V(0, std::cos(eps), std::sin(eps))), 1.0, 1e-8);
 
+    // UT1 taken as UTC: TT less 32.184 s and the 32 leap seconds of 1999 to
+    // 2005.
+    const double ttMinusUtc = 64.184;  // s
     for (double days : {0.0, 0.25, 1234.5678}) {
         const sim::BodyTable d = At(j2000 + days);
         const sim::BodyState& e = d[Body("Earth")];
-        const double era = std::fmod(2 * kPi * (0.7790572732640 + 1.00273781191135448 * days), 2 * kPi);
+        const double du = days - ttMinusUtc / kDay;
+        const double era = std::fmod(2 * kPi * (0.7790572732640 + 1.00273781191135448 * du), 2 * kPi);
         // Greenwich in the ICRS near J2000 (precession over 3.4 years is
         // below 0.05°): right ascension = ERA on the equator.
         const VECTOR3 g = sim::TurningToGlobal(e, _V(1, 0, 0));
@@ -154,6 +160,86 @@ TEST(BodyStatesTest, EarthTiltAndRotationAngle) {
     const VECTOR3 v = sim::GroundVelocity(earth, equator);
     EXPECT_NEAR(Len(v), 465.1, 0.5);
     EXPECT_NEAR(Dot3(v, sim::TurningToGlobal(earth, _V(0, 0, 1))) / Len(v), 1.0, 1e-9);
+}
+
+// The Earth's turn at dates from 1973 to 2024 against ERFA's
+// celestial-to-terrestrial matrix (IAU 2000B, no polar motion) at UT1 taken
+// as UTC, with the leap seconds (TAI - UTC) published for each date: the
+// prime meridian within 0.2 arcseconds. UT1 itself is within 0.9 s of UTC,
+// some 14 arcseconds of turn; taken as TT, the Earth would stand 0.29° (69 s
+// of turn) off in 2024.
+TEST(BodyStatesTest, EarthTurnsWithUt1TakenAsUtc) {
+    const struct {
+        double mjd;  // TT
+        double leapSeconds;
+    } dates[] = {{41700.3, 12}, {51544.5, 32}, {55000.7, 34}, {57764.1, 37}, {60310.5, 37}};
+    double ecliptic[3][3];
+    eraEcm06(ERFA_DJ00, 0.0, ecliptic);
+    for (const auto& d : dates) {
+        const sim::BodyTable t = At(d.mjd);
+        const VECTOR3 greenwich = sim::TurningToGlobal(t[Body("Earth")], _V(1, 0, 0));
+        auto expected = [&](double ut1) {
+            double c2t[3][3], out[3];
+            eraC2t00b(ERFA_DJM0, d.mjd, ERFA_DJM0, ut1, 0, 0, c2t);
+            eraRxp(ecliptic, c2t[0], out);  // the terrestrial x axis, in the ecliptic
+            return _V(out[0], out[2], out[1]);  // left-handed: x, z, y
+        };
+        const VECTOR3 atUtc = expected(d.mjd - (32.184 + d.leapSeconds) / kDay);
+        EXPECT_LT(std::acos(std::fmin(1.0, Dot3(greenwich, atUtc))) / kDeg * 3600, 0.2) << d.mjd;
+        if (d.mjd > 60000) {
+            const VECTOR3 atTt = expected(d.mjd);
+            EXPECT_NEAR(std::acos(Dot3(atUtc, atTt)) / kDeg, 0.29, 0.005) << d.mjd;
+        }
+    }
+}
+
+// Velocities between the hourly points where ERFA's theories are tabulated
+// (a quarter, a half and 0.9 of an hour past one) against the theories
+// themselves at that date: the Earth's from the Sun (eraEpv00), the Moon's
+// from the Earth (eraMoon98), planets' from the Sun (eraPlan94); and against
+// the change of the table's own places over a minute about the date.
+TEST(BodyStatesTest, VelocitiesBetweenTabulatedPointsAgreeWithErfa) {
+    double ecliptic[3][3];
+    eraEcm06(ERFA_DJ00, 0.0, ecliptic);
+    auto global = [&](double pv[2][3]) {
+        double out[3];
+        eraRxp(ecliptic, pv[1], out);
+        const double scale = kAu / kDay;  // au/day to m/s
+        return _V(out[0] * scale, out[2] * scale, out[1] * scale);  // left-handed: x, z, y
+    };
+    const struct {
+        const char* body;
+        int planet;  // eraPlan94's number; 0: the Earth, -1: the Moon
+    } bodies[] = {{"Earth", 0}, {"Moon", -1}, {"Mars", 4}, {"Jupiter", 5}, {"Venus", 2}};
+    const double knot = 51544.5 + 24 * 365.25;  // a whole hour from J2000
+    for (double past : {0.25, 0.5, 0.9}) {
+        const double mjd = knot + past / 24;
+        const sim::BodyTable t = At(mjd);
+        const sim::BodyTable before = At(mjd - 30 / kDay), after = At(mjd + 30 / kDay);
+        for (const auto& b : bodies) {
+            double pv[2][3], pvb[2][3];
+            VECTOR3 vel = t[Body(b.body)].vel;
+            if (b.planet == 0) {
+                eraEpv00(ERFA_DJM0, mjd, pv, pvb);
+            } else if (b.planet < 0) {
+                eraMoon98(ERFA_DJM0, mjd, pv);
+                vel = Sub(vel, t[Body("Earth")].vel);
+            } else {
+                // eraPlan94's velocity is that of its mean elements, up to
+                // some 5 m/s from how its places move: the motion of the
+                // places is the reference.
+                double early[2][3], late[2][3];
+                eraPlan94(ERFA_DJM0, mjd - 30 / kDay, b.planet, early);
+                eraPlan94(ERFA_DJM0, mjd + 30 / kDay, b.planet, late);
+                eraPlan94(ERFA_DJM0, mjd, b.planet, pv);
+                for (int i = 0; i < 3; ++i) pv[1][i] = (late[0][i] - early[0][i]) / (60 / kDay);
+            }
+            EXPECT_LT(Len(Sub(vel, global(pv))), 1e-2) << b.body << " " << past << " h past the point";
+            const VECTOR3 moved = Sub(after[Body(b.body)].pos, before[Body(b.body)].pos);
+            const VECTOR3 mean = _V(moved.x / 60, moved.y / 60, moved.z / 60);
+            EXPECT_LT(Len(Sub(mean, t[Body(b.body)].vel)), 1e-3) << b.body << " " << past << " h past the point";
+        }
+    }
 }
 
 // The ground velocity agrees with how the turning frame moves between dates,

@@ -1,8 +1,11 @@
 // Motion in the host: gravity, thrust and propellant, torque, the ground, and
 // the frame conversions that vessels use.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
+#include "BodyStates.h"
+#include "HostMath.h"
 #include "SimTestSupport.h"
 
 namespace {
@@ -341,6 +344,150 @@ TEST_F(MotionTest, FrameConversionsAgree) {
     v->SetRotationMatrix(turned);
     v->GetRotationMatrix(r);
     for (int k = 0; k < 9; ++k) EXPECT_EQ(r.data[k], turned.data[k]);
+}
+
+}  // namespace
+
+namespace {
+
+using sim::operator+;
+using sim::operator-;
+using sim::operator*;
+
+// The lunar example's coast (examples/lunar-transfer) from the craft's state
+// at the end of its burn, flown by a plain vessel at several steps and by
+// the test's own fourth-order integration of the same bodies in the Earth's
+// frame (the Earth's pull and flattening, the Moon's and the Sun's pull; the
+// bodies' places from the host's table, the input here). The example's
+// steps and smaller ones all pass the Moon where the reference does; the
+// change of reference body on the way keeps the craft's place and its
+// velocity in the Sun's frame, and happens once.
+const double kBurnEndMjd = 60310.50162152778;
+const double kSecondsPerDay = 86400;
+const VECTOR3 kBurnEndPos = {{4355101.92761745, 283825.5759156626, 5080726.7958016135}};
+const VECTOR3 kBurnEndVel = {{-7808.547660350234, 853.9983480930603, 7436.3250419062215}};
+const double kNearEarth = 3600;     // s of the coast at the finer step
+const double kCoast = 4.98 * 86400;  // s, past the pass
+const double kMoonRadius = 1.738e6;  // m
+
+const double kG = 6.67259e-11;
+const double kEarthGM = kG * 5.973698968e24, kMoonGM = kG * 7.347673176382784e22, kSunGM = kG * 1.9889194444e30;
+const double kEarthJ2 = 1.0826e-3, kEarthRadius = 6.37101e6;
+
+VECTOR3 V(const sim::Vec3& v) { return _V(v.x, v.y, v.z); }
+
+struct Pass {
+    double closest = 1e300;  // from the Moon's centre, m
+    double at = 0;           // s of the coast
+};
+
+Pass ReferencePass() {
+    sim::BodyTable bodies;
+    const int earth = sim::FindBody("Earth"), moon = sim::FindBody("Moon"), sun = sim::FindBody("Sun");
+    auto acceleration = [&](double t, const VECTOR3& r) {
+        bodies.Update(kBurnEndMjd + t / kSecondsPerDay);
+        const VECTOR3 pole = bodies[earth].pole;
+        const double d = sim::Length(r), z = sim::Dot(r, pole);
+        const double k = -1.5 * kEarthJ2 * kEarthGM * kEarthRadius * kEarthRadius / std::pow(d, 5);
+        VECTOR3 a = r * (-kEarthGM / (d * d * d)) + (r * (1 - 5 * z * z / (d * d)) + pole * (2 * z)) * k;
+        const struct {
+            int body;
+            double gm;
+        } others[] = {{moon, kMoonGM}, {sun, kSunGM}};
+        for (const auto& o : others) {
+            const VECTOR3 s = bodies[o.body].pos - bodies[earth].pos, toward = s - r;
+            const double ls = sim::Length(s), lt = sim::Length(toward);
+            a = a + (toward * (1 / (lt * lt * lt)) - s * (1 / (ls * ls * ls))) * o.gm;
+        }
+        return a;
+    };
+    VECTOR3 r = kBurnEndPos, v = kBurnEndVel;
+    Pass pass;
+    for (double t = 0; t < kCoast;) {
+        const double h = t < kNearEarth ? 2.0 : 20.0;
+        // Fourth-order Runge-Kutta on position and velocity.
+        const VECTOR3 a1 = acceleration(t, r);
+        const VECTOR3 r2 = r + v * (h / 2), v2 = v + a1 * (h / 2);
+        const VECTOR3 a2 = acceleration(t + h / 2, r2);
+        const VECTOR3 r3 = r + v2 * (h / 2), v3 = v + a2 * (h / 2);
+        const VECTOR3 a3 = acceleration(t + h / 2, r3);
+        const VECTOR3 r4 = r + v3 * h, v4 = v + a3 * h;
+        const VECTOR3 a4 = acceleration(t + h, r4);
+        r = r + (v + v2 * 2 + v3 * 2 + v4) * (h / 6);
+        v = v + (a1 + a2 * 2 + a3 * 2 + a4) * (h / 6);
+        t += h;
+        bodies.Update(kBurnEndMjd + t / kSecondsPerDay);
+        const double fromMoon = sim::Length(r - (bodies[moon].pos - bodies[earth].pos));
+        if (fromMoon < pass.closest) pass = {fromMoon, t};
+    }
+    return pass;
+}
+
+class LunarPassTest : public SimTest {};
+
+TEST_F(LunarPassTest, EveryCoastingStepPassesTheMoonWhereTheReferenceDoes) {
+    const Pass reference = ReferencePass();
+    // The pass the example's comments give, above the surface.
+    EXPECT_NEAR(reference.closest - kMoonRadius, 4250e3, 100e3);
+
+    struct Steps {
+        double nearEarth, beyond;  // s
+    } const cases[] = {{1, 10}, {0.5, 5}, {0.25, 2.5}};
+    for (const Steps& c : cases) {
+        SCOPED_TRACE("steps " + std::to_string(c.nearEarth) + " s and " + std::to_string(c.beyond) + " s");
+        char ship[400];
+        std::snprintf(ship, sizeof ship,
+                      "KV1\n  STATUS Orbiting Earth\n  RPOS %.17g %.17g %.17g\n  RVEL %.17g %.17g %.17g\nEND\n",
+                      kBurnEndPos.x, kBurnEndPos.y, kBurnEndPos.z, kBurnEndVel.x, kBurnEndVel.y, kBurnEndVel.z);
+        char date[80];
+        std::snprintf(date, sizeof date, "%.17g", kBurnEndMjd);
+        sim_ = std::make_unique<sim::Simulation>(sim::Options());
+        sim::Error err;
+        ASSERT_TRUE(S().LoadScenarioText(std::string("BEGIN_ENVIRONMENT\n  Date MJD ") + date +
+                                             "\nEND_ENVIRONMENT\nBEGIN_SHIPS\n" + ship + "END_SHIPS\n",
+                                         "pass.scn", err))
+            << err.message;
+        sim::BodyTable bodies;
+        // The craft in the Sun's frame at the current date.
+        auto inertial = [&](const sim::VesselInfo& info, VECTOR3& pos, VECTOR3& vel) {
+            bodies.Update(S().Mjd());
+            const int b = sim::FindBody(info.body.c_str());
+            pos = bodies[b].pos + V(info.pos);
+            vel = bodies[b].vel + V(info.vel);
+        };
+        Pass pass;
+        int changes = 0;
+        sim::VesselInfo before = Info("KV1");
+        VECTOR3 lastPos, lastVel, lastKick = _V(0, 0, 0);
+        inertial(before, lastPos, lastVel);
+        while (S().SimTime() < kCoast) {
+            S().SetDt(S().SimTime() < kNearEarth - 1e-9 ? c.nearEarth : c.beyond);
+            S().Step();
+            const sim::VesselInfo now = Info("KV1");
+            VECTOR3 pos, vel;
+            inertial(now, pos, vel);
+            const VECTOR3 kick = vel - lastVel;
+            if (now.body != before.body) {
+                if (++changes > 1) break;  // flipping back and forth: failed below
+                EXPECT_EQ(before.body, "Earth");
+                EXPECT_EQ(now.body, "Moon");
+                // Across the change, the step's kick in the Sun's frame is
+                // the one of the step before (within the growth of the
+                // Moon's pull over a step): a velocity carried with a wrong
+                // sign would jump by twice the Moon's speed about the Earth.
+                EXPECT_LT(sim::Length(kick - lastKick), 1e-3 * S().Dt());
+                EXPECT_LT(sim::Length(pos - (lastPos + (lastVel + kick * 0.5) * S().Dt())), 1.0);
+            }
+            if (now.body == "Moon" && sim::Length(V(now.pos)) < pass.closest) pass = {sim::Length(V(now.pos)), S().SimTime()};
+            before = now;
+            lastPos = pos;
+            lastVel = vel;
+            lastKick = kick;
+        }
+        EXPECT_EQ(changes, 1);
+        EXPECT_NEAR(pass.closest, reference.closest, 5e3);
+        EXPECT_NEAR(pass.at, reference.at, 600);
+    }
 }
 
 }  // namespace

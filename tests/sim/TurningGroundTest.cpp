@@ -20,9 +20,11 @@ double Norm(const sim::Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z *
 double Dot(const sim::Vec3& a, const sim::Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Earth rotation angle (IAU 2000): 2π (0.7790572732640 + 1.00273781191135448 Du),
-// Du days of UT1 from J2000.
+// Du days of UT1 from J2000, at a date in TT near J2000: UT1 taken as UTC,
+// TT less 32.184 s and the 32 leap seconds of 1999 to 2005.
+const double kTtMinusUtcNearJ2000 = 64.184;  // s
 double EarthRotationAngle(double mjd) {
-    const double du = mjd - kJ2000;
+    const double du = mjd - kJ2000 - kTtMinusUtcNearJ2000 / 86400.0;
     return 2 * kPi * std::fmod(0.7790572732640 + 1.00273781191135448 * du, 1.0);
 }
 

@@ -50,17 +50,19 @@ const BodyForceFigures& ForceFiguresOf(int body) {
     return kTable.figures[body];
 }
 
-const PerturberRow& PerturberRows::Row(const BodyTable& bodies, int body) {
+const PerturberRow& PerturberRows::Row(const BodyTable& bodies, int body, double step) {
     PerturberRow& row = rows_[body];
-    if (row.mjd == bodies.Mjd()) return row;
+    if (row.mjd == bodies.Mjd() && row.step == step) return row;
     row.mjd = bodies.Mjd();
+    row.step = step;
     row.count = 0;
-    const VECTOR3 centre = bodies[body].pos;
+    const VECTOR3 centre = bodies[body].pos, centreVel = bodies[body].vel;
+    const double back = -0.5 * step;  // s, from the step's end to its middle
     for (int p = 0; p < BodyCount(); ++p) {
         if (p == body) continue;
         Perturber item;
         item.gm = ForceFiguresOf(p).gm;
-        item.r_PB_G = bodies[p].pos - centre;
+        item.r_PB_G = (bodies[p].pos - centre) + (bodies[p].vel - centreVel) * back;
         item.reach = Reach(item.gm, Length(item.r_PB_G));
         item.reach2 = item.reach * item.reach;
         // Insertion by reach: a vessel stops at the first body out of reach.
@@ -117,7 +119,7 @@ ForceList EveryForce() {
     ForceList list;
     list.pulls[list.pullCount++] = AddCentralPull;
     list.pulls[list.pullCount++] = AddFlattening;
-    list.held[list.heldCount++] = AddOtherBodies;
+    list.middle[list.middleCount++] = AddOtherBodies;
     list.air[list.airCount++] = AddDrag;
     list.air[list.airCount++] = AddRotationalDrag;
     return list;
@@ -135,9 +137,9 @@ VECTOR3 PullAt(const VesselSample& s, const ForceList& forces) {
     return sum.acc_G;
 }
 
-VECTOR3 HeldPullAt(const VesselSample& s, const ForceList& forces) {
+VECTOR3 MiddlePullAt(const VesselSample& s, const ForceList& forces) {
     ForceSum sum;
-    for (int i = 0; i < forces.heldCount; ++i) forces.held[i](s, sum);
+    for (int i = 0; i < forces.middleCount; ++i) forces.middle[i](s, sum);
     return sum.acc_G;
 }
 

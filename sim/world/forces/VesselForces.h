@@ -9,7 +9,8 @@
 // 3. its thrust, at the air's static pressure (Motion.cpp);
 // 4. the pull of the bodies: its own body and that body's flattening at both
 //    ends of the step; every other body whose pull is not negligible once,
-//    at its start.
+//    at the step's middle (the vessel's place there, the bodies' places at
+//    the middle of the frame's step).
 //
 // Frames: _G global axes, _V the vessel's own axes; positions and
 // velocities are relative to the vessel's reference body B.
@@ -32,10 +33,11 @@ struct BodyForceFigures {
 };
 const BodyForceFigures& ForceFiguresOf(int body);
 
-// Another body as the vessels of one body feel it in the current frame.
+// Another body as the vessels of one body feel it over the current frame's
+// step: where it stands at the step's middle.
 struct Perturber {
     double gm = 0;                  // m³/s²
-    VECTOR3 r_PB_G = {{0, 0, 0}};  // from B's centre, m
+    VECTOR3 r_PB_G = {{0, 0, 0}};  // from B's centre at the step's middle, m
     // Below this distance from B a vessel skips the body's pull: the bound
     // of PullNegligible (Gravity.h) stays below kNegligiblePull there.
     double reach = 0;   // m
@@ -44,7 +46,8 @@ struct Perturber {
 
 // Every other body seen from one body, nearest reach first.
 struct PerturberRow {
-    double mjd = -1;  // date of the frame it was made for
+    double mjd = -1;   // date of the frame it was made for (the step's end)
+    double step = -1;  // the step it was made for, s
     int count = 0;
     Perturber list[kMaxBodies];
 };
@@ -85,11 +88,14 @@ void AddRotationalDrag(const VesselSample& s, ForceSum& sum);
 // The air at the sample's place and its airspeed (none above the air's top).
 void SampleAir(VesselSample& s);
 
-// The other bodies seen from `body` at the table's date; the row is made
-// once per frame, when a vessel of that body first asks.
+// The other bodies seen from `body` at the middle of a step that ends at the
+// table's date; the row is made once per frame, when a vessel of that body
+// first asks. Each place is taken back from the table's by the relative
+// velocity over half the step: off by a·step²/8 (the Moon's from the Earth
+// by a metre at a step of a minute), which keeps the pull second order.
 class PerturberRows {
 public:
-    const PerturberRow& Row(const BodyTable& bodies, int body);
+    const PerturberRow& Row(const BodyTable& bodies, int body, double step);
 
 private:
     PerturberRow rows_[kMaxBodies];
@@ -99,11 +105,12 @@ private:
 struct ForceList {
     ForceUnit pulls[2] = {nullptr, nullptr};  // where the vessel is, at both ends of the step
     int pullCount = 0;
-    // Taken at the start of the step and held over it: the pull of the other
-    // bodies, which changes over the few hundred metres of one step by some
-    // 1e-11 m/s² at most (its gradient is about 2 GM/d³).
-    ForceUnit held[1] = {nullptr};
-    int heldCount = 0;
+    // Taken once, at the middle of the step (the vessel's place and the
+    // bodies' there), as one kick of the whole step between the two halves
+    // of its drift: the pull of the other bodies. One evaluation a step, as
+    // cheap as holding it from the start, but second order like the rest.
+    ForceUnit middle[1] = {nullptr};
+    int middleCount = 0;
     ForceUnit air[2] = {nullptr, nullptr};  // of the air it moves through
     int airCount = 0;
 };
@@ -114,8 +121,8 @@ ForceList TwoBodyOnly();
 
 // The pull of the vessel's own body at the sample's place (step 4 above).
 VECTOR3 PullAt(const VesselSample& s, const ForceList& forces);
-// The pull of the other bodies at the start of the step (step 4 above).
-VECTOR3 HeldPullAt(const VesselSample& s, const ForceList& forces);
+// The pull of the other bodies at the sample's place (step 4 above).
+VECTOR3 MiddlePullAt(const VesselSample& s, const ForceList& forces);
 // The air's forces (step 2 above); SampleAir must have run.
 ForceSum AirForces(const VesselSample& s, const ForceList& forces);
 
