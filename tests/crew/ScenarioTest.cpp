@@ -9,7 +9,7 @@
 
 #include "CrewFixture.h"
 #include "CrewModule.h"
-#include "CrewTesting.h"
+#include "CrewModuleReset.h"
 
 namespace {
 
@@ -165,7 +165,7 @@ TEST_F(CrewScenarioTest, WrittenLinesReadBack) {
 
     const std::string scenario = sim_->SaveScenarioText();
     sim_.reset();
-    crew::ResetCrewModuleForTesting();
+    ResetCrewModule();
     sim_ = std::make_unique<sim::Simulation>(sim::Options());
     sim_->RegisterClass("CrewCraft", [](OBJHANDLE h, int m) -> VESSEL* { return new CrewCraft(h, m); },
                         [](VESSEL* v) { delete v; });
