@@ -62,9 +62,9 @@ bool PublishesAirlock(OBJHANDLE handle) {
 // - a transfer from another module to a craft of ours, whose member's name
 //   and function are in the file only.
 // Transfers between craft of this module keep their records here. A
-// transfer vessel whose receiver is gone, or whose member has no record
-// anywhere (left from an earlier session, or edited by hand), blocks
-// nothing: it waits with its member for good.
+// transfer vessel whose receiver is gone blocks nothing: it waits with its
+// member for the receiver; one whose member has no record anywhere is taken
+// in by its receiver unnamed (Arrivals.cpp).
 bool FileTransferWaiting() {
     HandoverRecord inFile;
     const bool fileRead = ReadHandoverFile(kTransferHandoverFile, inFile);
