@@ -14,6 +14,11 @@ namespace crew {
 namespace {
 
 const int kObjectNameMax = 94;
+// The name a member comes aboard under when no record of her transfer is
+// left anywhere (a save made before records were kept, or edited by hand):
+// her age, pulse and weight are what her transfer vessel carries. Taking
+// her in frees the receiver's airlock for the transfers after her.
+const char kUnnamedMember[] = "UMmu_Unnamed";
 const size_t kArrivalNameMax = 39;
 const size_t kOwnNameSize = 256;
 
@@ -83,26 +88,47 @@ bool SplitArrivalName(const AirlockPort& port, char (&functionCode)[kArrivalName
 // The member a transfer vessel addressed to us carries: the record this
 // module holds for it, else the hand-over file of a transfer from another
 // module. A record is taken only when it matches all the vessel carries, and
-// a file record only when no transfer of ours holds it; a vessel without its
-// "U-Mm" point is not taken either (its sender kept the member). Otherwise
-// the vessel is left where it is, with its member, and the scan goes on.
+// a file record only when no transfer of ours holds it. A transfer vessel
+// whose blanked name fits two craft ("R 0" and "R_0") is for the receiver its
+// record names, or, without one, for the craft of exactly that name. With no
+// record anywhere the member comes aboard unnamed, as her vessel carries
+// her. A vessel without its "U-Mm" point is not taken (its sender kept the
+// member); the scan then goes on.
 bool AirlockPort::TakeTransfer(const char* vesselName, const VESSEL& vessel) {
     CarriedMember carried;
     if (!CarriedMemberOf(vessel, carried)) return false;
+    const char* ownName = ownVessel->GetName();
+    const char* publishedName = vesselName + kVesselPrefixLength;
     PendingTransfer* held = FindPendingTransfer(vesselName, carried);
+    if (held != nullptr && !IsReceiverOf(*held, ownName, publishedName)) return false;
+    if (held == nullptr && !IsAddressedByName(ownName, publishedName)) return false;
     HandoverRecord fromFile;
     const bool fileRead = ReadHandoverFile(kTransferHandoverFile, fromFile);
+    HandoverRecord unnamed;
     const HandoverRecord* record = nullptr;
     if (held != nullptr) {
         record = &held->record;
     } else if (fileRead && IsFileRecordFor(carried, fromFile)) {
         record = &fromFile;
     }
-    if (record == nullptr || !StartsWith(record->name, kCrewVesselPrefix)) return false;
-    SetArrivalName(arrivalName, record->name, false);
-    char functionCode[kArrivalNameSize];
-    char name[kNameMax + 1];
-    if (!SplitArrivalName(*this, functionCode, name)) return false;
+    if (record != nullptr) {
+        SetArrivalName(arrivalName, record->name, false);
+        char functionCode[kArrivalNameSize];
+        char name[kNameMax + 1];
+        // A record that names nobody is no record of her.
+        if (!StartsWith(record->name, kCrewVesselPrefix) || !SplitArrivalName(*this, functionCode, name)) {
+            record = nullptr;
+        }
+    }
+    if (record == nullptr) {
+        memset(&unnamed, 0, sizeof unnamed);
+        CopyPadded(unnamed.name, kUnnamedMember, kHandoverTextSize);
+        unnamed.age = carried.age;
+        unnamed.pulse = carried.pulse;
+        unnamed.weight = carried.weight;
+        SetArrivalName(arrivalName, unnamed.name, false);
+        record = &unnamed;
+    }
 
     Module().handover = *record;
     arrivalAge = record->age;

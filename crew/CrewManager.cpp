@@ -28,7 +28,6 @@ int CrewManager::InitCrew(OBJHANDLE vessel) {
     using namespace crew;
     if (vessel == nullptr) return kInitNoVessel;
     CrewModuleData& module = Module();
-    if (vesselHandle == nullptr) ++module.liveManagers;
     // Even without a port, crew lines this vessel cannot take are kept, and
     // their weight stays in its empty mass.
     vesselHandle = vessel;
@@ -87,8 +86,6 @@ void CrewManager::ReleaseCrew() {
         port->ownHandle = nullptr;
         port->pendingArrival = nullptr;
     }
-    CrewModuleData& module = Module();
-    if (module.liveManagers > 0) --module.liveManagers;
     OrphanPendingTransfers(vesselHandle);
     vesselHandle = nullptr;
     setupState = 0;

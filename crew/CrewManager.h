@@ -48,6 +48,10 @@ public:
     int GetAgeBySlot(int slot) const;
     const char* GetFunctionBySlot(int slot) const;
     int SetPulseBySlot(int slot, int pulse);
+    // A crash landing: everyone aboard is killed (pulse 0), the members the
+    // craft keeps as lines for want of a seat with the rest. Returns the
+    // members killed.
+    int KillCrewInCrash();
     int GetAgeByName(const char* name) const;
     const char* GetFunctionByName(const char* name) const;
     const char* GetLastLeftName() const;

@@ -16,6 +16,10 @@ namespace crew {
 // block holds it here again, so a transfer also survives a reload.
 struct PendingTransfer {
     char vesselName[kCrewVesselNameSize];  // the transfer vessel; "" marks a free entry
+    // The receiver's own name. The transfer vessel's name has "_" for its
+    // blanks, so it cannot tell "R 0" from "R_0"; "" when the record came
+    // from a line that did not say (the vessel's name then decides).
+    char receiverName[kCrewVesselNameSize];
     OBJHANDLE sender;                      // the craft that saves it; null once that craft is gone
     HandoverRecord record;
     // Read from the sender's scenario block: the sender writes that line back,
@@ -61,7 +65,6 @@ struct CrewModuleData {
     PendingTransfer pendingTransfers[kPendingTransferCount];
     ArrivalCandidates arrivalCandidates;
     unsigned frame;             // counts frames, as the crew managers see them (NoteFrame)
-    int liveManagers;           // crew managers bound to a vessel that still exists
 };
 
 // The one instance, zero at load like everything the module keeps (plain
@@ -74,16 +77,28 @@ inline CrewModuleData& Module() {
 // The transfer this module sent as the vessel of that name carrying that
 // member, or null: a record matches a transfer vessel only on all it carries.
 PendingTransfer* FindPendingTransfer(const char* vesselName, const CarriedMember& carried);
-// Keeps a record for a new transfer vessel; false when every entry is held by
-// a transfer vessel that still exists.
-bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record);
-// The sending craft is gone: its records wait for the craft that saves next
-// (or, once no craft of the module is left, go with the session).
+// Keeps a record for a new transfer vessel to the receiver of that name;
+// false when every entry is held by a transfer vessel that still exists.
+bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const char* receiverName,
+                         const HandoverRecord& record);
+// The sending craft is gone: its records wait for the craft of the module
+// that saves next, for as long as their transfer vessels wait, even when no
+// craft of the module is left for a while: the member's name is nowhere else.
 void OrphanPendingTransfers(OBJHANDLE sender);
-// Holds a record read from the sender's scenario block. Only a free entry is
-// taken: the transfer vessels of the scenario may not be loaded yet. Null
-// when none is free or the vessel already has a record.
-PendingTransfer* RestorePendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record);
+// Holds a record read from the sender's scenario block (receiverName "" when
+// the line does not give it). Only a free entry is taken, or one whose
+// sender is gone (a record of an earlier session, older than the line): the
+// transfer vessels of the scenario may not be loaded yet. Null when none is
+// free or the vessel already has a record of a craft that still exists.
+PendingTransfer* RestorePendingTransfer(const char* vesselName, OBJHANDLE sender, const char* receiverName,
+                                        const HandoverRecord& record);
+// True when the record is for the craft named ownName: its receiver's name,
+// or, for a record that does not give it, the rule of IsAddressedByName.
+bool IsReceiverOf(const PendingTransfer& entry, const char* ownName, const char* publishedName);
+// True when a transfer vessel addressed to publishedName (the receiver's name
+// with "_" for its blanks) is for the craft named ownName: the craft of
+// exactly that name when there is one, else the one whose blanks made it.
+bool IsAddressedByName(const char* ownName, const char* publishedName);
 // The record read from a line of the sender's block, while it is held.
 const PendingTransfer* HeldFromLine(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record);
 

@@ -7,7 +7,10 @@
 // A transfer this craft sent whose receiver has not yet taken the member in
 // is saved as one "UMMUTRANSFER <receiver> <member text>" line, the receiver
 // written as in the transfer vessel's name; reading it holds the record again
-// for the receiver. A dead member's transfer keeps its pulse of 0.
+// for the receiver. A receiver whose name has blanks is named again, as it
+// is, at the end of the line ("UMMUTRANSFER R_0 -Ann-30-70-70 R 0"): "R 0"
+// and "R_0" name the same transfer vessel. A dead member's transfer keeps
+// its pulse of 0.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,8 +35,9 @@ struct MemberLimits {
 };
 // A crew line's member must be alive (a pulse of at least 1).
 const MemberLimits kCrewLineLimits = {1, 140, 1, 180, 5, 300};
-// A transfer's record holds what a hand-over carries, pulse 0 included.
-const MemberLimits kTransferLimits = {0, 120, 0, 140, 5, 300};
+// A transfer's record holds what a hand-over carries: what the roster held,
+// pulse 0 included.
+const MemberLimits kTransferLimits = {0, 140, 0, 180, 5, 300};
 // The hand-over value of a record read back: the crew layer's own.
 const int kRestoredValue = 100;
 
@@ -150,15 +154,32 @@ bool NextWord(const char*& text, char* word, size_t size) {
     return true;
 }
 
-// A transfer record's value: the receiver as the transfer vessel names it
-// and the member text. False, with nothing held, when it does not read.
-bool ReadTransferValue(const char* value, char (&vesselName)[kCrewVesselNameSize], HandoverRecord& record) {
+// The receiver's own name at the end of a transfer line (blanks around it
+// dropped) into receiverName, "" when the line ends after the member text.
+// False when it is too long or is not the receiver the vessel's name gives.
+bool ReadReceiverName(const char* rest, const char* published, char (&receiverName)[kCrewVesselNameSize]) {
+    while (IsBlank(*rest)) ++rest;
+    size_t length = strlen(rest);
+    while (length > 0 && IsBlank(rest[length - 1])) --length;
+    if (length >= sizeof receiverName) return false;
+    memcpy(receiverName, rest, length);
+    receiverName[length] = '\0';
+    char blanked[kCrewVesselNameSize];
+    memcpy(blanked, receiverName, sizeof blanked);
+    ReplaceChar(blanked, ' ', '_');
+    return length == 0 || strcmp(blanked, published) == 0;
+}
+
+// A transfer record's value: the receiver as the transfer vessel names it,
+// the member text and, when the line gives it, the receiver's own name.
+// False, with nothing held, when it does not read.
+bool ReadTransferValue(const char* value, char (&vesselName)[kCrewVesselNameSize],
+                       char (&receiverName)[kCrewVesselNameSize], HandoverRecord& record) {
     char receiver[kCrewVesselNameSize];
     char memberText[kMemberTextMax + 1];
     const size_t receiverMax = kCrewVesselNameSize - 1 - kVesselPrefixLength;
     if (!NextWord(value, receiver, receiverMax + 1) || !NextWord(value, memberText, sizeof memberText)) return false;
-    while (IsBlank(*value)) ++value;
-    if (*value != '\0') return false;
+    if (!ReadReceiverName(value, receiver, receiverName)) return false;
     CrewMember member;
     memset(&member, 0, sizeof member);
     if (!ReadMemberFields(memberText, member, kTransferLimits)) return false;
@@ -197,7 +218,12 @@ bool WriteTransferValue(const PendingTransfer& entry, char* value, size_t size) 
     snprintf(text, sizeof text, "%s-%s-%i-%i-%i", functionCode, name, static_cast<int>(entry.record.age),
              static_cast<int>(entry.record.pulse), static_cast<int>(entry.record.weight));
     ReplaceChar(text, ' ', '_');
-    snprintf(value, size, "%s %s", entry.vesselName + kVesselPrefixLength, text);
+    const char* published = entry.vesselName + kVesselPrefixLength;
+    if (entry.receiverName[0] != '\0' && strcmp(entry.receiverName, published) != 0) {
+        snprintf(value, size, "%s %s %s", published, text, entry.receiverName);
+    } else {
+        snprintf(value, size, "%s %s", published, text);
+    }
     return true;
 }
 
@@ -205,8 +231,9 @@ bool WriteTransferValue(const PendingTransfer& entry, char* value, size_t size) 
 // receiver has not taken the member in, and no new transfer took its place.
 bool StillHeld(const CrewManager& crew, const char* value) {
     char vesselName[kCrewVesselNameSize];
+    char receiverName[kCrewVesselNameSize];
     HandoverRecord record;
-    return crew.vesselHandle != nullptr && ReadTransferValue(value, vesselName, record) &&
+    return crew.vesselHandle != nullptr && ReadTransferValue(value, vesselName, receiverName, record) &&
            HeldFromLine(vesselName, crew.vesselHandle, record) != nullptr;
 }
 
@@ -222,7 +249,7 @@ int WriteTransferRecords(const CrewManager& crew, FILEHANDLE scn) {
         if (oapiGetObjectByName(entry.vesselName) == nullptr) continue;
         if (entry.sender == nullptr) entry.sender = crew.vesselHandle;
         if (entry.sender != crew.vesselHandle) continue;
-        char value[kMemberTextMax + kCrewVesselNameSize + 2];
+        char value[kMemberTextMax + 2 * kCrewVesselNameSize + 3];
         if (!WriteTransferValue(entry, value, sizeof value)) continue;
         oapiWriteScenario_string(scn, kTransferKeyword, value);
         ++written;
@@ -239,23 +266,44 @@ void WriteMemberText(const CrewMember& member, char* text, size_t size) {
 
 }  // namespace
 
-bool CrewValueAsWrittenForTesting(const char* value, char* text, size_t size) {
-    if (value == nullptr || text == nullptr || size == 0) return false;
-    while (IsBlank(*value)) ++value;
-    CrewMember member;
-    if (ReadCrewValue(value, member) != MemberText::kRead) return false;
-    WriteMemberText(member, text, size);
-    return true;
-}
-
-bool IsKilledMemberValueForTesting(const char* value) {
-    if (value == nullptr) return false;
-    while (IsBlank(*value)) ++value;
-    CrewMember member;
-    return ReadCrewValue(value, member) == MemberText::kKilled;
-}
-
 }  // namespace crew
+
+int CrewManager::KillCrewInCrash() {
+    using namespace crew;
+    int killed = 0;
+    const int members = IsReady(*this) ? crewCount : 0;
+    for (int slot = 0; slot < members; ++slot) {
+        roster[slot].pulse = 0;
+        ++killed;
+    }
+    // The kept members are aboard by their weight: each readable crew line
+    // is kept again as the line of a dead member, which a later load drops
+    // as it drops the others. The lines change only when all of them could
+    // be kept again.
+    KeptLines after = {nullptr, 0, 0};
+    int keptKilled = 0;
+    bool whole = true;
+    size_t at = 0;
+    char kind = 0;
+    while (const char* text = NextKeptLine(keptLines, at, kind)) {
+        CrewMember member;
+        char dead[kMemberTextMax + 1];
+        if (kind == kKeptCrewLine && ReadCrewValue(text, member) == MemberText::kRead) {
+            member.pulse = 0;
+            WriteMemberText(member, dead, sizeof dead);
+            text = dead;
+            ++keptKilled;
+        }
+        if (!KeepLine(after, kind, text, strlen(text))) whole = false;
+    }
+    if (whole && keptKilled > 0) {
+        FreeKeptLines(keptLines);
+        keptLines = after;
+        return killed + keptKilled;
+    }
+    FreeKeptLines(after);
+    return killed;
+}
 
 int CrewManager::WriteCrewScenario(FILEHANDLE scn) {
     using namespace crew;
@@ -297,14 +345,15 @@ int CrewManager::ReadCrewScenarioLine(const char* line) {
         size_t whole = 0;
         const char* value = TrimmedValue(line + sizeof kTransferKeyword - 1, whole);
         char vesselName[kCrewVesselNameSize];
+        char receiverName[kCrewVesselNameSize];
         HandoverRecord record;
         // Held again whether or not this craft's crew layer is ready: the
         // receiver is another craft. The line is written back as read, in
         // its place, until the receiver takes the member in; one that cannot
         // be held is kept as read for good.
         PendingTransfer* held = nullptr;
-        if (vesselHandle != nullptr && ReadTransferValue(value, vesselName, record)) {
-            held = RestorePendingTransfer(vesselName, vesselHandle, record);
+        if (vesselHandle != nullptr && ReadTransferValue(value, vesselName, receiverName, record)) {
+            held = RestorePendingTransfer(vesselName, vesselHandle, receiverName, record);
         }
         if (held == nullptr) return KeepLine(keptLines, kKeptTransferLine, value, whole) ? 1 : 0;
         held->fromLine = KeepLine(keptLines, kHeldTransferLine, value, whole);

@@ -15,9 +15,11 @@ namespace crew {
 namespace {
 
 // Values handed to a crew vessel are held to these; outside, the default.
-const int kHandoverAgeMax = 120, kHandoverAgeDefault = 41;        // years
+// The age and pulse limits are the roster's own: whatever a member holds
+// aboard comes back unchanged from an EVA or a transfer.
+const int kHandoverAgeMax = 140, kHandoverAgeDefault = 41;        // years
 const int kHandoverValueMax = 4000, kHandoverValueDefault = 100;
-const int kHandoverPulseMax = 140, kHandoverPulseDefault = 60;
+const int kHandoverPulseMax = 180, kHandoverPulseDefault = 60;
 // Extra speed along the vessel's z axis per rad/s of spin about x and y, so
 // that a member leaving a turning craft clears it. m/s per rad/s.
 const double kSpinAllowance = 5.0;
@@ -205,7 +207,10 @@ int AirlockPort::SpawnCrewVessel(const char* memberText, int age, int value, int
     if (rotation != nullptr) OrientCrewVessel(*rotation, created);
     if (docked == nullptr) return kSpawnEva;
     const int marked = MarkTransferVessel(created, age, pulse, weight);
-    if (marked == kSpawnTransfer) HoldPendingTransfer(name, ownHandle, Module().handover);
+    if (marked == kSpawnTransfer) {
+        const VESSEL* receiver = oapiGetVesselInterface(docked);
+        HoldPendingTransfer(name, ownHandle, receiver != nullptr ? receiver->GetName() : "", Module().handover);
+    }
     return marked;
 }
 

@@ -62,9 +62,9 @@ bool PublishesAirlock(OBJHANDLE handle) {
 // - a transfer from another module to a craft of ours, whose member's name
 //   and function are in the file only.
 // Transfers between craft of this module keep their records here. A
-// transfer vessel whose receiver is gone, or whose member has no record
-// anywhere (left from an earlier session, or edited by hand), blocks
-// nothing: it waits with its member for good.
+// transfer vessel whose receiver is gone blocks nothing: it waits with its
+// member for the receiver; one whose member has no record anywhere is taken
+// in by its receiver unnamed (Arrivals.cpp).
 bool FileTransferWaiting() {
     HandoverRecord inFile;
     const bool fileRead = ReadHandoverFile(kTransferHandoverFile, inFile);
@@ -177,7 +177,8 @@ bool IsHeldRecord(const HandoverRecord& record) {
     return false;
 }
 
-bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record) {
+bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const char* receiverName,
+                         const HandoverRecord& record) {
     // No vessel bears the name at a launch: a record still held under it
     // was another transfer's, whose vessel is gone.
     PendingTransfer* entry = nullptr;
@@ -192,6 +193,7 @@ bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const Handove
     }
     if (entry == nullptr) return false;
     CopyText(entry->vesselName, sizeof entry->vesselName, vesselName, sizeof entry->vesselName - 1);
+    CopyText(entry->receiverName, sizeof entry->receiverName, receiverName, sizeof entry->receiverName - 1);
     entry->sender = sender;
     entry->record = record;
     entry->fromLine = false;
@@ -199,14 +201,7 @@ bool HoldPendingTransfer(const char* vesselName, OBJHANDLE sender, const Handove
 }
 
 void OrphanPendingTransfers(OBJHANDLE sender) {
-    CrewModuleData& module = Module();
-    if (module.liveManagers == 0) {
-        // No craft of the module is left to take a member in or to save a
-        // record: what the table holds belongs to a session that is over.
-        memset(module.pendingTransfers, 0, sizeof module.pendingTransfers);
-        return;
-    }
-    for (PendingTransfer& entry : module.pendingTransfers) {
+    for (PendingTransfer& entry : Module().pendingTransfers) {
         if (entry.sender != sender) continue;
         // Its line went with the sender: the craft saved next writes it.
         entry.sender = nullptr;
@@ -214,18 +209,35 @@ void OrphanPendingTransfers(OBJHANDLE sender) {
     }
 }
 
-PendingTransfer* RestorePendingTransfer(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record) {
+PendingTransfer* RestorePendingTransfer(const char* vesselName, OBJHANDLE sender, const char* receiverName,
+                                        const HandoverRecord& record) {
     PendingTransfer* free = nullptr;
     for (PendingTransfer& entry : Module().pendingTransfers) {
-        if (strncmp(entry.vesselName, vesselName, sizeof entry.vesselName) == 0) return nullptr;
+        if (strncmp(entry.vesselName, vesselName, sizeof entry.vesselName) == 0) {
+            // A record whose sender is gone is older than the line read now.
+            if (entry.sender != nullptr) return nullptr;
+            entry.vesselName[0] = '\0';
+        }
         if (free == nullptr && entry.vesselName[0] == '\0') free = &entry;
     }
     if (free == nullptr) return nullptr;
     CopyText(free->vesselName, sizeof free->vesselName, vesselName, sizeof free->vesselName - 1);
+    CopyText(free->receiverName, sizeof free->receiverName, receiverName, sizeof free->receiverName - 1);
     free->sender = sender;
     free->record = record;
     free->fromLine = false;
     return free;
+}
+
+bool IsAddressedByName(const char* ownName, const char* publishedName) {
+    if (ownName == nullptr || publishedName == nullptr) return false;
+    if (strcmp(ownName, publishedName) == 0) return true;
+    return oapiGetObjectByName(publishedName) == nullptr;
+}
+
+bool IsReceiverOf(const PendingTransfer& entry, const char* ownName, const char* publishedName) {
+    if (entry.receiverName[0] == '\0') return IsAddressedByName(ownName, publishedName);
+    return ownName != nullptr && strcmp(entry.receiverName, ownName) == 0;
 }
 
 const PendingTransfer* HeldFromLine(const char* vesselName, OBJHANDLE sender, const HandoverRecord& record) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "CrewTesting.h"
+#include "CrewModuleReset.h"
 #include "ModuleEntry.h"
 #include "SavedState.h"
 
@@ -29,7 +29,7 @@ void EnterRoot() {
 
 std::unique_ptr<sim::Simulation> NewSimulation() {
     // Each input is a session of its own, as if the module were loaded anew.
-    crew::ResetCrewModuleForTesting();
+    ResetCrewModule();
     sim::Options options;
     auto simulation = std::make_unique<sim::Simulation>(options);
     simulation->RegisterClass("KORVAN3", ovcInit, ovcExit);

@@ -8,7 +8,7 @@
 
 #include "CrewManager.h"
 #include "CrewModule.h"
-#include "CrewTesting.h"
+#include "CrewModuleReset.h"
 #include "FuzzSupport.h"
 #include "IdentityCatalogue.h"
 
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (Storable(name)) std::ofstream(std::string(kFolder) + "/" + name);
     }
 
-    crew::ResetCrewModuleForTesting();
+    ResetCrewModule();
     crew::BuildIdentityCatalogue();
     const crew::CrewIdentityCatalogue& catalogue = crew::Module().catalogue;
     if (catalogue.count < 1 || catalogue.count > crew::kCatalogueCapacity) {

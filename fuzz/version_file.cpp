@@ -4,7 +4,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "CrewTesting.h"
+#include "CrewModuleReset.h"
 #include "FuzzSupport.h"
 #include "InstallCheck.h"
 
@@ -14,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream out("meshes/UMmu/ver.dtf", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    crew::ResetCrewModuleForTesting();
+    ResetCrewModule();
     const float version = crew::ReadAddonVersion();
     if (std::isnan(version)) fuzz::Finding("the version read as NaN", fuzz::Text(data, size));
 
     // The warnings of a vessel that read this version, over their 20 s.
-    crew::ResetCrewModuleForTesting();
+    ResetCrewModule();
     auto simulation = fuzz::NewSimulation();
     sim::Error err;
     if (!simulation->LoadScenarioText("BEGIN_SHIPS\nKV1:KORVAN3\n  STATUS Landed\nEND\nEND_SHIPS\n", "v.scn", err)) {

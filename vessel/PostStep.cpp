@@ -85,8 +85,7 @@ void KORVAN3::StepCrashTest() {
     VECTOR3 airspeed;
     GetHorizonAirspeedVector(airspeed);
     if (!(airspeed.y < kCrashVerticalSpeed)) return;
-    const int count = crew.GetCrewCount();
-    for (int i = 0; i < count; ++i) crew.SetPulseBySlot(i, 0);
+    crew.KillCrewInCrash();
     ShowMessage("Oooh no ! Crash - All crew aboard killed");
 }
 

@@ -8,46 +8,35 @@ namespace sim {
 
 namespace {
 
-// Byte offsets of the fields.
-constexpr size_t kNameOffset = 0, kMeshOffset = 40;
-constexpr size_t kAgeOffset = 80, kPulseOffset = 84, kValueOffset = 88, kWeightOffset = 92, kReservedOffset = 96,
-                 kEjectedOffset = 100;
-
-int32_t ReadInt32(const unsigned char* p) {
-    const uint32_t u = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                       static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-    return static_cast<int32_t>(u);
-}
-
-std::string ReadText(const unsigned char* p) {
-    size_t n = 0;
-    while (n < kHandoverTextSize && p[n] != 0) ++n;
-    return std::string(reinterpret_cast<const char*>(p), n);
+// A text field as the bytes have it: up to its terminator, or all 40 bytes.
+std::string ReadText(const unsigned char* field) {
+    return std::string(reinterpret_cast<const char*>(field), crew::HandoverTextLength(field));
 }
 
 }  // namespace
 
 bool DecodeHandoverRecord(const unsigned char* data, size_t size, HandoverFields& out) {
     if (data == nullptr || size != kHandoverRecordSize) return false;
-    out.name = ReadText(data + kNameOffset);
-    out.mesh = ReadText(data + kMeshOffset);
-    out.age = ReadInt32(data + kAgeOffset);
-    out.pulse = ReadInt32(data + kPulseOffset);
-    out.value = ReadInt32(data + kValueOffset);
-    out.weight = ReadInt32(data + kWeightOffset);
-    out.reserved = ReadInt32(data + kReservedOffset);
-    out.ejected = ReadInt32(data + kEjectedOffset);
+    crew::HandoverRecord record;
+    crew::DecodeHandoverRecord(data, record);
+    out.name = ReadText(data + crew::kHandoverNameOffset);
+    out.mesh = ReadText(data + crew::kHandoverMeshOffset);
+    out.age = record.age;
+    out.pulse = record.pulse;
+    out.value = record.value;
+    out.weight = record.weight;
+    out.reserved = record.reserved;
+    out.ejected = record.ejected;
     return true;
 }
 
 bool ReadHandoverRecordFile(const char* path, HandoverFields& out) {
     FILE* file = platform::OpenFile(path, "rb");
     if (file == nullptr) return false;
-    // One byte more than a record, so that a longer file is told apart.
-    unsigned char bytes[kHandoverRecordSize + 1];
-    const size_t got = std::fread(bytes, 1, sizeof bytes, file);
+    unsigned char bytes[kHandoverRecordSize];
+    const bool whole = crew::ReadHandoverBytes(file, bytes);
     std::fclose(file);
-    return DecodeHandoverRecord(bytes, got, out);
+    return whole && DecodeHandoverRecord(bytes, sizeof bytes, out);
 }
 
 }  // namespace sim

@@ -1,17 +1,16 @@
 // The 104-byte record that hands a crew member over to a new crew vessel.
 // The module writes it (its writer lives with the crew layer) just before it
 // creates the vessel; the host's stand-in crew vessel, the runner and the
-// tests all read what the module wrote, so they share this one decoder.
-//
-// Layout, no padding, integers little-endian int32:
-//   0 name[40]   40 mesh[40]   (texts end at their first zero byte, or at
-//                               the end of their field)
-//   80 age   84 pulse   88 value   92 weight   96 reserved   100 ejected
+// tests read what the module wrote. The layout and its decoding are the crew
+// layer's own (crew/shared/HandoverLayout.h); this gives the host the
+// record's texts as strings.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "HandoverLayout.h"
 
 namespace sim {
 
@@ -20,8 +19,8 @@ struct HandoverFields {
     int32_t age = 0, pulse = 0, value = 0, weight = 0, reserved = 0, ejected = 0;
 };
 
-constexpr size_t kHandoverRecordSize = 104;  // bytes
-constexpr size_t kHandoverTextSize = 40;     // bytes of the name and of the mesh field
+constexpr size_t kHandoverRecordSize = crew::kHandoverRecordSize;  // bytes
+constexpr size_t kHandoverTextSize = crew::kHandoverTextSize;      // bytes of the name and of the mesh field
 
 // Decodes one record; false (out untouched) unless size is exactly one record.
 bool DecodeHandoverRecord(const unsigned char* data, size_t size, HandoverFields& out);

@@ -438,16 +438,23 @@ void CrewWorld::Drop(const std::string& craft) {
 // A crash landing kills everyone aboard: a member aboard the craft now seen
 // with pulse 0 who was not dead aboard it before is dead from now on,
 // wherever she goes. (Another member of the same name, age and weight may be
-// dead elsewhere already.)
+// dead elsewhere already.) Nobody aboard before the drop, kept as a line for
+// want of a seat or not, is seen alive after it.
 void CrewWorld::NoteKilled(const std::string& craft, const std::vector<std::string>& linesBefore) {
-    std::multiset<std::string> deadBefore;
+    std::multiset<std::string> deadBefore, aliveBefore;
     for (const std::string& line : linesBefore) {
         Member m;
-        if (ParseCrewLine(line, m) && m.pulse == 0) deadBefore.insert(m.Key());
+        if (!ParseCrewLine(line, m)) continue;
+        (m.pulse == 0 ? deadBefore : aliveBefore).insert(m.pulse == 0 ? m.Key() : m.KeyAnyPulse());
     }
     for (const std::string& line : CrewLinesOf(craft)) {
         Member seen;
-        if (!ParseCrewLine(line, seen) || seen.pulse != 0) continue;
+        if (!ParseCrewLine(line, seen)) continue;
+        if (seen.pulse != 0) {
+            if (aliveBefore.count(seen.KeyAnyPulse()))
+                Fail(seen.Describe() + " survived a crash landing aboard " + craft);
+            continue;
+        }
         auto dead = deadBefore.find(seen.Key());
         if (dead != deadBefore.end()) {
             deadBefore.erase(dead);

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "CrewTesting.h"
+#include "CrewModuleReset.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void CrewCraft::clbkPostStep(double, double, double) {
 }
 
 void CrewWorld::SetUp() {
-    crew::ResetCrewModuleForTesting();
+    ResetCrewModule();
     folder_.emplace("korvan-crew");
     sim::Error err;
     ASSERT_TRUE(sim::PrepareDefaultRoot(folder_->Path(), err)) << err.message;
@@ -70,7 +70,7 @@ void CrewWorld::TearDown() {
 
 void CrewWorld::LoadAgain(const std::string& scenario, bool freshModule) {
     sim_.reset();
-    if (freshModule) crew::ResetCrewModuleForTesting();
+    if (freshModule) ResetCrewModule();
     sim_ = std::make_unique<sim::Simulation>(FixtureOptions());
     sim_->RegisterClass("CrewCraft", CraftInit, CraftExit);
     sim::Error err;

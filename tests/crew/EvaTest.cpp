@@ -66,12 +66,41 @@ TEST_F(EvaTest, TheMemberLeavesAsANamedCrewVesselWithItsRecord) {
     const crew::HandoverRecord record = Record();
     EXPECT_STREQ("UMmu_Capt-John Smith", record.name);  // blanks stay in the record
     EXPECT_STREQ("ummu/ummup", record.mesh);
-    EXPECT_EQ(41, record.age);    // 130 is no age to hand over
-    EXPECT_EQ(60, record.pulse);  // nor is 150 a pulse
+    EXPECT_EQ(130, record.age);    // what the roster holds
+    EXPECT_EQ(150, record.pulse);
     EXPECT_EQ(100, record.value);
     EXPECT_EQ(75, record.weight);
     EXPECT_EQ(0, record.reserved);
     EXPECT_EQ(0, record.ejected);
+}
+
+// Out through the airlock and back in again, a member is who she was: names
+// of the roster's full 25 characters, the highest ages and pulses it takes.
+TEST_F(EvaTest, WhatTheRosterHeldComesBackThroughTheAirlock) {
+    const struct {
+        const char* name;
+        const char* code;
+        int age, pulse;
+    } members[] = {
+        {"Abcdefghijklmnopqrstuvwxy", "Capt", 120, 140},
+        {"Zyxwvutsrqponmlkjihgfe dc", "", 121, 141},
+        {"Old Timer", "Sci", 140, 180},
+    };
+    for (const auto& m : members) {
+        ASSERT_EQ(1, Crew().AddCrewMember(m.name, m.age, m.pulse, 77, m.code)) << m.name;
+        ASSERT_EQ(1, Crew().EvaMember(m.name)) << m.name;
+        ASSERT_EQ(0, Crew().GetCrewCount()) << m.name;
+        Craft("KV1").arrivals.clear();
+        Steps(80);  // the crew vessel shows its member after 3 s, inside the box
+        ASSERT_EQ(std::vector<int>{1}, Craft("KV1").arrivals) << m.name;
+        ASSERT_EQ(1, Crew().GetCrewCount()) << m.name;
+        EXPECT_STREQ(m.name, Crew().GetNameBySlot(0));
+        EXPECT_STREQ(m.code, Crew().GetFunctionBySlot(0)) << m.name;
+        EXPECT_EQ(m.age, Crew().roster[0].age) << m.name;
+        EXPECT_EQ(m.pulse, Crew().roster[0].pulse) << m.name;
+        EXPECT_EQ(77.0, Crew().roster[0].weight) << m.name;
+        ASSERT_EQ(1, Crew().RemoveCrewMember(m.name)) << m.name;
+    }
 }
 
 // A crew vessel's name gives its member's name on the way back: while

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "CrewFixture.h"
-#include "CrewTesting.h"
+#include "CrewModuleReset.h"
 #include "InstallCheck.h"
 
 namespace {
@@ -145,7 +145,7 @@ TEST_F(InstallTest, VersionsBeyondAFloatAreBounded) {
         {"nan", 0.0f},
     };
     for (const auto& c : cases) {
-        crew::ResetCrewModuleForTesting();
+        ResetCrewModule();
         WriteFile("meshes/UMmu/ver.dtf", c.text);
         EXPECT_EQ(c.version, crew::ReadAddonVersion()) << c.text;
     }

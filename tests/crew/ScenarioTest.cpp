@@ -9,7 +9,7 @@
 
 #include "CrewFixture.h"
 #include "CrewModule.h"
-#include "CrewTesting.h"
+#include "CrewModuleReset.h"
 
 namespace {
 
@@ -128,6 +128,23 @@ TEST_F(CrewScenarioTest, LinesBeyondTheSeatsAreKeptAndWrittenBack) {
     EXPECT_EQ(texts, CrewLines());
 }
 
+// A crash landing kills the members the craft keeps as lines for want of a
+// seat along with those aboard: all are written dead, and a load drops them
+// all. A line that does not read stays as it was.
+TEST_F(CrewScenarioTest, ACrashKillsTheMembersKeptForWantOfASeat) {
+    ASSERT_EQ(1, Crew().SetMaxCrew(1));
+    for (const char* line : {"UMMUCREW Capt-Ann-30-70-70", "UMMUCREW -Bob_Lee-120-140-80", "UMMUCREW Doc-Cy-x"}) {
+        ASSERT_EQ(1, Crew().ReadCrewScenarioLine(line)) << line;
+    }
+    EXPECT_EQ(2, Crew().KillCrewInCrash());
+    EXPECT_EQ((std::vector<std::string>{"Capt-Ann-30-0-70", "-Bob_Lee-120-0-80", "Doc-Cy-x"}), CrewLines());
+    EXPECT_DOUBLE_EQ(kCraftEmptyMass + 150, EmptyMass("KV1"));
+
+    LoadAgain(sim_->SaveScenarioText(), true);
+    EXPECT_EQ(0, Crew().GetCrewCount());
+    EXPECT_EQ(std::vector<std::string>{"Doc-Cy-x"}, CrewLines());
+}
+
 // A crew layer that is not ready (here: the crew add-on's module file is
 // missing) takes nobody, but keeps every crew line and carries its weight.
 TEST_F(CrewScenarioTest, ALayerThatIsNotReadyKeepsEveryCrewLine) {
@@ -165,7 +182,7 @@ TEST_F(CrewScenarioTest, WrittenLinesReadBack) {
 
     const std::string scenario = sim_->SaveScenarioText();
     sim_.reset();
-    crew::ResetCrewModuleForTesting();
+    ResetCrewModule();
     sim_ = std::make_unique<sim::Simulation>(sim::Options());
     sim_->RegisterClass("CrewCraft", [](OBJHANDLE h, int m) -> VESSEL* { return new CrewCraft(h, m); },
                         [](VESSEL* v) { delete v; });
@@ -207,15 +224,20 @@ TEST_F(CrewScenarioTest, TransferRecordsAreHeldOrKept) {
         const char* vessel;  // held for this transfer vessel; null: kept
         crew::CarriedMember carried;
         const char* recordName;
+        const char* receiverName;
     } cases[] = {
-        {"UMMUTRANSFER Station Capt-Ann-30-70-70", "UMmuTStation", {30, 70, 70}, "UMmu_Capt-Ann"},
-        {"ummutransfer  Big_Base  -Jean_Luc-45-0-82 ", "UMmuTBig_Base", {45, 0, 82}, "UMmu_Jean Luc"},
-        {"UMMUTRANSFER Station Capt-Ann-121-70-70", nullptr, {}, ""},
-        {"UMMUTRANSFER Station Capt-Ann-30-141-70", nullptr, {}, ""},
-        {"UMMUTRANSFER Station Capt--30-70-70", nullptr, {}, ""},
-        {"UMMUTRANSFER Station", nullptr, {}, ""},
-        {"UMMUTRANSFER Station Capt-Ann-30-70-70 more", nullptr, {}, ""},
-        {"UMMUTRANSFER abcdefghijklmnopqrstuvwxyz12345678 Capt-Ann-30-70-70", nullptr, {}, ""},
+        {"UMMUTRANSFER Station Capt-Ann-30-70-70", "UMmuTStation", {30, 70, 70}, "UMmu_Capt-Ann", ""},
+        {"ummutransfer  Big_Base  -Jean_Luc-45-0-82 ", "UMmuTBig_Base", {45, 0, 82}, "UMmu_Jean Luc", ""},
+        {"UMMUTRANSFER Old Sci-Ann-140-180-70", "UMmuTOld", {140, 180, 70}, "UMmu_Sci-Ann", ""},
+        {"UMMUTRANSFER R_0 Capt-Ann-30-70-70  R 0 ", "UMmuTR_0", {30, 70, 70}, "UMmu_Capt-Ann", "R 0"},
+        {"UMMUTRANSFER R_1 Capt-Ann-30-70-70 R_1", "UMmuTR_1", {30, 70, 70}, "UMmu_Capt-Ann", "R_1"},
+        {"UMMUTRANSFER R_2 Capt-Ann-30-70-70 Q 2", nullptr, {}, "", ""},
+        {"UMMUTRANSFER Station Capt-Ann-141-70-70", nullptr, {}, "", ""},
+        {"UMMUTRANSFER Station Capt-Ann-30-181-70", nullptr, {}, "", ""},
+        {"UMMUTRANSFER Station Capt--30-70-70", nullptr, {}, "", ""},
+        {"UMMUTRANSFER Station", nullptr, {}, "", ""},
+        {"UMMUTRANSFER Station Capt-Ann-30-70-70 more", nullptr, {}, "", ""},
+        {"UMMUTRANSFER abcdefghijklmnopqrstuvwxyz12345678 Capt-Ann-30-70-70", nullptr, {}, "", ""},
     };
     ASSERT_EQ(0, Crew().ReadCrewScenarioLine("STATUS Landed"));
     std::vector<std::string> written;
@@ -229,6 +251,7 @@ TEST_F(CrewScenarioTest, TransferRecordsAreHeldOrKept) {
         const crew::PendingTransfer* held = crew::FindPendingTransfer(c.vessel, c.carried);
         ASSERT_NE(nullptr, held) << c.line;
         EXPECT_STREQ(c.recordName, held->record.name) << c.line;
+        EXPECT_STREQ(c.receiverName, held->receiverName) << c.line;
     }
     EXPECT_EQ(written, CrewLines("UMMUTRANSFER"));
     // Taken in by its receiver, a held record's line is not written again.

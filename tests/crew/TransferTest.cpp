@@ -88,21 +88,39 @@ TEST_F(TransferTest, TheMemberMovesToTheDockedCraft) {
     EXPECT_TRUE(Craft("KV1").arrivals.empty());
 }
 
-TEST_F(TransferTest, TheHandedOverValuesAreHeld) {
+// Whatever the roster holds reaches the receiver unchanged: the highest
+// ages and pulses it takes, and names of its full 25 characters.
+TEST_F(TransferTest, WhatTheRosterHeldIsHandedOverUnchanged) {
     Spawn("Station", "CrewCraft", 0, 1000, 20);
     Dock("Station");
-    ASSERT_EQ(1, Crew().AddCrewMember("Old", 130, 150, 80, "Sci"));
-    ASSERT_EQ(2, Crew().EvaMember("Old"));
-    sim::Vec3 pos, dir, rot;
-    ASSERT_TRUE(Point("UMmuTStation", true, "U-Mm", pos, dir, rot));
-    EXPECT_EQ(41.0, pos.x);
-    EXPECT_EQ(60.0, pos.y);
-    EXPECT_EQ(80.0, pos.z);
-    crew::HandoverRecord record{};
-    ASSERT_TRUE(crew::ReadHandoverFile(crew::kTransferHandoverFile, record));
-    EXPECT_EQ(41, record.age);
-    EXPECT_EQ(60, record.pulse);
-    EXPECT_EQ(80, record.weight);
+    const struct {
+        const char* name;
+        int age, pulse;
+    } members[] = {{"Abcdefghijklmnopqrstuvwxy", 120, 140}, {"Old", 121, 141}, {"Older", 140, 180}};
+    CrewManager& station = Craft("Station").crew;
+    for (const auto& m : members) {
+        ASSERT_EQ(1, Crew().AddCrewMember(m.name, m.age, m.pulse, 80, "Sci")) << m.name;
+        ASSERT_EQ(2, Crew().EvaMember(m.name)) << m.name;
+        sim::Vec3 pos, dir, rot;
+        ASSERT_TRUE(Point("UMmuTStation", true, "U-Mm", pos, dir, rot)) << m.name;
+        EXPECT_EQ(m.age, pos.x) << m.name;
+        EXPECT_EQ(m.pulse, pos.y) << m.name;
+        EXPECT_EQ(80.0, pos.z) << m.name;
+        crew::HandoverRecord record{};
+        ASSERT_TRUE(crew::ReadHandoverFile(crew::kTransferHandoverFile, record)) << m.name;
+        EXPECT_EQ(m.age, record.age) << m.name;
+        EXPECT_EQ(m.pulse, record.pulse) << m.name;
+
+        Craft("Station").arrivals.clear();
+        StepUntilArrival("Station");
+        ASSERT_EQ(std::vector<int>{2}, Craft("Station").arrivals) << m.name;
+        const int slot = station.GetCrewCount() - 1;
+        EXPECT_STREQ(m.name, station.GetNameBySlot(slot));
+        EXPECT_STREQ("Sci", station.GetFunctionBySlot(slot)) << m.name;
+        EXPECT_EQ(m.age, station.roster[slot].age) << m.name;
+        EXPECT_EQ(m.pulse, station.roster[slot].pulse) << m.name;
+        EXPECT_EQ(80.0, station.roster[slot].weight) << m.name;
+    }
 }
 
 TEST_F(TransferTest, RefusalsLeaveBothRostersAndCreateNothing) {
@@ -288,19 +306,30 @@ TEST_F(TransferTest, AMissingOrWrongHandoverFileLosesNobody) {
 }
 
 // A transfer vessel for this craft whose member nobody can name (another
-// module's, with its file gone, or an all-zero record) stays where it is.
-TEST_F(TransferTest, ATransferVesselWhoseMemberCannotBeFoundIsLeftAlone) {
+// module's, with its file gone or holding an all-zero record): she comes
+// aboard unnamed, as her vessel carries her, and the airlock is free again.
+TEST_F(TransferTest, ATransferVesselWhoseMemberCannotBeNamedBringsHerAboardUnnamed) {
     Spawn("Station", "CrewCraft", 0, 1000, 20);
-    Spawn("UMmuTStation", "UMmuProbe", 0, 1000, 20);
-    Vessel("UMmuTStation").CreateAttachment(true, _V(0, 0, 0), _V(0, 0, 0), _V(0, 0, 0), "own");
-    Vessel("UMmuTStation").CreateAttachment(true, _V(0, 0, 0), _V(0, 0, 0), _V(0, 0, 0), "U-Mm");
-    Steps(32);
-    EXPECT_TRUE(sim_->Exists("UMmuTStation"));
-    WriteFile("config/UMmutmpT.cfg", std::string(crew::kHandoverRecordSize, '\0'));
-    Steps(32);
-    EXPECT_TRUE(sim_->Exists("UMmuTStation"));
-    EXPECT_TRUE(Craft("Station").arrivals.empty());
-    EXPECT_EQ(0, Craft("Station").crew.GetCrewCount());
+    for (bool zeroFile : {false, true}) {
+        if (zeroFile) WriteFile("config/UMmutmpT.cfg", std::string(crew::kHandoverRecordSize, '\0'));
+        Spawn("UMmuTStation", "UMmuProbe", 0, 1000, 20);
+        Vessel("UMmuTStation").CreateAttachment(true, _V(0, 0, 0), _V(0, 0, 0), _V(0, 0, 0), "own");
+        Vessel("UMmuTStation").CreateAttachment(true, _V(44, 66, 77), _V(0, 0, 0), _V(0, 0, 0), "U-Mm");
+        Craft("Station").arrivals.clear();
+        StepUntilArrival("Station");
+        EXPECT_EQ(std::vector<int>{2}, Craft("Station").arrivals) << zeroFile;
+        EXPECT_FALSE(sim_->Exists("UMmuTStation")) << zeroFile;
+    }
+    CrewManager& station = Craft("Station").crew;
+    ASSERT_EQ(2, station.GetCrewCount());
+    for (int slot = 0; slot < 2; ++slot) {
+        EXPECT_STREQ("Unnamed", station.GetNameBySlot(slot));
+        EXPECT_STREQ("", station.GetFunctionBySlot(slot));
+        EXPECT_EQ(44, station.roster[slot].age);
+        EXPECT_EQ(66, station.roster[slot].pulse);
+        EXPECT_EQ(77.0, station.roster[slot].weight);
+    }
+    EXPECT_TRUE(FileExists("config/UMmutmpT.cfg"));  // the file is not hers
 }
 
 // The crew vessel's class may add parent points of its own after the
@@ -334,6 +363,86 @@ TEST_F(TransferTest, AFullReceiverLeavesTheTransferWaiting) {
     StepUntilArrival("Station");
     EXPECT_EQ(std::vector<int>{2}, Craft("Station").arrivals);
     EXPECT_STREQ("Ann", station.GetNameBySlot(4));
+    EXPECT_FALSE(sim_->Exists("UMmuTStation"));
+}
+
+// "R 0" and "R_0" give the same transfer vessel name: the member reaches the
+// craft she was sent to, in this session and after a save and a fresh load,
+// whichever of the two comes first in the vessel list.
+TEST_F(TransferTest, TheReceiverIsTheCraftAddressedWhenBlanksMakeNamesAlike) {
+    for (bool toBlanked : {true, false}) {
+        SCOPED_TRACE(toBlanked ? "to R 0" : "to R_0");
+        const std::string receiver = toBlanked ? "R 0" : "R_0", other = toBlanked ? "R_0" : "R 0";
+        Spawn("R 0", "CrewCraft", 0, 1000, 20);
+        Spawn("R_0", "CrewCraft", 0, 1000, 40);
+        Dock(receiver);
+        AddMembers(Crew(), {"Ann"});
+        ASSERT_EQ(2, Crew().EvaMember("Ann"));
+        Craft(receiver).crew.SetAirlockOpen(0);
+        ASSERT_TRUE(sim_->Exists("UMmuTR_0"));
+        for (bool reload : {false, true}) {
+            if (reload) {
+                std::filesystem::remove("config/UMmutmpT.cfg");
+                LoadAgain(sim_->SaveScenarioText(), true);
+            }
+            Craft(receiver).crew.SetAirlockOpen(0);
+            Steps(32);
+            EXPECT_TRUE(sim_->Exists("UMmuTR_0")) << reload;  // not taken by the other craft
+            EXPECT_EQ(0, Craft(other).crew.GetCrewCount()) << reload;
+        }
+        Craft(receiver).crew.SetAirlockOpen(1);
+        StepUntilArrival(receiver);
+        EXPECT_FALSE(sim_->Exists("UMmuTR_0"));
+        ASSERT_EQ(1, Craft(receiver).crew.GetCrewCount());
+        EXPECT_STREQ("Ann", Craft(receiver).crew.GetNameBySlot(0));
+        sim::Error err;
+        ASSERT_TRUE(sim_->Delete("R 0", err)) << err.message;
+        ASSERT_TRUE(sim_->Delete("R_0", err)) << err.message;
+    }
+}
+
+// The longest receiver name that fits a transfer vessel's: its waiting
+// record is saved and read back, and the member arrives after a fresh load.
+TEST_F(TransferTest, ALongReceiversWaitingRecordIsReadBackAfterASave) {
+    const std::string receiver(33, 'R');
+    Spawn(receiver, "CrewCraft", 0, 1000, 20);
+    Dock(receiver);
+    AddMembers(Crew(), {"Ann"});
+    ASSERT_EQ(2, Crew().EvaMember("Ann"));
+    Craft(receiver).crew.SetAirlockOpen(0);
+    std::filesystem::remove("config/UMmutmpT.cfg");
+    LoadAgain(sim_->SaveScenarioText(), true);
+    StepUntilArrival(receiver);
+    EXPECT_EQ(std::vector<int>{2}, Craft(receiver).arrivals);
+    ASSERT_EQ(1, Craft(receiver).crew.GetCrewCount());
+    EXPECT_STREQ("Ann", Craft(receiver).crew.GetNameBySlot(0));
+    EXPECT_STREQ("Capt", Craft(receiver).crew.GetFunctionBySlot(0));
+}
+
+// The record of a waiting transfer outlives the last craft of the module:
+// the receiver, then the sender deleted, a craft of the module that comes
+// later saves it, and the receiver, back after a fresh load without the
+// hand-over file, takes her in under her name.
+TEST_F(TransferTest, AWaitingRecordOutlivesTheLastCraftOfTheModule) {
+    Spawn("Station", "CrewCraft", 0, 1000, 20);
+    Dock("Station");
+    AddMembers(Crew(), {"Ann"});
+    ASSERT_EQ(2, Crew().EvaMember("Ann"));
+    Craft("Station").crew.SetAirlockOpen(0);
+    sim::Error err;
+    ASSERT_TRUE(sim_->Delete("Station", err)) << err.message;
+    ASSERT_TRUE(sim_->Delete("KV1", err)) << err.message;
+    Steps(8);
+    Spawn("Yard", "CrewCraft", 0, 1000, 60);
+    const std::string saved = sim_->SaveScenarioText();
+    EXPECT_NE(std::string::npos, saved.find("UMMUTRANSFER Station Capt-Ann-30-70-70")) << saved;
+
+    std::filesystem::remove("config/UMmutmpT.cfg");
+    LoadAgain(saved, true);
+    Spawn("Station", "CrewCraft", 0, 1000, 20);
+    StepUntilArrival("Station");
+    ASSERT_EQ(1, Craft("Station").crew.GetCrewCount());
+    EXPECT_STREQ("Ann", Craft("Station").crew.GetNameBySlot(0));
     EXPECT_FALSE(sim_->Exists("UMmuTStation"));
 }
 
@@ -416,9 +525,9 @@ TEST_F(PendingTransferTest, EachWaitingMemberReachesItsReceiverOnceAfterAReload)
 
 // Ann's record lost (a file edited by hand): her transfer vessel carries the
 // same numbers as Bob in the file, but Bob's record belongs to the transfer
-// to Depot. Station leaves her vessel where it is, for good, and neither it
-// nor she stops any other transfer.
-TEST_F(PendingTransferTest, ATransferVesselWithoutItsRecordWaitsAndBlocksNothing) {
+// to Depot. Station takes her in unnamed, with her age, pulse and weight,
+// and its airlock is free for the next transfer.
+TEST_F(PendingTransferTest, ATransferVesselWithoutItsRecordBringsHerAboardAndBlocksNothing) {
     std::string saved = sim_->SaveScenarioText();
     const std::string annsRecord = "UMMUTRANSFER Station Capt-Ann-30-70-70\n";
     const size_t at = saved.find(annsRecord);
@@ -427,16 +536,16 @@ TEST_F(PendingTransferTest, ATransferVesselWithoutItsRecordWaitsAndBlocksNothing
     ASSERT_EQ(std::string::npos, saved.find("Capt-Ann")) << saved;
     LoadAgain(saved, true);
     Steps(32);
-    EXPECT_EQ("KV1:;Station:;Yard:;Depot: Doc-Bob-30-70-70;", Everyone());
-    EXPECT_TRUE(sim_->Exists("UMmuTStation"));
+    EXPECT_EQ("KV1:;Station: -Unnamed-30-70-70;Yard:;Depot: Doc-Bob-30-70-70;", Everyone());
+    EXPECT_FALSE(sim_->Exists("UMmuTStation"));
 
     AddMembers(Craft("Station").crew, {"Sid"});
     AddMembers(Crew(), {"Cy"});
-    EXPECT_EQ(2, Craft("Station").crew.EvaMember("Sid"));  // to KV1, not held up
-    EXPECT_EQ(-8, Crew().EvaMember("Cy"));                  // Station's airlock is taken
+    EXPECT_EQ(2, Craft("Station").crew.EvaMember("Sid"));  // to KV1
+    EXPECT_EQ(2, Crew().EvaMember("Cy"));                   // to Station, its airlock free
     Steps(160);
-    EXPECT_EQ("KV1: Capt-Cy-30-70-70 Capt-Sid-30-70-70;Station:;Yard:;Depot: Doc-Bob-30-70-70;", Everyone());
-    EXPECT_TRUE(sim_->Exists("UMmuTStation"));
+    EXPECT_EQ("KV1: Capt-Sid-30-70-70;Station: -Unnamed-30-70-70 Capt-Cy-30-70-70;Yard:;Depot: Doc-Bob-30-70-70;",
+              Everyone());
 }
 
 // A sender that is gone leaves its records to the craft that saves next.

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "CrewTesting.h"
+#include "CrewModuleReset.h"
 #include "ModuleEntry.h"
 #include "OrbiterAPI.h"
 #include "SavedState.h"
@@ -125,7 +125,7 @@ private:
     // afresh: its module-wide data (the crew ports handed out) starts over.
     void Load(const std::string& text) {
         sim_.reset();
-        crew::ResetCrewModuleForTesting();
+        ResetCrewModule();
         sim_ = std::make_unique<sim::Simulation>(sim::Options());
         sim_->RegisterClass("KORVAN3", ovcInit, ovcExit);
         sim_->SetEventSink([this](const sim::Event& e) {

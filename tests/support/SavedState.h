@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "CrewTesting.h"
+#include "CrewLineReading.h"
 
 inline bool SameSavedNumber(const std::string& a, const std::string& b) {
     if (a == b) return true;
@@ -139,7 +139,8 @@ inline std::string WithoutDeadCrew(const std::string& text, std::set<std::string
     SavedCraftLines lines(text);
     std::string out;
     while (lines.Next()) {
-        if (lines.crewLine && crew::IsKilledMemberValueForTesting(lines.value.c_str())) {
+        crewline::Member member;
+        if (lines.crewLine && crewline::Read(lines.value, member) == crewline::Reading::kKilled) {
             if (freed) freed->insert(lines.vessel);
             continue;
         }
@@ -170,9 +171,9 @@ inline std::string WithCrewLinesSorted(const std::string& text, const std::set<s
     SavedCraftLines lines(text);
     while (lines.Next()) {
         if (lines.layerLine && craft.count(lines.vessel)) {
-            char aboard[256];
-            if (lines.crewLine && crew::CrewValueAsWrittenForTesting(lines.value.c_str(), aboard, sizeof aboard)) {
-                crewLines.push_back("  UMMUCREW " + std::string(aboard) + lines.end);
+            crewline::Member member;
+            if (lines.crewLine && crewline::Read(lines.value, member) == crewline::Reading::kMember) {
+                crewLines.push_back("  UMMUCREW " + crewline::Written(member) + lines.end);
             } else {
                 crewLines.push_back(lines.line + lines.end);
             }
