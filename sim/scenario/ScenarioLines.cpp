@@ -604,8 +604,13 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         } else if (!v->def.hasTouchdown && v->standHeight != 0) {
             oapiWriteScenario_string(scn, "ALT", sim::FormatNumber(v->standHeight).c_str());
         }
-        // The attitude in the body's turning frame, the same at every date.
-        if (read.hasArot) {
+        // The attitude in the body's turning frame, the same at every date:
+        // where the file gave it, and wherever the vessel does not stand
+        // level at its heading (it came down tilted), which HEADING alone
+        // would lose.
+        const MATRIX3 levelAttitude = samePlace ? sim::HorizonRotation(read.lon * RAD, read.lat * RAD, heading)
+                                                : sim::HorizonRotation(lon, lat, heading);
+        if (read.hasArot || !SameAttitude(attitude, levelAttitude)) {
             const VECTOR3 a = sim::MatrixToArot(attitude);
             const std::string text =
                 asRead ? sim::VectorText(read.arot) : Degrees(a.x) + " " + Degrees(a.y) + " " + Degrees(a.z);

@@ -203,6 +203,24 @@ TEST_F(AttitudeTest, LandedWithoutArotStandsLevelAtItsHeading) {
     EXPECT_EQ(Saved("H", "AROT"), "(none)");
 }
 
+// Tilted on the ground by the run (here: set on its tail), a vessel whose
+// file had no AROT gets one, and stands so again when its save is loaded.
+TEST_F(AttitudeTest, ATiltTheFileDidNotGiveIsSavedAndComesBack) {
+    Load(Dated(kMjd, "P:Plain\n  STATUS Landed Earth\n  POS 30 -20\n  HEADING 250\nEND\n"));
+    const M level = RotationOf(Info("P"));
+    // Nose up: the old up becomes the nose, the old nose points down the y axis.
+    const V x = level.Column(0), y = level.Column(1), z = level.Column(2);
+    const MATRIX3 onTail = _M(x.x, -z.x, y.x, x.y, -z.y, y.y, x.z, -z.z, y.z);
+    Iface("P")->SetRotationMatrix(onTail);
+    ASSERT_NE(Saved("P", "AROT"), "(none)");
+    const std::string saved = S().SaveScenarioText();
+    Fresh();
+    Load(saved);
+    EXPECT_LT(AngleDeg(RotationOf(Info("P")).Column(2), Up(30, -20, kMjd)), 0.01);
+    EXPECT_LT(AngleDeg(RotationOf(Info("P")).Column(0), x), 0.01);
+    EXPECT_EQ(S().SaveScenarioText(), saved);
+}
+
 // Landed by RPOS alone: at the longitude and latitude it points to.
 TEST_F(AttitudeTest, LandedByRposStandsAtItsLongitude) {
     const sim::Vec3 at = earth::Fixed(-80.6, 28.6, earth::kRadius, kMjd);
