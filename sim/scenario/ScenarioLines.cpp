@@ -613,7 +613,8 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         if (read.hasArot || !SameAttitude(attitude, levelAttitude)) {
             const VECTOR3 a = sim::MatrixToArot(attitude);
             const std::string text =
-                asRead ? sim::VectorText(read.arot) : Degrees(a.x) + " " + Degrees(a.y) + " " + Degrees(a.z);
+                asRead && read.hasArot ? sim::VectorText(read.arot)
+                                       : Degrees(a.x) + " " + Degrees(a.y) + " " + Degrees(a.z);
             oapiWriteScenario_string(scn, "AROT", text.c_str());
         }
     } else {
