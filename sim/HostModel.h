@@ -131,6 +131,12 @@ struct LandedForm {
     bool hasPos = false, hasHeading = false, hasAlt = false;
     double lon = 0, lat = 0, heading = 0, alt = 0;  // degrees, degrees, degrees, m
     std::string posText, headingText, altText;        // values as read
+    // The AROT line (degrees; the simulator's angles in the body's turning
+    // frame), and the attitude the vessel was set down with, in that frame.
+    bool placed = false;  // set down by the file on a body
+    bool hasArot = false;
+    VECTOR3 arot = {{0, 0, 0}};
+    MATRIX3 attitude = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 };
 
 // The members of an assembly move with its leader as one body: their mass,
@@ -232,9 +238,6 @@ struct VesselRec {
     std::string keptAttached;
     bool basePlaceGiven = false;    // POS or RPOS placed it, not the pad: saved with the BASE line
     VECTOR3 basePlace = {{0, 0, 0}};  // where it stood on the pad (its body's turning frame)
-    // Landed with an AROT line: its attitude relative to the local horizon
-    // (at its heading) is written back.
-    bool landedArot = false;
 
     // Where the pose came from, for placing the vessel in an assembly while a
     // file loads: the file gave it at this date (MJD), or gave none; given by

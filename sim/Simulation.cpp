@@ -232,7 +232,7 @@ void FillInfo(const VesselRec& v, VesselInfo& out) {
     }
     out.pos = FromV(v.motion.pos);
     out.vel = FromV(v.motion.vel);
-    out.angVel = FromV(v.motion.angVel);
+    out.angVel = FromV(SimulatorRate(v.motion.angVel));
     std::memcpy(out.rotation, v.motion.rot.data, sizeof out.rotation);
     out.groundContact = v.motion.groundContact;
     out.emptyMass = v.def.emptyMass;
@@ -372,7 +372,7 @@ bool Simulation::SetAngularVelocity(const std::string& name, const Vec3& avel, E
         return false;
     }
     v->motion.justLanded = false;
-    v->motion.angVel = ToV(avel);
+    v->motion.angVel = SimulatorRate(ToV(avel));
     w.SyncFollowers(*v);
     return true;
 }

@@ -58,7 +58,7 @@ struct VesselInfo {
     bool plain = false;        // of a class without a module: only its motion and links are known
     std::string body;          // reference body, "" in the flat world
     Vec3 pos, vel;             // relative to the body's centre (flat world: global), m and m/s
-    Vec3 angVel;               // about own axes, rad/s
+    Vec3 angVel;               // about own axes, rad/s, in the simulator's sense (as VROT)
     double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // orientation, local to global axes, row-major
     bool groundContact = false;
     double emptyMass = 0;      // kg
@@ -167,6 +167,8 @@ public:
     // Position relative to the vessel's body (flat world: global).
     bool Move(const std::string& name, const Vec3& pos, Error& err);
     bool SetVelocity(const std::string& name, const Vec3& vel, Error& err);
+    // About the vessel's own axes, rad/s, in the simulator's sense (as VROT and
+    // as the vessel reads it).
     bool SetAngularVelocity(const std::string& name, const Vec3& avel, Error& err);
     // Position and velocity of a vessel in another's local frame.
     bool Offset(const std::string& name, const std::string& other, Vec3& out) const;

@@ -56,21 +56,24 @@ const char* const kKeypadSequences[] = {"Op", "Oq", "Or", "Os", "Ot", "Ou"
                                         "Om", "Ok", "OM", "On"};
 
 // Kill-rotation: for each axis of the vessel (x pitch, y yaw, z bank), the
-// group that slows a turn of positive and of negative rate about it.
+// group that slows a turn of positive and of negative rate about it. Rates
+// are the simulator's (as VROT): +x raises the nose, +y turns it left, +z
+// lowers the right wing.
 struct KillRotationAxis {
     int index;
     const char* againstPositive;
     const char* againstNegative;
 };
 const KillRotationAxis kKillRotationAxes[] = {
-    {0, "pitchup", "pitchdown"},
-    {1, "yawleft", "yawright"},
-    {2, "bankright", "bankleft"},
+    {0, "pitchdown", "pitchup"},
+    {1, "yawright", "yawleft"},
+    {2, "bankleft", "bankright"},
 };
-// Spin rate below which an axis is still, and at which its thrusters fire
-// at full level, rad/s.
-constexpr double kStillRate = 1e-4;
+// Spin rate at which an axis' thrusters fire at full level, rad/s, and below
+// which it is still: where its level would round to 0 % (levels are set in
+// whole percent), so that no turn is left that no thruster slows.
 constexpr double kFullCounterRate = 0.05;
+constexpr double kStillRate = kFullCounterRate * 0.005;
 
 const char* OppositeGroup(const std::string& group) {
     static const char* const kPairs[][2] = {{"pitchup", "pitchdown"}, {"yawleft", "yawright"}, {"bankleft", "bankright"},

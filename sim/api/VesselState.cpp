@@ -30,8 +30,9 @@ void VESSEL::GetStatus(VESSELSTATUS& status) const {
     const sim::MotionState& m = v->motion;
     status.rpos = m.pos;
     status.rvel = m.vel;
-    status.vrot = m.angVel;
-    status.arot = sim::MatrixToEuler(m.rot);
+    // In the simulator's sense, as a vessel written for it expects them.
+    status.vrot = sim::SimulatorRate(m.angVel);
+    status.arot = sim::MatrixToArot(m.rot);
     if (!v->propellants.empty() && v->propellants[0].maxMass > 0)
         status.fuel = v->propellants[0].mass / v->propellants[0].maxMass;
     if (const sim::ThrusterGroupRec* g = v->Group(THGROUP_MAIN))
@@ -58,9 +59,10 @@ void VESSEL::SetRotationMatrix(const MATRIX3& R) const {
     w->AfterPoseChange(*v);
 }
 
+// In the simulator's sense (the sense of VROT), not the host's motion's.
 void VESSEL::GetAngularVel(VECTOR3& avel) const {
     VesselRec* v = Record();
-    avel = v ? v->motion.angVel : sim::Zero3();
+    avel = v ? sim::SimulatorRate(v->motion.angVel) : sim::Zero3();
 }
 
 void VESSEL::GlobalRot(const VECTOR3& rloc, VECTOR3& rglob) const {

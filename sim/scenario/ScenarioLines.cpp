@@ -6,13 +6,17 @@
 //   STATUS Landed|Flying        resting on the ground, or in flight
 //   RPOS x y z                  global position, m
 //   RVEL x y z                  global velocity, m/s
-//   AROT a b c                  orientation, degrees: R = Rx(a)·Ry(b)·Rz(c)
-//   VROT x y z                  turn rate about the vessel's axes, rad/s
+//   AROT a b c                  orientation, degrees, the simulator's angles
+//   VROT x y z                  turn rate about the vessel's axes, rad/s, in
+//                               the simulator's sense
 // Over a body (STATUS Orbiting|Landed BODY), the simulator's forms:
 //   RPOS, RVEL                  relative to the body's centre
 //   ELEMENTS a e i Ω ϖ L mjd    instead of RPOS/RVEL
 //   POS lon lat, HEADING h, ALT m, BASE NAME:PAD   when Landed
 //   AROT (degrees), VROT (degrees per second)
+// AROT and VROT are the simulator's (HostMath.h: ArotToMatrix, SimulatorRate):
+// the orientation in the global frame, or, Landed, in the body's turning
+// frame (x to longitude 0, y to the north pole, z to longitude 90° E).
 // In both:
 //   PRPLEVEL i:f ..., FUEL f, THLEVEL i:f ..., ENGINE_MAIN l, ENGINE_HOVR l
 //   DOCKINFO port:rport,NAME ...   engaged docking ports
@@ -152,7 +156,7 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
     m.resting = m.groundContact = m.justLanded = false;
     v.body = st.body.empty() ? -1 : FindBody(st.body);
     v.keptLines = st.kept;
-    const MATRIX3 arot = EulerToMatrix(st.arot * RAD);
+    const MATRIX3 arot = ArotToMatrix(st.arot * RAD);
     // The date of the place the file gives (a base's place is not known),
     // for keeping it within an assembly.
     v.poseDate = st.hasElements && !st.landed && v.body >= 0 ? st.elements[6] : w.startMjd;
@@ -164,7 +168,7 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
         m.pos = st.rpos;
         m.vel = st.rvel;
         m.rot = arot;
-        m.angVel = st.vrot;
+        m.angVel = SimulatorRate(st.vrot);
     } else if (!st.landed) {
         VECTOR3 rel = st.rpos, vel = st.rvel;
         if (st.hasElements) {
@@ -190,13 +194,15 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
         m.pos = rel;
         m.vel = vel;
         m.rot = arot;
-        m.angVel = st.vrot * RAD;
+        m.angVel = SimulatorRate(st.vrot * RAD);
     } else {
         // Landed: at POS; at a base (whose place the host does not have) or
         // without POS, where RPOS points, else at longitude and latitude 0.
         // Longitude and latitude are the body's own (its turning frame at the
-        // file's date); AROT, when given, tilts the vessel from the local
-        // horizon at its heading.
+        // file's date). AROT, when given, is the attitude in that frame, with
+        // any tilt (a launcher on its tail, a craft on a slope); HEADING then
+        // only says where the nose points. Without AROT the vessel stands
+        // level at its heading.
         const BodyState& b = w.Body(v.body);
         double lon = 0, lat = 0;
         if (st.hasPos) {
@@ -208,9 +214,7 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
             lat = std::asin(Clamp(t.y / Length(t), -1, 1));
         }
         if (!v.def.hasTouchdown && st.hasAlt) v.standHeight = st.alt;
-        MATRIX3 attitude = HorizonRotation(lon, lat, st.heading * RAD);
-        v.landedArot = st.hasArot;
-        if (st.hasArot) attitude = Mul(attitude, arot);
+        const MATRIX3 attitude = st.hasArot ? arot : HorizonRotation(lon, lat, st.heading * RAD);
         m.rot = Mul(b.rot, attitude);
         m.pos = TurningToGlobal(b, SurfaceUp(lon, lat) * BodyAt(v.body).radius);
         m.vel = m.angVel = Zero3();
@@ -225,6 +229,10 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
         read.posText = st.posText;
         read.headingText = st.headingText;
         read.altText = st.altText;
+        read.placed = true;
+        read.hasArot = st.hasArot;
+        read.arot = st.arot;
+        read.attitude = attitude;
         if (!st.base.empty()) {
             v.atBase = true;
             v.baseText = st.base;
@@ -278,7 +286,7 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
         // it came down with, and sheds it in its next frame: so it loads.
         if (v.body < 0 && (!IsZeroVector(st.rvel) || !IsZeroVector(st.vrot))) {
             m.vel = st.rvel;
-            m.angVel = st.vrot;
+            m.angVel = SimulatorRate(st.vrot);
             m.justLanded = true;
         }
     }
@@ -517,6 +525,15 @@ bool SameAngle(double rad, double degrees, double tolerance) {
     return std::fabs(d) <= tolerance;
 }
 
+// One attitude: its axes within a billionth of a radian, what the rounding
+// of the body's turn leaves of one that has not moved.
+const double kAttitudeTolerance = 1e-9;
+bool SameAttitude(const MATRIX3& a, const MATRIX3& b) {
+    for (int i = 0; i < 9; ++i)
+        if (!(std::fabs(a.data[i] - b.data[i]) <= kAttitudeTolerance)) return false;
+    return true;
+}
+
 // Heights to a millimetre (the same tolerance).
 std::string Metres(double m) {
     char buf[64];
@@ -541,8 +558,8 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         oapiWriteScenario_string(scn, "RPOS", sim::VectorText(m.pos).c_str());
         oapiWriteScenario_string(scn, "RVEL", sim::VectorText(m.vel).c_str());
         oapiWriteScenario_string(scn, "AROT",
-                                 sim::VectorText(sim::MatrixToEuler(m.rot), 1.0 / RAD, sim::kAnglePrecision).c_str());
-        oapiWriteScenario_string(scn, "VROT", sim::VectorText(m.angVel).c_str());
+                                 sim::VectorText(sim::MatrixToArot(m.rot), 1.0 / RAD, sim::kAnglePrecision).c_str());
+        oapiWriteScenario_string(scn, "VROT", sim::VectorText(sim::SimulatorRate(m.angVel)).c_str());
     } else if (m.resting || (leader && leader->motion.resting)) {
         const std::string body = sim::BodyAt(v->body).name;
         oapiWriteScenario_string(scn, "STATUS", ("Landed " + body).c_str());
@@ -569,7 +586,11 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         if (!onPad || v->basePlaceGiven)
             oapiWriteScenario_string(scn, "POS",
                                      (samePlace ? read.posText : Degrees(lon) + " " + Degrees(lat)).c_str());
-        if (read.hasHeading && SameAngle(heading, read.heading, angle))
+        // Still standing as it was set down, it goes back as the file had
+        // it: a HEADING given with AROT may be rounded, and a vessel standing
+        // on its tail has no heading that its attitude could say again.
+        const bool asRead = read.placed && SameAttitude(attitude, read.attitude);
+        if (read.hasHeading && (asRead || SameAngle(heading, read.heading, angle)))
             oapiWriteScenario_string(scn, "HEADING", read.headingText.c_str());
         else if (read.hasHeading || !SameAngle(heading, 0, angle))
             oapiWriteScenario_string(scn, "HEADING", HeadingDegrees(heading).c_str());
@@ -583,10 +604,18 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         } else if (!v->def.hasTouchdown && v->standHeight != 0) {
             oapiWriteScenario_string(scn, "ALT", sim::FormatNumber(v->standHeight).c_str());
         }
-        if (v->landedArot) {
-            const MATRIX3 tilt = sim::Mul(sim::Transpose(sim::HorizonRotation(lon, lat, heading)), attitude);
-            const VECTOR3 a = sim::MatrixToEuler(tilt);
-            oapiWriteScenario_string(scn, "AROT", (Degrees(a.x) + " " + Degrees(a.y) + " " + Degrees(a.z)).c_str());
+        // The attitude in the body's turning frame, the same at every date:
+        // where the file gave it, and wherever the vessel does not stand
+        // level at its heading (it came down tilted), which HEADING alone
+        // would lose.
+        const MATRIX3 levelAttitude = samePlace ? sim::HorizonRotation(read.lon * RAD, read.lat * RAD, heading)
+                                                : sim::HorizonRotation(lon, lat, heading);
+        if (read.hasArot || !SameAttitude(attitude, levelAttitude)) {
+            const VECTOR3 a = sim::MatrixToArot(attitude);
+            const std::string text =
+                asRead && read.hasArot ? sim::VectorText(read.arot)
+                                       : Degrees(a.x) + " " + Degrees(a.y) + " " + Degrees(a.z);
+            oapiWriteScenario_string(scn, "AROT", text.c_str());
         }
     } else {
         const std::string body = sim::BodyAt(v->body).name;
@@ -594,8 +623,8 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         oapiWriteScenario_string(scn, "RPOS", sim::VectorText(rel).c_str());
         oapiWriteScenario_string(scn, "RVEL", sim::VectorText(m.vel).c_str());
         oapiWriteScenario_string(scn, "AROT",
-                                 sim::VectorText(sim::MatrixToEuler(m.rot), 1.0 / RAD, sim::kAnglePrecision).c_str());
-        oapiWriteScenario_string(scn, "VROT", ScaledVector(m.angVel, RAD).c_str());
+                                 sim::VectorText(sim::MatrixToArot(m.rot), 1.0 / RAD, sim::kAnglePrecision).c_str());
+        oapiWriteScenario_string(scn, "VROT", ScaledVector(sim::SimulatorRate(m.angVel), RAD).c_str());
     }
     if (!v->propellants.empty() || !v->keptPropellantItems.empty()) {
         std::vector<std::string> items;

@@ -61,19 +61,39 @@ inline MATRIX3 AxisRotation(const VECTOR3& axis, double angle) {
               t * u.x * u.z - s * u.y, t * u.y * u.z + s * u.x, t * u.z * u.z + c);
 }
 
-// Orientation from the Euler angles of a vessel state (rad): R = Rx(a)·Ry(b)·Rz(c).
-inline MATRIX3 EulerToMatrix(const VECTOR3& arot) {
-    return Mul(Mul(AxisRotation(_V(1, 0, 0), arot.x), AxisRotation(_V(0, 1, 0), arot.y)),
-               AxisRotation(_V(0, 0, 1), arot.z));
+// The simulator's attitude angles (rad; AROT and VESSELSTATUS::arot): the
+// orientation R = Rx(a)·Ry(b)·Rz(c) with the rotation matrices of its
+// left-handed frames,
+//   Rx(a) = [[1,0,0],[0,cos a,sin a],[0,-sin a,cos a]],
+//   Ry(b) = [[cos b,0,-sin b],[0,1,0],[sin b,0,cos b]],
+//   Rz(c) = [[cos c,sin c,0],[-sin c,cos c,0],[0,0,1]],
+// which are the right-handed AxisRotation of -a, -b and -c.
+inline MATRIX3 ArotToMatrix(const VECTOR3& arot) {
+    const double ca = std::cos(arot.x), sa = std::sin(arot.x);
+    const double cb = std::cos(arot.y), sb = std::sin(arot.y);
+    const double cc = std::cos(arot.z), sc = std::sin(arot.z);
+    const MATRIX3 rx = _M(1, 0, 0, 0, ca, sa, 0, -sa, ca);
+    const MATRIX3 ry = _M(cb, 0, -sb, 0, 1, 0, sb, 0, cb);
+    const MATRIX3 rz = _M(cc, sc, 0, -sc, cc, 0, 0, 0, 1);
+    return Mul(Mul(rx, ry), rz);
 }
 
-// Inverse of EulerToMatrix; at b = ±90° the angle c is taken as 0.
-inline VECTOR3 MatrixToEuler(const MATRIX3& m) {
-    double sb = m.m13 > 1.0 ? 1.0 : (m.m13 < -1.0 ? -1.0 : m.m13);
-    double b = std::asin(sb);
-    if (std::fabs(sb) > 1.0 - 1e-12) return _V(std::atan2(m.m32, m.m22), b, 0.0);
-    return _V(std::atan2(-m.m23, m.m33), b, std::atan2(-m.m12, m.m11));
+// Inverse of ArotToMatrix, b within ±90°: R's first row is
+// (cos b cos c, cos b sin c, -sin b) and its last column
+// (-sin b, sin a cos b, cos a cos b). At b = ±90° only a - c or a + c is
+// defined: c is taken as 0.
+inline VECTOR3 MatrixToArot(const MATRIX3& m) {
+    const double sb = m.m13 > 1.0 ? 1.0 : (m.m13 < -1.0 ? -1.0 : m.m13);
+    const double b = -std::asin(sb) + 0.0;  // never -0
+    if (std::fabs(sb) > 1.0 - 1e-12) return _V(std::atan2(-m.m32, m.m22) + 0.0, b, 0.0);
+    return _V(std::atan2(m.m23, m.m33) + 0.0, b, std::atan2(m.m12, m.m11) + 0.0);
 }
+
+// A turn rate about the vessel's axes between the simulator's sense (VROT,
+// VESSELSTATUS::vrot, GetAngularVel: the sense of its left-handed rotation
+// matrices) and the host's motion, which turns R by AxisRotation: the one is
+// minus the other, both ways.
+inline VECTOR3 SimulatorRate(const VECTOR3& rate) { return _V(-rate.x + 0.0, -rate.y + 0.0, -rate.z + 0.0); }
 
 // Keeps a rotation matrix orthonormal against rounding drift (Gram-Schmidt on
 // its columns).

@@ -456,8 +456,9 @@ void World::ApplyStatus(VesselRec& v, const VESSELSTATUS& status) {
     v.body = BodyOfHandle(status.rbody);
     m.pos = status.rpos;
     m.vel = status.rvel;
-    m.rot = EulerToMatrix(status.arot);
-    m.angVel = status.vrot;
+    // The simulator's angles and turn rates (HostMath.h).
+    m.rot = ArotToMatrix(status.arot);
+    m.angVel = SimulatorRate(status.vrot);
     m.resting = false;
     m.groundContact = false;
     m.justLanded = false;

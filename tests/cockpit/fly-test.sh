@@ -113,6 +113,18 @@ gear)
   keys C-c
   wait_for "EXITED:0"
   ;;
+kill-rotation)
+  # A craft turning about all three axes is stilled by its attitude
+  # thrusters; fired the wrong way they would spin it ever faster.
+  printf '%s\n' "GRAVITY 0" "BEGIN_SHIPS" "KV1:KORVAN3" "  STATUS Flying" "  RPOS 0 1000 0" "  RVEL 0 0 0" \
+    "  AROT 0 0 0" "  VROT 0.2 0.1 -0.15" "END" "END_SHIPS" >"$work/spin.scn"
+  start fly spin.scn
+  wait_for "focus KV1 (KORVAN3)"
+  keys KP5
+  wait_for "kill-rotation: KV1 no longer turns"
+  keys C-c
+  wait_for "EXITED:0"
+  ;;
 crew-record)
   start fly --record flight.ksim --save flown.scn
   wait_for "Crew: 3 aboard, 2 seats free, airlock door open"

@@ -215,7 +215,8 @@ TEST_F(DecayInTheWorldTest, LowOrbitDecaysAtTheStandardRate) {
 // ρ0 e^(-h/H) (Mars) and g of the height of the peak.
 TEST_F(WorldForcesTest, FallPeaksAtTheTerminalSpeed) {
     const double h0 = 30e3;
-    const std::string arot = "  AROT " + Num(kObliquity / kDegree) + " 0 0\n";  // +y along the pole
+    // +y along the pole: the simulator's Rx(a) turns +y to (0, cos a, -sin a).
+    const std::string arot = "  AROT " + Num(-kObliquity / kDegree) + " 0 0\n";
     Start(0.01, Orbiter("F:Craft0", kPole * (kEarthRadius + h0), _V(0, 0, 0), arot));
     double peak = 0, peakHeight = 0;
     for (;;) {
@@ -283,7 +284,7 @@ protected:
 
 TEST_F(ThrustInTheWorldTest, ThrustFollowsThePressureFigures) {
     const VECTOR3 at = kPole * (kEarthRadius + 1000);
-    const std::string arot = "  AROT " + Num(kObliquity / kDegree) + " 0 0\n";
+    const std::string arot = "  AROT " + Num(-kObliquity / kDegree) + " 0 0\n";  // +y along the pole
     Start(0.01, Orbiter("T:Craft0", at, _V(0, 0, 0), arot) + Orbiter("U:Craft1", at, _V(0, 0, 0), arot));
     sim::Error err;
     ASSERT_TRUE(S().SetThrusterLevel("T", 0, 1.0, err)) << err.message;

@@ -227,7 +227,9 @@ TEST_F(AssemblyTest, AMemberPushingOffTheLineTurnsTheAssembly) {
     // craft's own (PMI 4 m² each) and B's mass 20 m off the axis.
     const double mass = Pusher::kEmptyMass + Pusher::kPropellant;
     const double inertia = 2 * 4 * mass + mass * 20 * 20;
-    const double rate = -20 * Pusher::kThrust / inertia * 0.01;  // rad/s; left-handed axes
+    // rad/s, r × F by its formula, read in the simulator's sense (as VROT):
+    // minus that.
+    const double rate = 20 * Pusher::kThrust / inertia * 0.01;
     EXPECT_NEAR(Info("A").angVel.y, rate, 1e-3 * std::fabs(rate));
     EXPECT_NEAR(Distance(S(), "B", "A"), 20, 1e-9);
 }

@@ -94,7 +94,8 @@ TEST_F(MotionTest, TorqueTurnsWithInertiaPmiTimesMass) {
     Steps(10);
     double alpha = 2 * kSideThrust * 2 / (kPmiY * (kEmpty + kTank));
     sim::VesselInfo i = Info("R");
-    EXPECT_NEAR(i.angVel.y, alpha * 1.0, 1e-12);
+    // Read in the simulator's sense (as VROT): minus the right-handed rate.
+    EXPECT_NEAR(i.angVel.y, -alpha * 1.0, 1e-12);
     EXPECT_NEAR(i.angVel.x, 0, 1e-15);
     EXPECT_NEAR(i.vel.x, 0, 1e-12);  // a pure couple does not push
 

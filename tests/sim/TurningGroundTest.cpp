@@ -6,39 +6,19 @@
 #include <cmath>
 #include <string>
 
+#include "EarthFrame.h"
 #include "SimTestSupport.h"
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-const double kDeg = kPi / 180.0;
-const double kEarthRadius = 6.37101e6;  // m, the host's mean radius
-const double kObliquity = 23.4392911 * kDeg;
-const double kJ2000 = 51544.5;          // MJD
+using earth::kDeg;
+using earth::kJ2000;
+using earth::kObliquity;
+using earth::kPi;
+const double kEarthRadius = earth::kRadius;
 
 double Norm(const sim::Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 double Dot(const sim::Vec3& a, const sim::Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// Earth rotation angle (IAU 2000): 2π (0.7790572732640 + 1.00273781191135448 Du),
-// Du days of UT1 from J2000, at a date in TT near J2000: UT1 taken as UTC,
-// TT less 32.184 s and the 32 leap seconds of 1999 to 2005.
-const double kTtMinusUtcNearJ2000 = 64.184;  // s
-double EarthRotationAngle(double mjd) {
-    const double du = mjd - kJ2000 - kTtMinusUtcNearJ2000 / 86400.0;
-    return 2 * kPi * std::fmod(0.7790572732640 + 1.00273781191135448 * du, 1.0);
-}
-
-// A point fixed on the Earth in the host's axes (ecliptic of J2000,
-// x equinox, y ecliptic north, z 90° of longitude), near J2000 where
-// precession and nutation stay below 0.01°: the terrestrial point turned by
-// the rotation angle about the pole, then tilted by the obliquity.
-sim::Vec3 EarthFixed(double lonDeg, double latDeg, double radius, double mjd) {
-    const double lon = lonDeg * kDeg + EarthRotationAngle(mjd), lat = latDeg * kDeg;
-    const double x = radius * std::cos(lat) * std::cos(lon), y = radius * std::cos(lat) * std::sin(lon),
-                 z = radius * std::sin(lat);
-    return sim::Vec3{x, -y * std::sin(kObliquity) + z * std::cos(kObliquity),
-                     y * std::cos(kObliquity) + z * std::sin(kObliquity)};
-}
 
 // Lifts off with more thrust than its weight on the Earth.
 class Lifter : public VESSEL3 {
@@ -76,7 +56,7 @@ TEST_F(TurningGroundTest, KennedyPadAtADateAndSixHoursLater) {
     const double mjd = kJ2000 + 0.3;
     Load("Pad:Plain\n  STATUS Landed Earth\n  POS -80.6 28.6\n  HEADING 10\nEND\n", mjd);
     const sim::Vec3 at = Info("Pad").pos;
-    const sim::Vec3 expected = EarthFixed(-80.6, 28.6, kEarthRadius, mjd);
+    const sim::Vec3 expected = earth::Fixed(-80.6, 28.6, kEarthRadius, mjd);
     // 0.01° of arc on the ground.
     EXPECT_NEAR(Norm(sim::Vec3{at.x - expected.x, at.y - expected.y, at.z - expected.z}), 0,
                 0.01 * kDeg * kEarthRadius);
