@@ -91,10 +91,11 @@ bool InsideRoot(const std::string& given, std::string& local, std::string& error
         return !relative.empty() && relative != "." && *relative.begin() != "..";
     };
     if (inside(resolved)) return true;
-    if (inside((root / path).lexically_normal())) {
-        error = quoted + " leads outside the root folder through a symbolic link; file commands act inside it only";
-    } else if ((root / path).lexically_normal() == root.lexically_normal()) {
+    const fs::path written = (root / path).lexically_normal().lexically_relative(root);
+    if (written.empty() || written == ".") {
         error = quoted + " is the root folder itself; file commands act on what is inside it";
+    } else if (inside((root / path).lexically_normal())) {
+        error = quoted + " leads outside the root folder through a symbolic link; file commands act inside it only";
     } else {
         error = quoted + " is outside the root folder; file commands act inside it only";
     }
