@@ -421,9 +421,14 @@ TEST_F(RunnerTest, FileCommandsActInsideTheRootOnly) {
     fs::create_directories("outside");
     Write("outside/keep.txt", "keep");
     const std::string outside = (dir_ / "outside").string();
-    fs::create_directory_symlink(outside, "root/linked");
-    fs::create_symlink(outside + "/keep.txt", "root/keep-link.txt");
-    fs::create_directory_symlink(dir_ / "root" / "config", "root/config-link");
+    // Systems that give no symbolic links to a test (Windows without the
+    // right to make them) run the other cases.
+    std::error_code noLinks;
+    fs::create_directory_symlink(outside, "root/linked", noLinks);
+    if (!noLinks) fs::create_symlink(outside + "/keep.txt", "root/keep-link.txt", noLinks);
+    if (!noLinks) fs::create_directory_symlink(dir_ / "root" / "config", "root/config-link", noLinks);
+    const bool links = !noLinks;
+    if (!links) std::cout << "no symbolic links here (" << noLinks.message() << "): their cases are left out\n";
     const struct {
         const char* line;
         const char* message;  // empty: done
@@ -452,6 +457,7 @@ TEST_F(RunnerTest, FileCommandsActInsideTheRootOnly) {
     };
     for (const auto& c : cases) {
         std::string line = c.line;
+        if (!links && line.find("link") != std::string::npos) continue;
         const size_t abs = line.find("OUTSIDE_ABS");
         if (abs != std::string::npos) line.replace(abs, 11, outside);
         Write("s.ksim", line + "\n");
@@ -465,11 +471,11 @@ TEST_F(RunnerTest, FileCommandsActInsideTheRootOnly) {
         }
         EXPECT_EQ(Read("outside/keep.txt"), "keep") << line;
         EXPECT_FALSE(fs::exists("outside/made")) << line;
-        EXPECT_TRUE(fs::is_symlink(fs::symlink_status("root/keep-link.txt"))) << line;
+        if (links) EXPECT_TRUE(fs::is_symlink(fs::symlink_status("root/keep-link.txt"))) << line;
         EXPECT_TRUE(fs::is_directory("root")) << line;
     }
     EXPECT_EQ(Read("root/inside.txt"), "in");
-    EXPECT_EQ(Read("root/config/through.txt"), "in");
+    if (links) EXPECT_EQ(Read("root/config/through.txt"), "in");
     EXPECT_EQ(Read("root/config/case.txt"), "in");
     EXPECT_TRUE(fs::is_directory("root/a"));
     EXPECT_FALSE(fs::exists("root/a/b"));
