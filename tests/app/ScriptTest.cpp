@@ -246,6 +246,7 @@ TEST(ParseScript, BadLinesNameFileLineAndCause) {
         {"until altitude(KV1) 5 < 10", "unexpected \"5\""},
         {"until altitude(KV1) < 10 timeout 0", "timeout \"0\""},
         {"until altitude(KV1) < 10 timeout soon", "timeout \"soon\""},
+        {"until altitude(KV1) < 10 timeout 1e308", "timeout \"1e308\" is not a number of seconds above 0 and at most 1e+09"},
         {"expect value KV1 height 3", "unknown quantity \"height\""},
     };
     for (const auto& c : cases) {
