@@ -471,11 +471,15 @@ TEST_F(RunnerTest, FileCommandsActInsideTheRootOnly) {
         }
         EXPECT_EQ(Read("outside/keep.txt"), "keep") << line;
         EXPECT_FALSE(fs::exists("outside/made")) << line;
-        if (links) EXPECT_TRUE(fs::is_symlink(fs::symlink_status("root/keep-link.txt"))) << line;
+        if (links) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status("root/keep-link.txt"))) << line;
+        }
         EXPECT_TRUE(fs::is_directory("root")) << line;
     }
     EXPECT_EQ(Read("root/inside.txt"), "in");
-    if (links) EXPECT_EQ(Read("root/config/through.txt"), "in");
+    if (links) {
+        EXPECT_EQ(Read("root/config/through.txt"), "in");
+    }
     EXPECT_EQ(Read("root/config/case.txt"), "in");
     EXPECT_TRUE(fs::is_directory("root/a"));
     EXPECT_FALSE(fs::exists("root/a/b"));
