@@ -58,7 +58,8 @@ Output:
   standard error    failed expectations and errors, as FILE:LINE: message (always shown).
   --events          JSON lines: {"t","frame","kind","vessel","text","value"}; kinds hud, debug,
                     created, deleted, focus, key (with "code", the scan code), input-box, input,
-                    escape, expect-failed (with "file", "line", "expected", "found"), error.
+                    escape, expect-failed (with "file", "line", "expected", "found"), error,
+                    stopped (the run was stopped from outside).
   --trace           CSV with a header row, one row per vessel per frame (frame 0: the loaded state):
                     time,frame,vessel,x,y,z,vx,vy,vz,ground,propellant_kg,empty_mass_kg,
                     anim_states,meshes_shown,thruster_levels,thruster_max_n,class,body,
@@ -71,8 +72,14 @@ Output:
                     body (radial); fields without a meaning (no globe, no orbit) are empty.
   At the end, one line per vessel: where it is, its height, speed and orbit (not with --quiet).
 
+Limits: dt from 1e-06 to 10000 s, run from 0 to 1e9 s (SECONDS/dt frames, up to a whole frame),
+thrust levels from 0 to 1. `file ...` acts inside the root folder only.
+
+Stopped with Ctrl+C, SIGTERM or SIGHUP, a run finishes its frame, keeps the trace and events so
+far, writes --save, says what it wrote and exits with 128 + the signal (130 for Ctrl+C).
+
 Exit status: 0 every expectation held, 1 an expectation failed, 2 bad usage, an unreadable file
-or a script error.)";
+or a script error, 130/143/129 stopped by SIGINT/SIGTERM/SIGHUP.)";
 
 // The commands besides run, each with its line in the help.
 struct CommandSummary {
@@ -143,7 +150,7 @@ const CLI::Validator kSeed(
 }  // namespace
 
 void AddNumberOptions(CLI::App& app, RunOptions& options) {
-    app.add_option("--dt", options.dt, "Step length in seconds.")
+    app.add_option("--dt", options.dt, "Step length in seconds (1e-06 to 10000).")
         ->type_name("SECONDS")
         ->capture_default_str()
         ->transform(kStepLength);

@@ -34,6 +34,7 @@ bool ReplacingFile::Open(const std::string& path, std::string& error) {
     case replacing::Kind::Missing:
         // A link stays a link: the file it leads to is the one replaced.
         target_ = replacing::Resolve(path);
+        replacing::RemoveLeftovers(target_);
         handle_ = replacing::CreateBeside(target_, temp_, why);
         break;
     }
@@ -102,6 +103,35 @@ void ReplacingFile::Discard() {
     temp_.clear();
     buffer_.clear();
 }
+
+namespace replacing {
+
+bool IsTempName(const std::string& targetName, const std::string& name, unsigned long& pid) {
+    // targetName "." digits "-" digits "-" hex digits ".tmp"
+    const std::string suffix = ".tmp";
+    if (name.size() <= targetName.size() + 1 + suffix.size() || name.compare(0, targetName.size(), targetName) != 0 ||
+        name[targetName.size()] != '.' || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    const std::string middle = name.substr(targetName.size() + 1, name.size() - targetName.size() - 1 - suffix.size());
+    const char* const digits[] = {"0123456789", "0123456789", "0123456789abcdef"};
+    size_t start = 0;
+    for (int part = 0; part < 3; ++part) {
+        const size_t end = part < 2 ? middle.find('-', start) : middle.size();
+        if (end == std::string::npos || end == start) return false;
+        if (middle.find_first_not_of(digits[part], start) < end) return false;
+        if (part == 0) {
+            // Process ids have at most 9 digits on every system written for.
+            if (end - start > 9) return false;
+            pid = 0;
+            for (size_t i = start; i < end; ++i) pid = pid * 10 + static_cast<unsigned long>(middle[i] - '0');
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace replacing
 
 bool ReplaceFileText(const std::string& path, const std::string& text, std::string& error) {
     ReplacingFile file;

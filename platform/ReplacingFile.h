@@ -77,6 +77,16 @@ bool Close(intptr_t handle, std::string& why);
 bool RenameOver(const std::string& from, const std::string& to, std::string& why);
 void Remove(const std::string& path);
 
+// True when `name` (a name in target's folder, without the folder) is one
+// CreateBeside makes for the file named `targetName`: targetName.PID-N-TIME.tmp,
+// with the writer's process id in `pid`.
+bool IsTempName(const std::string& targetName, const std::string& name, unsigned long& pid);
+// Removes the new texts of earlier writers of `target` that were ended before
+// they could clean up (killed outright, a power cut): CreateBeside's files
+// for that target whose writer is no longer running. Those of a writer still
+// at work, and every other file, stay.
+void RemoveLeftovers(const std::string& target);
+
 }  // namespace replacing
 
 }  // namespace platform

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +120,29 @@ bool RenameOver(const std::string& from, const std::string& to, std::string& why
 }
 
 void Remove(const std::string& path) { unlink(path.c_str()); }
+
+void RemoveLeftovers(const std::string& target) {
+    const size_t slash = target.find_last_of('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* dir = opendir(FolderOf(target).c_str());
+    if (dir == nullptr) return;
+    const unsigned long self = static_cast<unsigned long>(getpid());
+    while (struct dirent* entry = readdir(dir)) {
+        unsigned long pid = 0;
+        if (!IsTempName(name, entry->d_name, pid) || pid == self) continue;
+        // A writer still running (or one of another user's we may not
+        // signal) keeps its file.
+        if (pid == 0 || pid > static_cast<unsigned long>(INT_MAX) || kill(static_cast<pid_t>(pid), 0) == 0 ||
+            errno != ESRCH) {
+            continue;
+        }
+        struct stat st;
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            unlinkat(dirfd(dir), entry->d_name, 0);
+        }
+    }
+    closedir(dir);
+}
 
 }  // namespace replacing
 }  // namespace platform

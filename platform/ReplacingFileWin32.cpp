@@ -118,5 +118,23 @@ bool RenameOver(const std::string& from, const std::string& to, std::string& why
 
 void Remove(const std::string& path) { DeleteFileA(path.c_str()); }
 
+void RemoveLeftovers(const std::string& target) {
+    const size_t slash = target.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((target + ".*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        unsigned long pid = 0;
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        if (!IsTempName(name, found.cFileName, pid) || pid == GetCurrentProcessId()) continue;
+        // A writer still at work holds its file open without sharing it, so
+        // the deletion fails and the file stays.
+        DeleteFileA((folder + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 }  // namespace replacing
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include "Cockpit.h"
 #include "Options.h"
 #include "Session.h"
+#include "StopSignals.h"
 
 namespace app {
 
@@ -168,7 +169,9 @@ public:
         double rateSimSince = sim_.SimTime();
         double owed = 0;  // frames due
         bool changed = true;
-        while (!quit_) {
+        // A stop request from outside (a kill, a closed terminal) ends the
+        // flight as quitting does, after the frame under way.
+        while (!quit_ && platform::StopRequest() == 0) {
             const double frameTime = sim_.Dt() / state_.acceleration;
             const int waitMs = state_.paused ? kMaxWaitMs
                                              : std::max(1, std::min(kMaxWaitMs, static_cast<int>((1 - owed) * frameTime * 1000)));
@@ -648,6 +651,15 @@ int Fly(const FlyOptions& options) {
     sim::Simulation& sim = session.Sim();
     int status = flown ? kExitOk : kExitError;
     if (!flown) std::cerr << "korvan-sim fly: " << error << '\n';
+    const int stopSignal = platform::StopRequest();
+    if (stopSignal != 0) {
+        char when[96];
+        std::snprintf(when, sizeof when, " at t=%.2f s, frame %ld (the frame under way was finished)", sim.SimTime(),
+                      sim.Frame());
+        output.Stopped(std::string("stopped by ") + platform::StopRequestName(stopSignal) + when, sim.SimTime(),
+                       sim.Frame());
+        status = platform::StopExitStatus(stopSignal);
+    }
     sim::Error err;
     if (!options.run.save.empty() && !sim.SaveScenarioFile(FromStartDir(startDir, options.run.save), err)) {
         std::cerr << "korvan-sim fly: cannot save the scenario to " << options.run.save << ": " << err.message << '\n';
@@ -664,6 +676,20 @@ int Fly(const FlyOptions& options) {
     char summary[128];
     std::snprintf(summary, sizeof summary, "korvan-sim fly: %ld frames, t=%.2f s", sim.Frame(), sim.SimTime());
     std::cout << summary << (options.record.empty() ? "" : "; recorded in " + options.record) << std::endl;
+    if (stopSignal != 0) {
+        // What was kept, as a stopped run says it.
+        std::string kept;
+        auto add = [&kept](const std::string& path, const std::string& what) {
+            if (!path.empty()) kept += (kept.empty() ? "" : ", ") + what + " " + path;
+        };
+        add(options.run.save, "the scenario");
+        add(options.run.trace, "the trace");
+        add(options.run.events, "the events");
+        add(options.record, "the recording");
+        if (status == platform::StopExitStatus(stopSignal)) {
+            std::cerr << "korvan-sim fly: " << (kept.empty() ? "no files were asked for" : "wrote " + kept) << '\n';
+        }
+    }
     return status;
 }
 
@@ -679,6 +705,9 @@ int FlyMain(int argc, const char* const* argv) {
                      "input).\n";
         return kExitError;
     }
+    // Before the terminal library starts: it leaves alone the signals that
+    // already have a handler.
+    platform::CatchStopRequests();
     try {
         return Fly(options);
     } catch (const std::exception& e) {

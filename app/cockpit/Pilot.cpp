@@ -60,9 +60,13 @@ bool Pilot::Step(long frames, std::string& error) {
     count.number = static_cast<double>(frames);
     count.text = std::to_string(frames);
     step.args.push_back(count);
+    // Fewer frames run when the flight is stopped from outside; the
+    // recording holds those that did.
+    const long before = ctx_.sim.Frame();
     if (!ExecuteCommand(step, ctx_, error)) return false;
-    pendingFrames_ += frames;
-    framesRun_ += frames;
+    const long run = ctx_.sim.Frame() - before;
+    pendingFrames_ += run;
+    framesRun_ += run;
     return true;
 }
 

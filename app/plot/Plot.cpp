@@ -3,6 +3,7 @@
 // on standard input; every user text in the script is a quoted string.
 #include "Plot.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -233,6 +234,8 @@ bool RunGnuplot(const std::string& program, const std::string& script, std::stri
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    // Its output goes to the picture's file; nothing of it belongs on ours.
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     std::string arg0 = program;
     char* argv[] = {arg0.data(), nullptr};
     pid_t pid = 0;
@@ -562,6 +565,19 @@ int PlotMain(int argc, const char* const* argv) {
     const bool png = output.size() >= 4 && output.compare(output.size() - 4, 4, ".png") == 0;
     const bool svg = output.size() >= 4 && output.compare(output.size() - 4, 4, ".svg") == 0;
     if (!png && !svg) return fail("the picture " + output + " must end in .png or .svg");
+    // gnuplot, told to write where it cannot, draws onto its standard output
+    // instead: the picture's bytes would fill the terminal.
+    {
+        std::error_code ec;
+        const std::filesystem::path picture(output);
+        const std::filesystem::path folder = picture.has_parent_path() ? picture.parent_path() : ".";
+        if (!std::filesystem::is_directory(folder, ec)) {
+            return fail("cannot write the picture " + output + ": the folder " + folder.string() + " does not exist");
+        }
+        if (std::filesystem::is_directory(picture, ec)) {
+            return fail("cannot write the picture " + output + ": it is a folder");
+        }
+    }
     std::vector<PlotColumn> columns;
     std::string error, text;
     if (!ParsePlotColumns(columnList, columns, error)) return fail(error);

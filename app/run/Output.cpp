@@ -415,10 +415,16 @@ void Output::ExpectFailed(const Command& command, const std::string& expected, c
     WriteJson(events_, object);
 }
 
-void Output::Error(const std::string& message, double simTime, long frame) {
+void Output::Error(const std::string& message, double simTime, long frame) { Report("error", message, simTime, frame); }
+
+void Output::Stopped(const std::string& message, double simTime, long frame) {
+    Report("stopped", message, simTime, frame);
+}
+
+void Output::Report(const char* kind, const std::string& message, double simTime, long frame) {
     std::cout.flush();
     std::cerr << "korvan-sim: " << message << '\n';
-    nlohmann::json object = JsonBase(simTime, frame, "error");
+    nlohmann::json object = JsonBase(simTime, frame, kind);
     object["text"] = message;
     WriteJson(events_, object);
 }

@@ -128,6 +128,8 @@ public:
                       long frame);
     // An error that ends the run.
     void Error(const std::string& message, double simTime, long frame);
+    // The run was stopped from outside (Ctrl+C, a kill).
+    void Stopped(const std::string& message, double simTime, long frame);
     // One row per vessel for the frame just run, when the trace is due.
     void Trace(const sim::Simulation& sim);
     // Where each vessel stands at the end of the run, one line each.
@@ -137,6 +139,9 @@ public:
     void Summary(int expectations, int failed);
 
 private:
+    // A line on standard error and an event of that kind.
+    void Report(const char* kind, const std::string& message, double simTime, long frame);
+
     bool quiet_;
     platform::ReplacingFile events_;
     platform::ReplacingFile trace_;

@@ -2,11 +2,13 @@
 // folder, load the scenario into the host, carry out the script, report.
 #include "Runner.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
 #include "Output.h"
 #include "Session.h"
+#include "StopSignals.h"
 
 namespace app {
 
@@ -53,6 +55,45 @@ bool NextStdinCommand(int& lineNo, std::vector<Command>& commands, std::string& 
         return true;
     }
     return false;
+}
+
+// A run stopped from outside (Ctrl+C, a kill) once the frame under way was
+// done: it keeps what a run that timed out keeps (the trace and events so
+// far), writes the save that was asked for, and says what it wrote.
+int Stopped(int signal, const RunOptions& options, Session& session) {
+    sim::Simulation& sim = session.Sim();
+    Output& output = session.Out();
+    char when[96];
+    std::snprintf(when, sizeof when, " at t=%.2f s, frame %ld (the frame under way was finished)", sim.SimTime(),
+                  sim.Frame());
+    output.Stopped(std::string("stopped by ") + platform::StopRequestName(signal) + when, sim.SimTime(), sim.Frame());
+    std::vector<std::string> written;
+    sim::Error err;
+    if (!options.save.empty()) {
+        if (sim.SaveScenarioFile(FromStartDir(session.StartDir(), options.save), err)) {
+            written.push_back("the scenario " + options.save);
+        } else {
+            output.Error("cannot save the scenario to " + options.save + ": " + err.message, sim.SimTime(),
+                         sim.Frame());
+        }
+    }
+    output.FinalState(sim);
+    std::string error;
+    if (!output.Finish(error)) output.Error(error, sim.SimTime(), sim.Frame());
+    // A file that could not be put in place is named in the error above.
+    auto kept = [&error](const std::string& path, const char* what) {
+        return !path.empty() && error.find(std::string("the ") + what + " file") == std::string::npos;
+    };
+    if (kept(options.trace, "trace")) written.push_back("the trace " + options.trace);
+    if (kept(options.events, "events")) written.push_back("the events " + options.events);
+    std::string list;
+    for (size_t i = 0; i < written.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == written.size() ? " and " : ", ") + written[i];
+    }
+    std::cout.flush();
+    std::cerr << "korvan-sim: " << (written.empty() ? std::string("no files were asked for") : "wrote " + list)
+              << '\n';
+    return platform::StopExitStatus(signal);
 }
 
 int Run(const RunOptions& options) {
@@ -145,6 +186,7 @@ int Run(const RunOptions& options) {
         }
         if (!error.empty()) return fail(error, sim->SimTime(), sim->Frame());
     }
+    if (const int signal = platform::StopRequest()) return Stopped(signal, options, session);
     // --until: frames run on until it holds, its timeout counted from the start.
     if (ctx.stopWhenSet && !ctx.stopped && !RunUntilHolds(ctx, until, 0, error)) {
         if (ctx.timedOut.empty()) return fail(error, sim->SimTime(), sim->Frame());
@@ -170,6 +212,7 @@ int RunMain(int argc, const char* const* argv) {
     RunOptions options;
     int exitStatus = kExitOk;
     if (!ParseCommandLine(argc, argv, options, exitStatus)) return exitStatus;
+    platform::CatchStopRequests();
     try {
         return Run(options);
     } catch (const std::exception& e) {

@@ -73,7 +73,11 @@ struct ExpectResult {
 // One frame of the simulation, traced. False with `error` when the step
 // would not advance the simulation time.
 bool StepFrame(RunContext& ctx, std::string& error);
-// Frames until `seconds` of simulation time have passed; false as StepFrame.
+// The frames `run SECONDS` takes at step dt: SECONDS/dt, up to the next
+// whole frame, a whole multiple of the step counting exactly.
+int64_t FramesFor(double seconds, double dt);
+// FramesFor(seconds, dt) frames (fewer when the run is stopped); false as
+// StepFrame.
 bool RunFor(RunContext& ctx, double seconds, std::string& error);
 
 // Frames until the condition holds; false with `error` when it cannot be

@@ -1,4 +1,6 @@
 // Carrying out the action commands of a script.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -6,6 +8,7 @@
 #include "Platform.h"
 #include "ReplacingFile.h"
 #include "Runner.h"
+#include "StopSignals.h"
 
 namespace app {
 
@@ -15,8 +18,11 @@ namespace fs = std::filesystem;
 
 // Largest module path the platform layer maps.
 constexpr size_t kMaxPathLength = 4096;
-// Simulation time below which a run is taken as complete, s.
+// Simulation time below which an until's timeout is taken as reached, s.
 constexpr double kTimeMargin = 1e-9;
+// Relative distance from a whole number at which a run's length over the
+// step counts as that many frames: far above the rounding of one division.
+constexpr double kWholeFrameTolerance = 1e-9;
 
 // Every vessel a command names must exist before the host is asked.
 bool NeedVessels(const RunContext& ctx, std::initializer_list<const std::string*> names, std::string& error) {
@@ -56,6 +62,46 @@ bool MakeFolder(const std::string& path, std::string& error) {
     return true;
 }
 
+// The path of a `file` command, mapped as the module maps its paths, when it
+// names something inside the root folder (the working folder); otherwise
+// false with the reason. Checked on the path with every symbolic link it
+// passes through resolved, so that neither "..", an absolute path, a
+// backslash path nor a link in the root reaches a file outside it.
+bool InsideRoot(const std::string& given, std::string& local, std::string& error) {
+    const std::string quoted = "\"" + given + "\"";
+    local = RootPath(given);
+    const fs::path path(local);
+    if (path.has_root_name() || path.has_root_directory()) {
+        error = quoted + " is an absolute path; file commands take a path relative to the root folder";
+        return false;
+    }
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(fs::current_path(ec), ec);
+    if (ec) {
+        error = "cannot tell where the root folder is: " + ec.message();
+        return false;
+    }
+    const fs::path resolved = fs::weakly_canonical(root / path, ec);
+    if (ec) {
+        error = "cannot tell where " + quoted + " leads: " + ec.message();
+        return false;
+    }
+    auto inside = [&root](const fs::path& p) {
+        const fs::path relative = p.lexically_relative(root);
+        return !relative.empty() && relative != "." && *relative.begin() != "..";
+    };
+    if (inside(resolved)) return true;
+    const fs::path written = (root / path).lexically_normal().lexically_relative(root);
+    if (written.empty() || written == ".") {
+        error = quoted + " is the root folder itself; file commands act on what is inside it";
+    } else if (inside((root / path).lexically_normal())) {
+        error = quoted + " leads outside the root folder through a symbolic link; file commands act inside it only";
+    } else {
+        error = quoted + " is outside the root folder; file commands act inside it only";
+    }
+    return false;
+}
+
 }  // namespace
 
 // A path relative to the root folder as the module would see it (backslashes,
@@ -72,6 +118,12 @@ std::string FromStartDir(const std::string& startDir, const std::string& path) {
 }
 
 bool StepFrame(RunContext& ctx, std::string& error) {
+    // Asked to stop (Ctrl+C, a kill): no new frame begins, and the frame under
+    // way ends before the run does.
+    if (platform::StopRequest() != 0) {
+        ctx.stopped = true;
+        return true;
+    }
     // Far enough into a run, a short step adds nothing to the time: frames
     // would go on without time passing, and a run would never end.
     const double t = ctx.sim.SimTime();
@@ -84,6 +136,7 @@ bool StepFrame(RunContext& ctx, std::string& error) {
     }
     ctx.sim.Step();
     ctx.output.Trace(ctx.sim);
+    if (platform::StopRequest() != 0) ctx.stopped = true;
     if (ctx.stopWhenSet) {
         double value = 0;
         std::string why;
@@ -106,10 +159,20 @@ bool StepFrame(RunContext& ctx, std::string& error) {
     return true;
 }
 
+int64_t FramesFor(double seconds, double dt) {
+    // Counted once from the ratio, never from the summed times: a sum of
+    // many steps drifts from their product and would add or drop a frame.
+    const double frames = seconds / dt;
+    const double whole = std::round(frames);
+    if (std::fabs(frames - whole) <= kWholeFrameTolerance * std::max(1.0, whole)) {
+        return static_cast<int64_t>(whole);
+    }
+    return static_cast<int64_t>(std::ceil(frames));
+}
+
 bool RunFor(RunContext& ctx, double seconds, std::string& error) {
-    // The margin keeps rounding in the summed steps from adding a frame.
-    const double end = ctx.sim.SimTime() + seconds;
-    while (ctx.sim.SimTime() + kTimeMargin < end && !ctx.stopped) {
+    const int64_t frames = FramesFor(seconds, ctx.sim.Dt());
+    for (int64_t i = 0; i < frames && !ctx.stopped; ++i) {
         if (!StepFrame(ctx, error)) return false;
     }
     return true;
@@ -209,12 +272,18 @@ bool ExecuteCommand(const Command& c, RunContext& ctx, std::string& error) {
         return NeedVessels(ctx, {&a[0].text}, error) && HostResult(sim.Delete(a[0].text, err), err, error);
     case Op::Save:
         return HostResult(sim.SaveScenarioFile(FromStartDir(ctx.startDir, a[0].text), err), err, error);
-    case Op::FileWrite:
-        return platform::ReplaceFileText(RootPath(a[0].text), a[1].text, error);
-    case Op::FileRemove:
-        return RemovePath(RootPath(a[0].text), error);
-    case Op::FileMkdir:
-        return MakeFolder(RootPath(a[0].text), error);
+    case Op::FileWrite: {
+        std::string path;
+        return InsideRoot(a[0].text, path, error) && platform::ReplaceFileText(path, a[1].text, error);
+    }
+    case Op::FileRemove: {
+        std::string path;
+        return InsideRoot(a[0].text, path, error) && RemovePath(path, error);
+    }
+    case Op::FileMkdir: {
+        std::string path;
+        return InsideRoot(a[0].text, path, error) && MakeFolder(path, error);
+    }
     case Op::Until:
         return RunUntil(c, ctx, error);
     case Op::ExpectHud:

@@ -72,8 +72,11 @@ bool ParseCondition(const std::string& written, Condition& c, std::string& error
     const size_t timeoutAt = text.rfind(" timeout ");
     if (timeoutAt != std::string::npos) {
         const std::string seconds = Trim(text.substr(timeoutAt + 9));
-        if (!ParseNumber(seconds, c.timeout) || !(c.timeout > 0)) {
-            error = "timeout \"" + seconds + "\" is not a number of seconds above 0";
+        // As long as the longest run at most: a longer wait never ends.
+        if (!ParseNumber(seconds, c.timeout) || !(c.timeout > 0 && c.timeout <= kMaxRunSeconds)) {
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", kMaxRunSeconds);
+            error = "timeout \"" + seconds + "\" is not a number of seconds above 0 and at most " + limit;
             return false;
         }
         text = Trim(text.substr(0, timeoutAt));

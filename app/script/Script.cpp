@@ -24,6 +24,8 @@ enum class ArgKind {
     Number,       // a finite number
     StepLength,   // a step length: a number of at least kMinStepLength
     NonNegative,  // a number of at least 0
+    RunLength,    // a simulation time from 0 to kMaxRunSeconds
+    Level,        // a thrust level from 0 to 1
     Integer,      // a whole number
     Count,        // a whole number of at least 0 (counts, indices)
     Key,          // a key with its modifiers
@@ -63,14 +65,14 @@ const std::vector<CommandForm>& Commands() {
     static const std::vector<CommandForm> table = {
         {"dt", Op::Dt, {{ArgKind::StepLength, "SECONDS", nullptr}}, 1, false},
         {"step", Op::Step, {{ArgKind::Count, "N", nullptr}}, 0, false},
-        {"run", Op::Run, {{ArgKind::NonNegative, "SECONDS", nullptr}}, 1, false},
+        {"run", Op::Run, {{ArgKind::RunLength, "SECONDS", nullptr}}, 1, false},
         {"focus", Op::Focus, {kVessel}, 1, false},
         {"key", Op::Key, {{ArgKind::Key, "[shift+|rshift+|ctrl+|rctrl+]...NAME", nullptr}}, 1, false},
         {"input", Op::Input, {{ArgKind::Text, "\"TEXT\"", nullptr}}, 1, false},
         {"escape", Op::Escape, {}, 0, false},
-        {"thrust", Op::Thrust, {kVessel, {ArgKind::Group, "GROUP", nullptr}, {ArgKind::Number, "LEVEL", nullptr}}, 3,
+        {"thrust", Op::Thrust, {kVessel, {ArgKind::Group, "GROUP", nullptr}, {ArgKind::Level, "LEVEL", nullptr}}, 3,
          false},
-        {"thruster", Op::Thruster, {kVessel, kIndex, {ArgKind::Number, "LEVEL", nullptr}}, 3, false},
+        {"thruster", Op::Thruster, {kVessel, kIndex, {ArgKind::Level, "LEVEL", nullptr}}, 3, false},
         {"spawn", Op::Spawn, {{ArgKind::Word, "NAME", nullptr}, {ArgKind::Word, "CLASS", nullptr}, kX, kY, kZ}, 2,
          false},
         {"place", Op::Place, {kVessel, kOther, kX, kY, kZ}, 5, false},
@@ -224,6 +226,8 @@ bool CheckArg(const ArgForm& form, const Token& token, const std::string& previo
     case ArgKind::Number:
     case ArgKind::StepLength:
     case ArgKind::NonNegative:
+    case ArgKind::RunLength:
+    case ArgKind::Level:
         if (!ParseNumber(token.text, arg.number)) {
             error = std::string(form.label) + ": " + quoted + " is not a number";
             return false;
@@ -231,6 +235,19 @@ bool CheckArg(const ArgForm& form, const Token& token, const std::string& previo
         if (form.kind == ArgKind::StepLength) return CheckStepLength(arg.number, token.text, error);
         if (form.kind == ArgKind::NonNegative && arg.number < 0) {
             error = std::string(form.label) + " must not be negative, not " + token.text;
+            return false;
+        }
+        if (form.kind == ArgKind::RunLength && !(arg.number >= 0 && arg.number <= kMaxRunSeconds)) {
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", kMaxRunSeconds);
+            error = std::string(form.label) + " must be from 0 to " + limit + " s of simulation time, not " +
+                    token.text;
+            return false;
+        }
+        // The simulator takes levels from 0 (off) to 1 (full thrust); a
+        // level outside would be clamped out of the script's sight.
+        if (form.kind == ArgKind::Level && !(arg.number >= 0 && arg.number <= 1)) {
+            error = std::string(form.label) + " must be from 0 to 1, not " + token.text;
             return false;
         }
         return true;
@@ -414,10 +431,10 @@ bool ParseNumber(const std::string& text, double& value) {
 }
 
 bool CheckStepLength(double seconds, const std::string& text, std::string& error) {
-    if (seconds >= kMinStepLength) return true;
-    char min[32];
-    std::snprintf(min, sizeof min, "%g", kMinStepLength);
-    error = "step length must be at least " + std::string(min) + " s, not " + text;
+    if (seconds >= kMinStepLength && seconds <= kMaxStepLength) return true;
+    char limits[64];
+    std::snprintf(limits, sizeof limits, "from %g s to %g s", kMinStepLength, kMaxStepLength);
+    error = "step length must be " + std::string(limits) + ", not " + text;
     return false;
 }
 

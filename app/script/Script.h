@@ -113,9 +113,16 @@ bool ParseInteger(const std::string& text, long& value);
 // Shortest step length, s. Shorter steps would take more frames than any run
 // can go through, and the shortest doubles stop advancing time at all.
 constexpr double kMinStepLength = 1e-6;
-// True for a step length of at least kMinStepLength; otherwise false with a
-// message quoting the step as written.
+// Longest step length, s: room for long coasting steps, while a frame still
+// moves every body by a bounded amount and its save loads again.
+constexpr double kMaxStepLength = 1e4;
+// True for a step length from kMinStepLength to kMaxStepLength; otherwise
+// false with a message quoting the step as written and naming the limit.
 bool CheckStepLength(double seconds, const std::string& text, std::string& error);
+
+// Longest `run SECONDS`, s (some 31.7 years of simulation time): longer runs
+// would go on until killed while their trace fills the disk.
+constexpr double kMaxRunSeconds = 1e9;
 
 // "[shift+|rshift+|ctrl+|rctrl+]...NAME" with NAME A..Z, 0..9, F1..F12 or
 // Esc, all ignoring letter case. Fills the key's scan code and the scan codes

@@ -260,7 +260,7 @@ TEST(CommandLine, HelpEndsWellAndBadUsageWithTwo) {
         std::vector<const char*> args;
         const char* message;
     } told[] = {
-        {{"run", "--dt", "-1"}, "--dt: step length must be at least 1e-06 s, not -1"},
+        {{"run", "--dt", "-1"}, "--dt: step length must be from 1e-06 s to 10000 s, not -1"},
         {{"run", "--seed", "-5"}, "--seed: N must be a whole number from 0 to 18446744073709551615, not -5"},
         {{"run", "--hud-height", "-5"}, "--hud-height: PIXELS must be a whole number from 1 to 16384, not -5"},
     };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,8 +129,8 @@ TEST_F(RunnerTest, ExitStatusAndMessageNameTheCause) {
         {"file mkdir rec.cfg\nexpect record rec.cfg age 3\nexpect vessels 2\n", {"two.scn"}, 1,
          "rec.cfg is a folder"},
         // Steps too short to advance time would never end the run.
-        {"dt 1e-17\nrun 1\n", {"two.scn"}, 2, "s.ksim:1: step length must be at least 1e-06 s"},
-        {"step\n", {"two.scn", "--dt", "4.9e-324"}, 2, "step length must be at least 1e-06 s, not 4.9e-324"},
+        {"dt 1e-17\nrun 1\n", {"two.scn"}, 2, "s.ksim:1: step length must be from 1e-06 s"},
+        {"step\n", {"two.scn", "--dt", "4.9e-324"}, 2, "step length must be from 1e-06 s to 10000 s, not 4.9e-324"},
         // A seed beyond 64 bits would silently become another one.
         {"step\n", {"two.scn", "--seed", "99999999999999999999999"}, 2, "N must be a whole number from 0 to"},
         {"step\n", {"two.scn", "--seed", "-1"}, 2, "N must be a whole number"},
@@ -330,6 +331,158 @@ TEST_F(RunnerTest, StandardInputRunsEachLineAsItComes) {
     EXPECT_EQ(status, 2);
     EXPECT_NE(err_.find("<stdin>:2: expect vessels failed"), std::string::npos) << err_;
     EXPECT_NE(err_.find("<stdin>:3: unknown command"), std::string::npos) << err_;
+}
+
+TEST_F(RunnerTest, StepsRunsAndLevelsHaveBounds) {
+    Write("two.scn", kTwoStations);
+    const struct {
+        const char* script;
+        std::vector<std::string> args;
+        int status;
+        const char* message;  // on standard error
+    } cases[] = {
+        // A step of 1e20 s is taken whole and its save cannot be loaded again.
+        {"step\n", {"--dt", "1e20"}, 2, "step length must be from 1e-06 s to 10000 s, not 1e20"},
+        {"dt 10000.5\nstep\n", {}, 2, "s.ksim:1: step length must be from 1e-06 s to 10000 s, not 10000.5"},
+        {"velocity S2 1 0 0\ndt 10000\nstep\nexpect value S2 x 10010 tol=1e-6\n", {}, 0, ""},
+        {"velocity S2 1 0 0\nstep\nexpect value S2 x 10010 tol=1e-6\n", {"--dt", "10000"}, 0, ""},
+        // A run that would never end while its trace fills the disk.
+        {"run 1e308\n", {}, 2, "s.ksim:1: SECONDS must be from 0 to 1e+09 s of simulation time, not 1e308"},
+        // 3600 / 0.02 and 10 / 0.02 frames, whatever the rounding of the
+        // summed steps; a part of a step takes a whole frame. S2 moves 1 m/s
+        // from x = 10 m: its x counts the frames (one more: 0.02 m more).
+        {"velocity S2 1 0 0\nrun 3600\nexpect value S2 x 3610 tol=1e-3\nrun 10\nexpect value S2 x 3620 tol=1e-3\n",
+         {"--dt", "0.02"}, 0, ""},
+        {"velocity S2 1 0 0\ndt 0.1\nrun 0.3\nexpect value S2 x 10.3 tol=1e-9\nrun 0.05\n"
+         "expect value S2 x 10.4 tol=1e-9\nrun 0\nexpect value S2 x 10.4 tol=1e-9\n",
+         {}, 0, ""},
+        // The simulator's levels run from 0 to 1; the script says so rather
+        // than have the host clamp it out of sight.
+        {"thrust S1 main 1.5\n", {}, 2, "s.ksim:1: LEVEL must be from 0 to 1, not 1.5"},
+        {"thruster S1 0 1.0000001\n", {}, 2, "s.ksim:1: LEVEL must be from 0 to 1, not 1.0000001"},
+        {"thruster S1 0 -0.5\n", {}, 2, "s.ksim:1: LEVEL must be from 0 to 1, not -0.5"},
+    };
+    for (const auto& c : cases) {
+        Write("s.ksim", c.script);
+        std::vector<std::string> args = {"two.scn", "--script", "s.ksim", "--quiet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(Run(args), c.status) << c.script << "\n" << err_;
+        EXPECT_NE(err_.find(c.message), std::string::npos) << c.script << "\nstderr: " << err_;
+    }
+}
+
+TEST_F(RunnerTest, VectorExpectationsFailOnEveryComponent) {
+    // S2 10 m from S1 along x, moving at (1, 2, 3) m/s; KV1's airlock point
+    // as the craft publishes it after set-up (box -1..1, -1..3, -2..4; the
+    // door open, five seats free).
+    Write("s.scn",
+          "GRAVITY 0\nBEGIN_SHIPS\nS1:Station\n  RPOS 0 100 0\nEND\nS2:Station\n  RPOS 10 100 0\nEND\n"
+          "KV1:KORVAN3\n  STATUS Landed\n  RPOS 0 1.2345 0\nEND\nEND_SHIPS\n");
+    const std::string offset = "expect offset S2 S1 ";
+    const std::string velocity = "expect velocity S2 S1 ";
+    const std::string attach = "expect attach KV1 child UMmu ";
+    const std::vector<std::pair<std::string, std::vector<double>>> right = {
+        {offset, {10, 0, 0}}, {velocity, {1, 2, 3}}, {attach, {-1, 1, -1, 3, -2, 4, 1, 0, 5}}};
+    for (const auto& [line, values] : right) {
+        for (size_t wrong = 0; wrong <= values.size(); ++wrong) {
+            std::string script = "velocity S2 1 2 3\n" + line;
+            for (size_t i = 0; i < values.size(); ++i) {
+                char number[32];
+                std::snprintf(number, sizeof number, " %g", values[i] + (i == wrong ? 0.5 : 0));
+                script += number;
+            }
+            Write("s.ksim", script + "\n");
+            const int expected = wrong == values.size() ? 0 : 1;
+            EXPECT_EQ(Run({"s.scn", "--script", "s.ksim", "--quiet"}), expected) << script << "\n" << err_;
+        }
+    }
+}
+
+TEST_F(RunnerTest, UntilTimeoutCountsFromItsOwnLine) {
+    // S1 drifts along x at 0.1 m/s from x = 0: at t = 100 s it is at 10 m.
+    Write("two.scn", kTwoStations);
+    Write("late.ksim",
+          "velocity S1 0.1 0 0\nrun 100\n"
+          "until x(S1) > 15 timeout 60\n"  // 50.1 s after its line (x = 15.01 m)
+          "expect value S1 x 15.01 tol=1e-6\n"
+          "until x(S1) > 100 timeout 60\n");  // 850 s away: gives up at t = 150.1 + 60 s
+    EXPECT_EQ(Run({"two.scn", "--script", "late.ksim", "--dt", "0.1", "--quiet"}), 1) << err_;
+    EXPECT_NE(err_.find("late.ksim:5: until failed"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("did not hold within 60 s of simulation time (x(S1) = 21.01 at t=210.10)"),
+              std::string::npos)
+        << err_;
+    EXPECT_EQ(err_.find("late.ksim:3"), std::string::npos) << "the first until timed out: " << err_;
+    EXPECT_EQ(err_.find("late.ksim:4"), std::string::npos) << err_;
+}
+
+TEST_F(RunnerTest, FileCommandsActInsideTheRootOnly) {
+    Write("two.scn", kTwoStations);
+    fs::create_directories("root/config");
+    fs::create_directories("outside");
+    Write("outside/keep.txt", "keep");
+    const std::string outside = (dir_ / "outside").string();
+    // Systems that give no symbolic links to a test (Windows without the
+    // right to make them) run the other cases.
+    std::error_code noLinks;
+    fs::create_directory_symlink(outside, "root/linked", noLinks);
+    if (!noLinks) fs::create_symlink(outside + "/keep.txt", "root/keep-link.txt", noLinks);
+    if (!noLinks) fs::create_directory_symlink(dir_ / "root" / "config", "root/config-link", noLinks);
+    const bool links = !noLinks;
+    if (!links) std::cout << "no symbolic links here (" << noLinks.message() << "): their cases are left out\n";
+    const struct {
+        const char* line;
+        const char* message;  // empty: done
+    } cases[] = {
+        {"file remove ../outside/keep.txt", "\"../outside/keep.txt\" is outside the root folder"},
+        {"file write ../outside/keep.txt \"x\"", "is outside the root folder"},
+        {"file mkdir ../outside/made", "is outside the root folder"},
+        {"file remove ..\\outside\\keep.txt", "\"..\\outside\\keep.txt\" is outside the root folder"},
+        {"file write config/../../outside/keep.txt \"x\"", "is outside the root folder"},
+        {"file remove OUTSIDE_ABS/keep.txt", "is an absolute path"},
+        {"file write OUTSIDE_ABS/keep.txt \"x\"", "is an absolute path"},
+        {"file mkdir OUTSIDE_ABS/made", "is an absolute path"},
+        {"file remove linked/keep.txt", "leads outside the root folder through a symbolic link"},
+        {"file write linked/keep.txt \"x\"", "through a symbolic link"},
+        {"file mkdir linked/made", "through a symbolic link"},
+        {"file write keep-link.txt \"x\"", "through a symbolic link"},
+        {"file remove keep-link.txt", "through a symbolic link"},
+        {"file remove .", "is the root folder itself"},
+        {"file remove config/..", "is the root folder itself"},
+        // Inside the root, by any way, they act as before.
+        {"file write config/../inside.txt \"in\"", ""},
+        {"file write config-link/through.txt \"in\"", ""},
+        {"file write CONFIG\\case.txt \"in\"", ""},
+        {"file mkdir a/b", ""},
+        {"file remove a/b", ""},
+    };
+    for (const auto& c : cases) {
+        std::string line = c.line;
+        if (!links && line.find("link") != std::string::npos) continue;
+        const size_t abs = line.find("OUTSIDE_ABS");
+        if (abs != std::string::npos) line.replace(abs, 11, outside);
+        Write("s.ksim", line + "\n");
+        const int status = Run({"two.scn", "--root", "root", "--script", "s.ksim", "--quiet"});
+        if (*c.message) {
+            EXPECT_EQ(status, 2) << line;
+            EXPECT_NE(err_.find("s.ksim:1: file "), std::string::npos) << line << "\n" << err_;
+            EXPECT_NE(err_.find(c.message), std::string::npos) << line << "\n" << err_;
+        } else {
+            EXPECT_EQ(status, 0) << line << "\n" << err_;
+        }
+        EXPECT_EQ(Read("outside/keep.txt"), "keep") << line;
+        EXPECT_FALSE(fs::exists("outside/made")) << line;
+        if (links) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status("root/keep-link.txt"))) << line;
+        }
+        EXPECT_TRUE(fs::is_directory("root")) << line;
+    }
+    EXPECT_EQ(Read("root/inside.txt"), "in");
+    if (links) {
+        EXPECT_EQ(Read("root/config/through.txt"), "in");
+    }
+    EXPECT_EQ(Read("root/config/case.txt"), "in");
+    EXPECT_TRUE(fs::is_directory("root/a"));
+    EXPECT_FALSE(fs::exists("root/a/b"));
 }
 
 }  // namespace

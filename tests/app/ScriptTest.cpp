@@ -213,13 +213,17 @@ TEST(ParseScript, BadLinesNameFileLineAndCause) {
         {"expect anim KV1 8", "usage: expect anim VESSEL INDEX VALUE [tol=T]"},
         {"step x", "\"x\" is not a whole number"},
         {"step -1", "must not be negative"},
-        {"dt 0", "step length must be at least"},
+        {"dt 0", "step length must be from 1e-06 s to 10000 s, not 0"},
         // Steps this short never finish a run: time would stop advancing.
-        {"dt 1e-17", "step length must be at least 1e-06 s, not 1e-17"},
+        {"dt 1e-17", "step length must be from 1e-06 s to 10000 s, not 1e-17"},
+        {"dt 1e20", "step length must be from 1e-06 s to 10000 s, not 1e20"},
+        {"run 1000000001", "SECONDS must be from 0 to 1e+09 s of simulation time, not 1000000001"},
+        {"thrust KV1 main 1.5", "LEVEL must be from 0 to 1, not 1.5"},
+        {"thruster KV1 3 -0.01", "LEVEL must be from 0 to 1, not -0.01"},
         // A NUL would cut the path handed to the file system.
         {"file write \"config/a\0.cfg\" \"x\""s, "NUL character at column 21"},
         {"input \"a\0\""s, "NUL character"},
-        {"run -1", "must not be negative"},
+        {"run -1", "SECONDS must be from 0 to 1e+09 s of simulation time, not -1"},
         {"move KV1 1 2 z", "Z: \"z\" is not a number"},
         {"expect anim KV1 -1 0", "INDEX must not be negative"},
         {"thrust KV1 sideways 1", "unknown thruster group \"sideways\""},
@@ -242,6 +246,7 @@ TEST(ParseScript, BadLinesNameFileLineAndCause) {
         {"until altitude(KV1) 5 < 10", "unexpected \"5\""},
         {"until altitude(KV1) < 10 timeout 0", "timeout \"0\""},
         {"until altitude(KV1) < 10 timeout soon", "timeout \"soon\""},
+        {"until altitude(KV1) < 10 timeout 1e308", "timeout \"1e308\" is not a number of seconds above 0 and at most 1e+09"},
         {"expect value KV1 height 3", "unknown quantity \"height\""},
     };
     for (const auto& c : cases) {

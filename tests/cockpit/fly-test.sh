@@ -222,6 +222,35 @@ no-tty)
   [ "$status" -eq 2 ] || fail "exit status $status without a terminal, not 2"
   grep -q "needs a terminal" <<<"$message" || fail "no message without a terminal: $message"
   ;;
+stop)
+  # Stopped from outside with SIGTERM while flying: the flight ends as
+  # quitting does, with the signal's exit status, its files in place and
+  # nothing left beside them; the recording replays to the saved state.
+  start fly --record flight.ksim --save flown.scn --trace trace.csv --events events.jsonl
+  wait_for "Crew: 3 aboard"
+  keys g
+  wait_for "key G: result 1"
+  sleep 0.5
+  shell=$(tmx display-message -p -t fly '#{pane_pid}')
+  pid=$(ps -o pid= --ppid "$shell" | tr -d ' ')
+  [ -n "$pid" ] || fail "no korvan-sim process under the pane's shell"
+  kill -TERM "$pid"
+  wait_for "EXITED:143"
+  wait_for "wrote the scenario flown.scn, the trace trace.csv, the events events.jsonl, the recording flight.ksim"
+  for f in flown.scn trace.csv events.jsonl flight.ksim; do
+    [ -s "$work/$f" ] || fail "$f was not written"
+  done
+  leftovers=$(find "$work" -name '*.tmp')
+  [ -z "$leftovers" ] || fail "temporary files left: $leftovers"
+  grep -q '"kind":"stopped"' "$work/events.jsonl" || fail "the events do not say the flight was stopped"
+  last=$(tail -1 "$work/trace.csv" | cut -d, -f2)
+  grep -q "frame $last " <<<"$(grep -o '"text":"stopped by SIGTERM at t=[0-9.]* s, frame [0-9]* ' "$work/events.jsonl" | sed 's/.*frame/frame/')" ||
+    fail "the trace ends at frame $last, not at the frame the flight stopped"
+  grep -q '^key G$' "$work/flight.ksim" || fail "the recording has no key line"
+  (cd "$work" && "$sim" run --script flight.ksim --save replayed.scn --quiet --modules "$modules" >/dev/null) ||
+    fail "the recording does not replay"
+  diff -u "$work/flown.scn" "$work/replayed.scn" >&2 || fail "the replay ends in another state than the flight"
+  ;;
 *)
   fail "unknown case"
   ;;

@@ -63,4 +63,17 @@ set -e
 [ "$status" -eq 2 ] || fail "exit status $status without gnuplot, not 2"
 grep -q "gnuplot-nox" <<<"$message" || fail "the message does not name gnuplot-nox: $message"
 [ ! -e none.png ] || fail "a picture was written without gnuplot"
+
+# Into a folder that is not there: refused before gnuplot starts, and not a
+# byte of the picture on standard output.
+for picture in missing/run.png missing/deeper/run.svg; do
+  set +e
+  "$sim" plot trace.csv -o "$picture" >out.txt 2>err.txt
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] || fail "exit status $status for $picture, not 2"
+  [ ! -s out.txt ] || fail "plot -o $picture wrote $(wc -c <out.txt) bytes to standard output"
+  grep -qF "the folder $(dirname "$picture") does not exist" err.txt || fail "the message for $picture: $(cat err.txt)"
+done
+[ ! -e missing ] || fail "a folder was made for the picture"
 echo ok

@@ -3,6 +3,7 @@
 // disk does is shown by tests/app/full-disk-test.sh on a small file system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -109,5 +110,24 @@ TEST_F(ReplacingFileTest, ADeviceIsWrittenAsItIs) {
     EXPECT_TRUE(Entries().empty());
 }
 #endif
+
+TEST_F(ReplacingFileTest, NewTextsOfAWriterNoLongerRunningGoAtTheNextWrite) {
+    // 999999999: beyond every system's process ids, so no writer is running.
+    const std::vector<std::string> gone = {"my.scn.999999999-1-0.tmp", "my.scn.999999999-22-6b26c478.tmp"};
+    const std::vector<std::string> kept = {
+        "my.scn.notes.tmp",          "my.scn.999999999-1-0.tmp.bak", "other.scn.999999999-1-0.tmp",
+        "my.scn.999999999-1-xyz.tmp", "my.scn.999999999-1.tmp",      "my.scn.-1-0.tmp",
+        "my.scn.9999999999-1-0.tmp", "my.scn"};
+    for (const std::string& name : gone) TempFolder::MakeFile(name, "left by a killed run\n");
+    for (const std::string& name : kept) TempFolder::MakeFile(name, "kept\n");
+    std::string error;
+    ASSERT_TRUE(platform::ReplaceFileText("my.scn", "new\n", error)) << error;
+    EXPECT_EQ(Read("my.scn"), "new\n");
+    std::vector<std::string> left = Entries();
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+}
 
 }  // namespace
