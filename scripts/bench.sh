@@ -7,10 +7,13 @@
 #   scripts/bench.sh --figures  the figures only (no Google Benchmark table)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# Build jobs: one per processor unless JOBS says otherwise.
+jobs="${JOBS:-$(nproc)}"
+case "$jobs" in ''|*[!0-9]*|0) echo "$(basename "$0"): JOBS must be a whole number above 0, not '$jobs'" >&2; exit 2 ;; esac
 "$root/scripts/setup.sh"
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVAN_BENCH=ON -DKORVAN_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target korvan-bench >/dev/null
+cmake --build "$build" -j"$jobs" --target korvan-bench >/dev/null
 bench="$build/bench/korvan-bench"
 
 if [ "${1:-}" != "--figures" ]; then
