@@ -95,7 +95,6 @@ struct AirlockPort {
     int GetArrivalAge() const { return arrivalAge; }
     int GetArrivalPulse() const { return arrivalPulse; }
     int GetArrivalWeight() const { return arrivalWeight; }
-    OBJHANDLE GetPendingArrival() const { return pendingArrival; }
 
     // Creates the crew vessel of a leaving member (EVA or ejection) or, when a
     // vessel is docked and skipDockCheck is 0, a transfer vessel in that

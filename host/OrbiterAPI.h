@@ -114,7 +114,7 @@ const WORD MESHVIS_COCKPIT = 0x02;
 const WORD MESHVIS_ALWAYS = 0x03;
 const WORD MESHVIS_VC = 0x04;
 
-// Paint specification of the head-up display, in pixels.
+// The head-up display's area as the host gives it to a vessel to paint, in pixels.
 struct HUDPAINTSPEC {
     int W, H;    // width and height of the HUD area
     int CX, CY;  // centre

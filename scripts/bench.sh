@@ -7,10 +7,13 @@
 #   scripts/bench.sh --figures  the figures only (no Google Benchmark table)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# Build jobs: one per processor unless JOBS says otherwise.
+jobs="${JOBS:-$(nproc)}"
+case "$jobs" in ''|*[!0-9]*|0) echo "$(basename "$0"): JOBS must be a whole number above 0, not '$jobs'" >&2; exit 2 ;; esac
 "$root/scripts/setup.sh"
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVAN_BENCH=ON -DKORVAN_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target korvan-bench >/dev/null
+cmake --build "$build" -j"$jobs" --target korvan-bench >/dev/null
 bench="$build/bench/korvan-bench"
 
 if [ "${1:-}" != "--figures" ]; then
@@ -63,8 +66,33 @@ if command -v valgrind >/dev/null; then
   figures+=("frame_per_vessel_1000_over_10: $(awk -v a="$per1000" -v b="$per10" 'BEGIN {printf "%.3g", a / b}')")
   figures+=("frame_p99_over_median_1000: $p99")
 
-  lone=$(inside 'KORVAN3::clbkPostStep(' lone "$frames")
-  figures+=("poststep_ir_lone_craft: $(awk -v t="$lone" -v n="$frames" 'BEGIN {printf "%.0f", t / n}')")
+  # Instructions per call of one function (its calls included), over calls
+  # counted inside the measured frames. Callgrind counts calls while it
+  # collects nothing too (the settling frames before the measured ones): so
+  # each frame is dumped on its own, and the first, which carries those
+  # calls, is run in addition and left out.
+  per_call() {
+    local function="$1" what="$2" measured="$3"; shift 3
+    count "$region" each "$what" $((measured + 1)) "$@" >/dev/null
+    for f in "$work"/out.*.*; do
+      case "$f" in *.1) continue ;; esac
+      awk -v f="$function" '
+        FNR == 1 { delete name; want = 0; take = 0 }
+        /^c?fn=\(/ {
+          id = $0; sub(/^c?fn=\(/, "", id); rest = id; sub(/\).*/, "", id)
+          if (sub(/^[0-9]+\) /, "", rest)) name[id] = rest
+          if (/^cfn=/) want = index(name[id], f) > 0
+          next
+        }
+        want && /^calls=/ { split($1, c, "="); calls += c[2]; take = 1; next }
+        take { ir += $2; take = 0; want = 0 }
+        END { printf "%d %.0f\n", calls, ir }' "$f"
+    done | awk -v f="$function" '{ c += $1; i += $2 } END {
+      if (c == 0) { print "bench: no call of " f " in the measured frames" > "/dev/stderr"; exit 1 }
+      printf "%.0f\n", i / c }'
+  }
+  poststep=$(per_call 'KORVAN3::clbkPostStep(' lone "$frames")
+  figures+=("poststep_ir_lone_craft: $poststep")
 
   # The scan with 1,000 neighbours less that with none, per visit.
   scans=$((frames / 13))

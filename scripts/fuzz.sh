@@ -6,10 +6,15 @@
 # build-fuzz/findings/HARNESS/).
 #   scripts/fuzz.sh [SECONDS] [HARNESS...]
 #   KORVAN_FUZZ_RUNS=N scripts/fuzz.sh     a fixed number of inputs per harness
+# Warnings fail the build, as in scripts/test.sh (KORVAN_WERROR=OFF lets them
+# through).
 # The corpus each harness grows stays in build-fuzz/corpus/HARNESS/ and is
 # used again by the next run; the seeds in fuzz/corpus/ are only read.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# Build jobs: one per processor unless JOBS says otherwise.
+jobs="${JOBS:-$(nproc)}"
+case "$jobs" in ''|*[!0-9]*|0) echo "$(basename "$0"): JOBS must be a whole number above 0, not '$jobs'" >&2; exit 2 ;; esac
 seconds="${1:-60}"
 shift || true
 case "$seconds" in ''|*[!0-9]*) echo "fuzz.sh: SECONDS must be a whole number, not '$seconds'" >&2; exit 2 ;; esac
@@ -26,8 +31,8 @@ fi
 
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_FUZZ=ON \
-  -DKORVAN_TESTS=OFF >/dev/null
-cmake --build "$build" --target korvan_fuzzers -j"$(nproc)"
+  -DKORVAN_TESTS=OFF -DKORVAN_WERROR="${KORVAN_WERROR:-ON}" >/dev/null
+cmake --build "$build" --target korvan_fuzzers -j"$jobs"
 
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then

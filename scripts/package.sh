@@ -7,10 +7,13 @@
 #   scripts/package.sh    writes build/packages/korvan3_VERSION_ARCH.deb
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# Build jobs: one per processor unless JOBS says otherwise.
+jobs="${JOBS:-$(nproc)}"
+case "$jobs" in ''|*[!0-9]*|0) echo "$(basename "$0"): JOBS must be a whole number above 0, not '$jobs'" >&2; exit 2 ;; esac
 build="$root/build"
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
 rm -rf "$build/packages"
 (cd "$build" && cpack -G DEB)
 debs=("$build"/packages/*.deb)

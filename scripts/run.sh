@@ -4,11 +4,14 @@
 # (`scripts/run.sh fly`, `scripts/run.sh run --help` ...).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# Build jobs: one per processor unless JOBS says otherwise.
+jobs="${JOBS:-$(nproc)}"
+case "$jobs" in ''|*[!0-9]*|0) echo "$(basename "$0"): JOBS must be a whole number above 0, not '$jobs'" >&2; exit 2 ;; esac
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # korvan-sim depends on the module: building it alone builds both, and shows
 # the build's output once.
-cmake --build "$root/build" -j"$(nproc)" --target korvan-sim
+cmake --build "$root/build" -j"$jobs" --target korvan-sim
 sim="$root/build/app/korvan-sim"
 if [ $# -gt 0 ]; then exec "$sim" "$@"; fi
 

@@ -6,7 +6,12 @@
 #                                every test run under wine
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="$(nproc)"
+# Build jobs: one per processor unless JOBS says otherwise.
+jobs="${JOBS:-$(nproc)}"
+case "$jobs" in ''|*[!0-9]*|0) echo "$(basename "$0"): JOBS must be a whole number above 0, not '$jobs'" >&2; exit 2 ;; esac
+# Warnings fail the build, as in CI; KORVAN_WERROR=OFF lets a newer compiler's
+# new warnings through while they are being fixed.
+werror="-DKORVAN_WERROR=${KORVAN_WERROR:-ON}"
 
 if [ "${1:-}" = "--windows" ]; then
   "$root/scripts/setup.sh" --windows
@@ -62,7 +67,7 @@ if [ "${1:-}" = "--windows" ]; then
   # output pipe they would hold open until the server ends.
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 </dev/null
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKORVAN_WINDOWS_DEPS="$deps" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" >/dev/null
   cmake --build "$build" -j"$jobs"
   cd "$build"
   ctest --output-on-failure -j"$jobs"
@@ -78,7 +83,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
-cmake -S "$root" -B "$build" "${flags[@]}" >/dev/null
+cmake -S "$root" -B "$build" "${flags[@]}" "$werror" >/dev/null
 cmake --build "$build" -j"$jobs"
 cd "$build"
 ctest --output-on-failure -j"$jobs"

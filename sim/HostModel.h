@@ -1,6 +1,6 @@
 // The host's data model: the world, its vessels and everything a vessel
-// defines. The behaviour lives in one file per concern (Motion.cpp,
-// Scenario.cpp, VesselDefinition.cpp, ...); this header is what they share.
+// defines. The behaviour lives in one file per concern, in the folders of
+// sim/ (world/, scenario/, api/, crew/); this header is what they share.
 //
 // Handles given to modules are never raw pointers into host memory:
 // - a vessel handle holds the vessel's serial number (never reused) above the

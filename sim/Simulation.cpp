@@ -168,7 +168,6 @@ void Simulation::SetDt(double dt) {
 double Simulation::Dt() const { return impl_->world.dt; }
 void Simulation::Step() { impl_->world.Step(); }
 double Simulation::SimTime() const { return impl_->world.simTime; }
-double Simulation::SysTime() const { return impl_->world.sysTime; }
 double Simulation::Mjd() const { return impl_->world.Mjd(); }
 long Simulation::Frame() const { return impl_->world.frame; }
 
@@ -504,7 +503,6 @@ bool Simulation::AnswerInputBox(const std::string& text, bool& accepted, Error& 
 bool Simulation::EscapeInputBox(Error& err) { return sim::EscapeInputBox(impl_->world, err.message); }
 
 int Simulation::Date2IntCalls() const { return impl_->world.date2IntCalls; }
-int Simulation::InitLibCalls() const { return impl_->world.initLibCalls; }
 int Simulation::BaseHudCalls() const { return impl_->world.baseHudCalls; }
 
 bool Simulation::AnimationComponents(const std::string& vessel, std::vector<ComponentState>& out) const {

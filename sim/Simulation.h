@@ -1,7 +1,8 @@
 // The headless host: a flat world with uniform gravity, and the bodies of the
-// solar system with point-mass gravity and spherical ground, in which vessels
-// of loaded modules (and plain or stand-in crew vessels) fly, frame by frame,
-// with a fixed order and a fixed step. korvan-sim drives it; tests use it
+// solar system on their orbits (gravity with the flattening and the other
+// bodies' pull, air drag, a spherical ground turning with the body), in which
+// vessels of loaded modules (and plain or stand-in crew vessels) fly, frame by
+// frame, with a fixed order and a fixed step. korvan-sim drives it; tests use it
 // directly.
 #pragma once
 
@@ -145,7 +146,6 @@ public:
     double Dt() const;
     void Step();  // one frame
     double SimTime() const;
-    double SysTime() const;
     long Frame() const;
 
     // Vessels. Names are exact.
@@ -203,7 +203,6 @@ public:
 
     // Host bookkeeping for tests.
     int Date2IntCalls() const;
-    int InitLibCalls() const;
     // Calls of the host's own VESSEL3::clbkDrawHUD, whoever made them.
     int BaseHudCalls() const;
     // Every animation component of a vessel, in the order added.

@@ -1,5 +1,5 @@
 // korvan-sim fly: the cockpit on the terminal. It steps the simulation in
-// real time (paused, x1, x10 or x100) and turns keys into the runner's own
+// real time (paused, or x1 to x10000) and turns keys into the runner's own
 // script lines, which a recording keeps with the frames between them.
 #include <unistd.h>
 

@@ -64,9 +64,7 @@ bool Pilot::Step(long frames, std::string& error) {
     // recording holds those that did.
     const long before = ctx_.sim.Frame();
     if (!ExecuteCommand(step, ctx_, error)) return false;
-    const long run = ctx_.sim.Frame() - before;
-    pendingFrames_ += run;
-    framesRun_ += run;
+    pendingFrames_ += ctx_.sim.Frame() - before;
     return true;
 }
 
@@ -84,13 +82,10 @@ bool Pilot::Do(const std::string& line, std::string& report, std::string& error)
             report = c.name + (r.held ? " holds: " + r.found : " fails: expected " + r.expected + ", found " + r.found);
             continue;
         }
-        const long framesBefore = ctx_.sim.Frame();
         if (!ExecuteCommand(c, ctx_, error)) {
             error = c.name + ": " + error;
             return false;
         }
-        // Frames the command ran itself are in its own line.
-        framesRun_ += ctx_.sim.Frame() - framesBefore;
         if (c.op == Op::Thrust) levels_[c.args[0].text][c.args[1].text] = c.args[2].number;
         if (!WritePendingFrames(error) || !WriteLine(line, error)) return false;
     }

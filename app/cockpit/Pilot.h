@@ -44,8 +44,6 @@ public:
     // Level the pilot set on a thruster group of a vessel (0 when never set).
     double Level(const std::string& vessel, const std::string& group) const;
 
-    long FramesRun() const { return framesRun_; }
-
 private:
     bool WritePendingFrames(std::string& error);
     bool WriteLine(const std::string& line, std::string& error);
@@ -54,7 +52,6 @@ private:
     platform::ReplacingFile record_;
     std::string recordPath_;
     long pendingFrames_ = 0;  // run since the last recorded line
-    long framesRun_ = 0;
     std::map<std::string, std::map<std::string, double>> levels_;
 };
 

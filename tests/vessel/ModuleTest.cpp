@@ -20,11 +20,6 @@ TEST(ModuleEntry, DateAndVersion) {
     EXPECT_EQ(first, Date2Int("Aug 30 2010"));
 }
 
-TEST(ModuleEntry, ExitIgnoresNull) {
-    ovcExit(nullptr);
-    SUCCEED();
-}
-
 TEST_F(VesselTest, TwoVesselsKeepSeparateStates) {
     Start("KV1:KORVAN3\nEND\nKV2:KORVAN3\nEND\n");
     Vessel("KV1").gearState = 3;
