@@ -46,6 +46,9 @@ namespace {
 // and velocities: the host's own limits).
 const double kRateLimit = 1e6;
 const int kPortLimit = 1000;         // docking port and attachment indices
+// A vessel given nearer its body's centre than this share of the radius is
+// set on the ground above its place (no vessel flies there).
+const double kDeepInside = 0.5;
 
 const char* const kHostKeywords[] = {"STATUS",   "RPOS",     "RVEL",     "ELEMENTS", "BASE",        "POS",
                                      "HEADING",  "ALT",      "AROT",     "VROT",     "FUEL",        "PRPLEVEL",
@@ -260,13 +263,15 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
             VECTOR3 epochVel;
             v.poseAtEpoch = ElementsToState(BodyGM(v.body), el, el.epoch, v.poseRel, epochVel, why);
         }
-        // Given inside the body (a hand-written RPOS 0 0 0, an orbit through
-        // it), the vessel is set on the ground straight above that place
-        // (at its centre: above longitude and latitude 0) and comes down
-        // there in its first frame. Flown from inside, the pull near the
-        // centre would fling it off at the host's speed limit.
+        // Given deep inside the body (a hand-written RPOS 0 0 0, an orbit
+        // through it), the vessel is set on the ground straight above that
+        // place (at the centre: above longitude and latitude 0) and comes
+        // down there in its first frames: flown from there, the pull near the
+        // centre would fling it off at the host's speed limit. Nearer the
+        // surface the ground rules take it up as they would in flight, and
+        // a docked member that hangs below the ground keeps its pose.
         const double radius = BodyAt(v.body).radius;
-        if (Length(rel) < radius) {
+        if (Length(rel) < kDeepInside * radius) {
             const double depth = radius - Length(rel);
             const VECTOR3 up =
                 Length(rel) > 0 ? rel * (1.0 / Length(rel)) : TurningToGlobal(w.Body(v.body), SurfaceUp(0, 0));
