@@ -264,23 +264,31 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
             v.poseAtEpoch = ElementsToState(BodyGM(v.body), el, el.epoch, v.poseRel, epochVel, why);
         }
         // Given deep inside the body (a hand-written RPOS 0 0 0, an orbit
-        // through it), the vessel is set on the ground straight above that
-        // place (at the centre: above longitude and latitude 0) and comes
-        // down there in its first frames: flown from there, the pull near the
-        // centre would fling it off at the host's speed limit. Nearer the
-        // surface the ground rules take it up as they would in flight, and
-        // a docked member that hangs below the ground keeps its pose.
+        // through it), the vessel is set down on the ground straight above
+        // that place (at the centre: at longitude and latitude 0), level and
+        // at rest, as a landed vessel of the file would be: flown from
+        // there, the pull near the centre would fling it off at the host's
+        // speed limit, and let fall it would crash. Nearer the surface the
+        // ground rules take it up as they would in flight, and a docked
+        // member that hangs below the ground keeps its pose.
         const double radius = BodyAt(v.body).radius;
         if (Length(rel) < kDeepInside * radius) {
-            const double depth = radius - Length(rel);
-            const VECTOR3 up =
-                Length(rel) > 0 ? rel * (1.0 / Length(rel)) : TurningToGlobal(w.Body(v.body), SurfaceUp(0, 0));
-            rel = up * radius;
-            v.poseAtEpoch = false;
+            ScenarioState landed = st;
+            landed.landed = true;
+            landed.hasRpos = landed.hasElements = landed.hasArot = false;
+            landed.hasPos = true;
+            landed.lon = landed.lat = 0;
+            if (Length(rel) > 0) {
+                const VECTOR3 t = GlobalToTurning(w.Body(v.body), rel);
+                landed.lon = std::atan2(t.z, t.x) / RAD;
+                landed.lat = std::asin(Clamp(t.y / Length(t), -1, 1)) / RAD;
+            }
+            landed.posText = FormatNumber(landed.lon) + " " + FormatNumber(landed.lat);
             w.Emit("warning", v.name,
                    (st.hasElements ? Where(st.source, st.elementsLine) : st.source + ": ") + v.name + " lies " +
-                       FormatNumber(depth, 6) + " m inside " +
-                       BodyAt(v.body).name + "; it is set on the ground above its place");
+                       FormatNumber(Length(rel), 6) + " m from the centre of " + BodyAt(v.body).name +
+                       ", deep inside it; it is set down on the ground above, at POS " + landed.posText);
+            return ApplyScenarioState(w, v, landed, error);
         }
         m.pos = rel;
         m.vel = vel;
