@@ -51,7 +51,10 @@ bool LoadAndSave(const std::string& text, int frames, std::string& saved, std::s
 }
 
 // A saved text must load again and save the same state (but for members
-// killed in a crash landing, whose lines are not read back).
+// killed in a crash landing, whose lines are not read back, and the last
+// bits of values derived again on loading). Saved a second time, without a
+// frame between, the text must then stay as it is: a file's user who loads
+// and saves it sees no change.
 void CheckSaved(const std::string& saved) {
     std::string again, error;
     if (!LoadAndSave(saved, 0, again, error)) Finding("a saved scenario does not load: " + error, saved);
@@ -59,6 +62,9 @@ void CheckSaved(const std::string& saved) {
     if (!SameStateAfterReload(saved, again, where)) {
         Finding("saving and loading changed the state at " + where, saved + "\n----\n" + again);
     }
+    std::string third;
+    if (!LoadAndSave(again, 0, third, error)) Finding("a saved scenario does not load: " + error, again);
+    if (third != again) Finding("a second load and save changed the text", again + "\n----\n" + third);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 # build-fuzz/findings/HARNESS/).
 #   scripts/fuzz.sh [SECONDS] [HARNESS...]
 #   KORVAN_FUZZ_RUNS=N scripts/fuzz.sh     a fixed number of inputs per harness
+#   KORVAN_FUZZ_FORK=J scripts/fuzz.sh     J worker processes per harness, which go on
+#                                          past a finding (each is kept) until the budget ends
 # Warnings fail the build, as in scripts/test.sh (KORVAN_WERROR=OFF lets them
 # through).
 # The corpus each harness grows stays in build-fuzz/corpus/HARNESS/ and is
@@ -47,6 +49,10 @@ if [ -n "${KORVAN_FUZZ_RUNS:-}" ]; then
 else
   budget=(-max_total_time="$seconds")
 fi
+if [ -n "${KORVAN_FUZZ_FORK:-}" ]; then
+  case "$KORVAN_FUZZ_FORK" in ''|*[!0-9]*) echo "fuzz.sh: KORVAN_FUZZ_FORK must be a whole number" >&2; exit 2 ;; esac
+  budget+=(-fork="$KORVAN_FUZZ_FORK" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
@@ -69,6 +75,8 @@ for h in "${harnesses[@]}"; do
   rc=$?
   set -e
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
+  # Forked workers report their sum on the parent's "#N" lines.
+  if [ -z "$execs" ]; then execs=$(sed -n 's/^#\([0-9][0-9]*\):\{0,1\} .*/\1/p' "$log" | tail -n1); fi
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n1 | cut -d' ' -f2)
   found=$(find "$findings" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
     -o -name 'oom-*' \) -newer "$log.start" 2>/dev/null | wc -l)

@@ -9,6 +9,7 @@
 
 #include "DefaultScenario.h"
 #include "Installation.h"
+#include "Script.h"
 
 namespace app {
 
@@ -33,6 +34,25 @@ bool LoadScenarioText(const RunOptions& options, const std::string& startDir, st
         return false;
     }
     return true;
+}
+
+// A script given where the scenario belongs: its first line that is not
+// blank or a comment reads as a script command. False for anything else.
+bool LooksLikeScript(const std::string& text, int& line, std::string& command) {
+    std::istringstream in(text);
+    std::string l;
+    for (int n = 1; std::getline(in, l); ++n) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        const size_t b = l.find_first_not_of(" \t");
+        if (b == std::string::npos || l[b] == '#') continue;
+        std::vector<Command> commands;
+        ScriptError error;
+        if (!ParseScript(l, "", commands, error) || commands.empty()) return false;
+        line = n;
+        command = l.substr(b);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -132,6 +152,13 @@ bool Session::Open(const RunOptions& options, std::string& error) {
         // The host names the file and line; make sure the file is named.
         const bool named = err.message.find(scenarioName) != std::string::npos;
         error = named ? err.message : scenarioName + ": " + err.message;
+        int line = 0;
+        std::string command;
+        if (LooksLikeScript(scenarioText, line, command)) {
+            error = scenarioName + ":" + std::to_string(line) + ": this is a script, not a scenario (\"" + command +
+                    "\" is a script command): give it with --script, e.g. korvan-sim run [SCENARIO] --script " +
+                    scenarioName;
+        }
         return false;
     }
     output_.Trace(*sim_);

@@ -128,6 +128,12 @@ bool ReadDate(const std::string& t, bool& has, double& mjd, std::string& why) {
     return true;
 }
 
+// A line quoted in a message: its start, where it is long.
+std::string Shortened(const std::string& t) {
+    const size_t kQuoted = 60;  // characters
+    return t.size() <= kQuoted ? t : t.substr(0, kQuoted) + "...";
+}
+
 bool IsDescriptionStart(const std::string& t) {
     return t == "BEGIN_DESC" || t == "BEGIN_HYPERDESC" || t == "BEGIN_URLDESC";
 }
@@ -144,6 +150,7 @@ bool ParseText(const std::string& text, const std::string& source, ParsedFile& f
     std::string block;           // open BEGIN_X block outside the ships, "" none
     std::string descriptionEnd;  // "END_DESC" etc. while in a description
     int blockLine = 0;
+    int strayLine = 0;  // the first line outside every block, if any: what a text that is not a scenario shows
     ParsedVessel* open = nullptr;
     auto keep = [&](OutsideLine::Kind kind, const RawLine& l) { f.outside.push_back(OutsideLine{kind, l.text, l.end}); };
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -172,6 +179,7 @@ bool ParseText(const std::string& text, const std::string& source, ParsedFile& f
                 keep(OutsideLine::Ships, lines[i]);
                 continue;
             }
+            const bool inBlock = !block.empty();
             if (t.compare(0, 6, "BEGIN_") == 0) {
                 block = t.substr(6);
             } else if (!block.empty() && t == "END_" + block) {
@@ -205,6 +213,7 @@ bool ParseText(const std::string& text, const std::string& source, ParsedFile& f
                 keep(OutsideLine::Focus, lines[i]);
                 continue;
             }
+            if (strayLine == 0 && !inBlock && !t.empty() && t.compare(0, 6, "BEGIN_") != 0) strayLine = n;
             keep(OutsideLine::Text, lines[i]);
             continue;
         }
@@ -256,6 +265,19 @@ bool ParseText(const std::string& text, const std::string& source, ParsedFile& f
     }
     if (where == Ships) {
         error = Where(source, shipsLine) + "BEGIN_SHIPS has no END_SHIPS";
+        return false;
+    }
+    if (shipsLine == 0) {
+        // Every scenario has its ships block, if an empty one: without it
+        // the text is something else (a script, notes), and flying it as an
+        // empty world would hide the mistake.
+        const std::string expected = "not a scenario: expected a ships block (BEGIN_SHIPS ... END_SHIPS)";
+        if (strayLine > 0)
+            error = Where(source, strayLine) + expected + ", found \"" + Shortened(Trim(lines[strayLine - 1].text)) + "\"";
+        else if (lines.empty())
+            error = Where(source, 1) + expected + ", found an empty file";
+        else
+            error = Where(source, static_cast<int>(lines.size())) + expected + " before the end of the file";
         return false;
     }
     return true;

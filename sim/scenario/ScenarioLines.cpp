@@ -46,6 +46,9 @@ namespace {
 // and velocities: the host's own limits).
 const double kRateLimit = 1e6;
 const int kPortLimit = 1000;         // docking port and attachment indices
+// A vessel given nearer its body's centre than this share of the radius is
+// set on the ground above its place (no vessel flies there).
+const double kDeepInside = 0.5;
 
 const char* const kHostKeywords[] = {"STATUS",   "RPOS",     "RVEL",     "ELEMENTS", "BASE",        "POS",
                                      "HEADING",  "ALT",      "AROT",     "VROT",     "FUEL",        "PRPLEVEL",
@@ -60,6 +63,75 @@ bool KeywordIs(const char* p, size_t len, const char* key) {
 
 void SetError(ScenarioState& st, const std::string& text) {
     if (st.error.empty()) st.error = Where(st.source, st.line) + text;
+}
+
+// One number of a line: what it is, and the largest size the host takes.
+struct NumberField {
+    const char* name;   // as in messages: "the semi-major axis"
+    double limit;
+    const char* unit;   // "m", "degrees", "" for none
+};
+
+const double kAngleLimit = 1e6;   // degrees: thousands of turns, still exact to a billionth of a degree
+const double kEpochLimit = 1e7;   // MJD, days either way of MJD 0 (as the file's date)
+const double kEccentricityLimit = 1e6;
+
+const NumberField kElementFields[] = {{"the semi-major axis", kPositionLimit, "m"},
+                                      {"the eccentricity", kEccentricityLimit, ""},
+                                      {"the inclination", kAngleLimit, "degrees"},
+                                      {"the longitude of the ascending node", kAngleLimit, "degrees"},
+                                      {"the longitude of periapsis", kAngleLimit, "degrees"},
+                                      {"the mean longitude", kAngleLimit, "degrees"},
+                                      {"the epoch", kEpochLimit, "(MJD)"}};
+const NumberField kPosFields[] = {{"the longitude", kAngleLimit, "degrees"}, {"the latitude", kAngleLimit, "degrees"}};
+const NumberField kHeadingField[] = {{"the heading", kAngleLimit, "degrees"}};
+const NumberField kAltField[] = {{"the height", kPositionLimit, "m"}};
+const NumberField kArotFields[] = {{"the first angle", kAngleLimit, "degrees"},
+                                   {"the second angle", kAngleLimit, "degrees"},
+                                   {"the third angle", kAngleLimit, "degrees"}};
+
+// Reads exactly the line's numbers. A number written too large for a double
+// is too large, not missing: the message names the limit it passes. False
+// with the error set.
+bool ReadFields(ScenarioState& st, const char* keyword, const char* text, const NumberField* fields, int n,
+                double* out, const std::string& usage) {
+    const char* p = text;
+    for (int i = 0; i < n; ++i) {
+        while (*p == ' ' || *p == '\t') ++p;
+        const char* start = p;
+        while (*p && *p != ' ' && *p != '\t') ++p;
+        const std::string word(start, p);
+        char* end = nullptr;
+        const double v = std::strtod(word.c_str(), &end);
+        // "inf" and "nan" are no numbers; "1e400" is one, too large.
+        const bool number = end == word.c_str() + word.size() && !std::isnan(v) &&
+                            word.find_first_of("0123456789") != std::string::npos;
+        if (!number) {
+            SetError(st, usage + ", found \"" + Trim(text) + "\"");
+            return false;
+        }
+        if (!(std::fabs(v) <= fields[i].limit)) {
+            // 1e14, not 1e+14: as the limits are written in the messages of RPOS and RVEL.
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", fields[i].limit);
+            std::string limitText = limit;
+            const size_t plus = limitText.find("e+");
+            if (plus != std::string::npos) {
+                const size_t digits = limitText.find_first_not_of('0', plus + 2);
+                limitText = limitText.substr(0, plus + 1) + limitText.substr(digits);
+            }
+            SetError(st, std::string(keyword) + ": " + fields[i].name + " " + word + " is beyond the limit of " +
+                             limitText + (fields[i].unit[0] ? " " : "") + fields[i].unit);
+            return false;
+        }
+        out[i] = v;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p != '\0') {
+        SetError(st, usage + ", found \"" + Trim(text) + "\"");
+        return false;
+    }
+    return true;
 }
 
 bool ReadVector(const char* text, VECTOR3& v, double limit) {
@@ -190,6 +262,33 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
             // Its place at the epoch, where partners given so sit together.
             VECTOR3 epochVel;
             v.poseAtEpoch = ElementsToState(BodyGM(v.body), el, el.epoch, v.poseRel, epochVel, why);
+        }
+        // Given deep inside the body (a hand-written RPOS 0 0 0, an orbit
+        // through it), the vessel is set down on the ground straight above
+        // that place (at the centre: at longitude and latitude 0), level and
+        // at rest, as a landed vessel of the file would be: flown from
+        // there, the pull near the centre would fling it off at the host's
+        // speed limit, and let fall it would crash. Nearer the surface the
+        // ground rules take it up as they would in flight, and a docked
+        // member that hangs below the ground keeps its pose.
+        const double radius = BodyAt(v.body).radius;
+        if (Length(rel) < kDeepInside * radius) {
+            ScenarioState landed = st;
+            landed.landed = true;
+            landed.hasRpos = landed.hasElements = landed.hasArot = false;
+            landed.hasPos = true;
+            landed.lon = landed.lat = 0;
+            if (Length(rel) > 0) {
+                const VECTOR3 t = GlobalToTurning(w.Body(v.body), rel);
+                landed.lon = std::atan2(t.z, t.x) / RAD;
+                landed.lat = std::asin(Clamp(t.y / Length(t), -1, 1)) / RAD;
+            }
+            landed.posText = FormatNumber(landed.lon) + " " + FormatNumber(landed.lat);
+            w.Emit("warning", v.name,
+                   (st.hasElements ? Where(st.source, st.elementsLine) : st.source + ": ") + v.name + " lies " +
+                       FormatNumber(Length(rel), 6) + " m from the centre of " + BodyAt(v.body).name +
+                       ", deep inside it; it is set down on the ground above, at POS " + landed.posText);
+            return ApplyScenarioState(w, v, landed, error);
         }
         m.pos = rel;
         m.vel = vel;
@@ -376,32 +475,34 @@ void VESSEL::ParseScenarioLineEx(char* line, void* status) const {
             SetError(*st, "RVEL needs three numbers (m/s) of at most 1e8");
         st->hasRvel = true;
     } else if (is("AROT")) {
-        if (!sim::ReadVector(rest, st->arot, 1e300)) SetError(*st, "AROT needs three numbers (degrees)");
+        double d[3];
+        if (sim::ReadFields(*st, "AROT", rest, sim::kArotFields, 3, d, "AROT needs three numbers (degrees)"))
+            st->arot = _V(d[0], d[1], d[2]);
         st->hasArot = true;
     } else if (is("VROT")) {
         if (!sim::ReadVector(rest, st->vrot, sim::kRateLimit))
             SetError(*st, "VROT needs three numbers (turn rates) of at most 1e6");
     } else if (is("ELEMENTS")) {
-        if (!sim::ReadNumbers(rest, st->elements, 7, sim::kPositionLimit))
-            SetError(*st, "ELEMENTS needs seven numbers: a e i LAN LPE L epoch");
+        sim::ReadFields(*st, "ELEMENTS", rest, sim::kElementFields, 7, st->elements,
+                        "ELEMENTS needs seven numbers: a e i LAN LPE L epoch");
         st->hasElements = true;
         st->elementsLine = st->line;
     } else if (is("POS")) {
-        double d[2];
-        if (!sim::ReadNumbers(rest, d, 2, 1e6))
-            SetError(*st, "POS needs two numbers: longitude and latitude (degrees)");
-        else if (d[1] < -90 || d[1] > 90)
+        double d[2] = {0, 0};
+        if (sim::ReadFields(*st, "POS", rest, sim::kPosFields, 2, d,
+                            "POS needs two numbers: longitude and latitude (degrees)") &&
+            (d[1] < -90 || d[1] > 90))
             SetError(*st, "POS: the latitude must lie between -90 and 90 degrees");
         st->lon = d[0];
         st->lat = d[1];
         st->hasPos = true;
         st->posText = sim::Trim(rest);
     } else if (is("HEADING")) {
-        if (!sim::ReadNumbers(rest, &st->heading, 1, 1e6)) SetError(*st, "HEADING needs one number (degrees)");
+        sim::ReadFields(*st, "HEADING", rest, sim::kHeadingField, 1, &st->heading, "HEADING needs one number (degrees)");
         st->hasHeading = true;
         st->headingText = sim::Trim(rest);
     } else if (is("ALT")) {
-        if (!sim::ReadNumbers(rest, &st->alt, 1, sim::kPositionLimit)) SetError(*st, "ALT needs one number (m)");
+        sim::ReadFields(*st, "ALT", rest, sim::kAltField, 1, &st->alt, "ALT needs one number (m)");
         st->hasAlt = true;
         st->altText = sim::Trim(rest);
     } else if (is("BASE")) {

@@ -176,6 +176,28 @@ const BadScenario kBadScenarios[] = {
     {"BEGIN_SHIPS\nA:Station\nEND\nA:Station\nEND\nEND_SHIPS\n", "t.scn:4: a vessel named A already exists"},
     {"BEGIN_SHIPS\nA:Station\n  DOCKINFO 0:0,B\nEND\nB:Station\nEND\nC:Station\n  DOCKINFO 0:0,B\nEND\nEND_SHIPS\n",
      "t.scn:8: DOCKINFO of C: port 0 of B is already docked to A (line 3)"},
+    // Texts that are no scenario: without a ships block nothing is flown.
+    {"", "t.scn:1: not a scenario: expected a ships block (BEGIN_SHIPS ... END_SHIPS), found an empty file"},
+    {"# a script\nstep 10\n",
+     "t.scn:1: not a scenario: expected a ships block (BEGIN_SHIPS ... END_SHIPS), found \"# a script\""},
+    {"BEGIN_FOCUS\n  Ship A\nEND_FOCUS\n\n  GRAVITY 2\r\n",
+     "t.scn:5: not a scenario: expected a ships block (BEGIN_SHIPS ... END_SHIPS) before the end of the file"},
+    // All the numbers there, one too large for its place: the limit is named.
+    {"BEGIN_SHIPS\nA:Station\n  STATUS Orbiting Earth\n  ELEMENTS 1e308 0 0 0 0 0 60000\nEND\nEND_SHIPS\n",
+     "t.scn:4: ELEMENTS: the semi-major axis 1e308 is beyond the limit of 1e14 m"},
+    {"BEGIN_SHIPS\nA:Station\n  STATUS Orbiting Earth\n  ELEMENTS 7e6 0 0 0 0 0 1e400\nEND\nEND_SHIPS\n",
+     "t.scn:4: ELEMENTS: the epoch 1e400 is beyond the limit of 1e7 (MJD)"},
+    {"BEGIN_SHIPS\nA:Station\n  STATUS Orbiting Earth\n  ELEMENTS 7e6 0 0 0 0 0 inf\nEND\nEND_SHIPS\n",
+     "t.scn:4: ELEMENTS needs seven numbers: a e i LAN LPE L epoch, found \"7e6 0 0 0 0 0 inf\""},
+    {"BEGIN_SHIPS\nA:Station\n  STATUS Landed Moon\n  POS -1e308 10\nEND\nEND_SHIPS\n",
+     "t.scn:4: POS: the longitude -1e308 is beyond the limit of 1e6 degrees"},
+    {"BEGIN_SHIPS\nA:Station\n  STATUS Landed Moon\n  HEADING 2e6\nEND\nEND_SHIPS\n",
+     "t.scn:4: HEADING: the heading 2e6 is beyond the limit of 1e6 degrees"},
+    {"BEGIN_SHIPS\nA:Station\n  STATUS Landed Moon\n  ALT 1e15\nEND\nEND_SHIPS\n",
+     "t.scn:4: ALT: the height 1e15 is beyond the limit of 1e14 m"},
+    {"BEGIN_SHIPS\nA:Station\n  AROT 0 1e308 0\nEND\nEND_SHIPS\n",
+     "t.scn:3: AROT: the second angle 1e308 is beyond the limit of 1e6 degrees"},
+    {"BEGIN_SHIPS\nA:Station\n  AROT 0 0\nEND\nEND_SHIPS\n", "t.scn:3: AROT needs three numbers (degrees), found \"0 0\""},
 };
 
 TEST_F(ScenarioTest, BadScenariosNameFileAndLineAndAddNothing) {

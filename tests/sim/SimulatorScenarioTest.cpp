@@ -290,8 +290,8 @@ TEST_F(SimulatorScenarioTest, AttachedChildMovesWithItsParent) {
 
 // Whatever loads saves a file that loads to the same state, also after a run.
 const char* const kOddButGood[] = {
-    "GRAVITY 1\r\r",
-    "BEGIN_CAMERA\n  TARGET X\nGRAVITY 4\n",
+    "GRAVITY 1\r\rBEGIN_SHIPS\rEND_SHIPS\r",
+    "BEGIN_CAMERA\n  TARGET X\nGRAVITY 4\nBEGIN_SHIPS\nEND_SHIPS\n",
     "BEGIN_SHIPS\nEND\n  STATUS Flying\n  RPOS 0 9 0\nEND\n\tBare\t\n\tNOTE\ttabbed  \nEND\nEND_SHIPS",
     "BEGIN_SHIPS\nT:Tanker\n  STATUS Flying\n  RPOS 0 50 0\n  VROT 1e6 -1e6 3\n  RVEL 1e8 0 0\nEND\nEND_SHIPS\n",
     // Turning in orbit: VROT is written and read in the same unit.
@@ -311,6 +311,11 @@ const char* const kOddButGood[] = {
     // place is saved with the base, or the partner moves at the next load.
     "BEGIN_SHIPS\nM:Station\n  STATUS Landed Mars\n  BASE Olympus:5\n  RPOS 0 100 200\n  DOCKINFO 0:0,P\nEND\n"
     "P:Tug\n  STATUS Flying\n  DOCKINFO 0:0,M\nEND\nEND_SHIPS\n",
+    // Given inside the body, near its centre or at it: set on the ground
+    // above, not flung off by the pull there.
+    "BEGIN_SHIPS\nC:Tanker\n  STATUS Orbiting Earth\n  RPOS 1000 0 0\n  RVEL 0 3000 0\nEND\n"
+    "Z:Tug\n  STATUS Orbiting Moon\n  RPOS 0 0 0\nEND\n"
+    "E:Tug\n  STATUS Orbiting Mars\n  ELEMENTS 1000 0.5 10 20 30 40 51544\nEND\nEND_SHIPS\n",
 };
 
 TEST_F(SimulatorScenarioTest, SavedFilesLoadToTheSameState) {
@@ -368,7 +373,7 @@ const BadFile kBadFiles[] = {
      "b.scn:4: ELEMENTS of A: a = 0.000000 m with e = 0.000000 gives no orbit (an ellipse needs a > 0 and e < 1, a "
      "hyperbola a < 0 and e > 1)"},
     {"BEGIN_SHIPS\nA:S\n  STATUS Orbiting Earth\n  ELEMENTS 7e6 0.1 0 0\nEND\nEND_SHIPS\n",
-     "b.scn:4: ELEMENTS needs seven numbers: a e i LAN LPE L epoch"},
+     "b.scn:4: ELEMENTS needs seven numbers: a e i LAN LPE L epoch, found \"7e6 0.1 0 0\""},
     {"BEGIN_SHIPS\nA:S\n  DOCKINFO 1:0,B\nEND\nB:S\nEND\nC:S\n  DOCKINFO 0:1,A\nEND\nEND_SHIPS\n",
      "b.scn:8: DOCKINFO of C: port 1 of A is already docked to B (line 3)"},
     {"BEGIN_SHIPS\nA:S\n  DOCKINFO 0:0,A\nEND\nEND_SHIPS\n", "b.scn:3: DOCKINFO of A: a vessel cannot dock to itself"},
