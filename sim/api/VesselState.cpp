@@ -20,6 +20,11 @@ bool VESSEL::GroundContact() const {
 // the air turns with the ground (FlightData.cpp).
 void VESSEL::GetHorizonAirspeedVector(VECTOR3& out) const {
     VesselRec* v = Record();
+    // The flat world's horizon frame is the global frame: no call needed.
+    if (v && v->body < 0) {
+        out = v->motion.vel;
+        return;
+    }
     out = v ? sim::HorizonAirspeed(*v) : sim::Zero3();
 }
 
