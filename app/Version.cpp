@@ -7,7 +7,7 @@
 #include "GitCommit.h"
 #include "Installation.h"
 #include "Runner.h"
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 namespace app {
 

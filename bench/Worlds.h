@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Orbitersdk.h"
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 namespace bench {
 

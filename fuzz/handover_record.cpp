@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "CrewHandover.h"
+#include "korvan/CrewHandover.h"
 #include "FuzzSupport.h"
 #include "HandoverRecord.h"
 #include "OrbiterAPI.h"

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "Orbitersdk.h"
-#include "BodyStates.h"
-#include "Bodies.h"
-#include "Simulation.h"
-#include "forces/VesselForces.h"
+#include "world/BodyStates.h"
+#include "world/Bodies.h"
+#include "korvan/Simulation.h"
+#include "world/forces/VesselForces.h"
 
 namespace sim {
 

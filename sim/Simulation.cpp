@@ -1,10 +1,10 @@
 // The host's C++ interface for the runner and the tests.
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 #include "HostModel.h"
 #include "ModuleLoader.h"
 
@@ -391,6 +391,16 @@ bool Simulation::RelativeVelocity(const std::string& name, const std::string& ot
     const VesselRec* o = w.FindByName(other.c_str());
     if (!v || !o) return false;
     out = FromV(TMul(o->motion.rot, w.RelativeVel(*v, *o)));
+    return true;
+}
+
+bool Simulation::HorizonOffset(const std::string& name, const std::string& other, Vec3& out) const {
+    World& w = impl_->world;
+    const VesselRec* v = w.FindByName(name.c_str());
+    const VesselRec* o = w.FindByName(other.c_str());
+    if (!v || !o) return false;
+    const VECTOR3 global = w.RelativePos(*v, *o);
+    out = FromV(o->body >= 0 ? HorizonVector(o->motion.pos, global) : global);
     return true;
 }
 

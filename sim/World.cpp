@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 #include "HostModel.h"
 
 namespace sim {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Pilot.h"
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 namespace app {
 

@@ -10,7 +10,7 @@
 
 #include "ReplacingFile.h"
 #include "Script.h"
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 namespace app {
 

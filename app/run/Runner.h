@@ -7,7 +7,7 @@
 
 #include "Condition.h"
 #include "Script.h"
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 namespace app {
 

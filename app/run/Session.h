@@ -10,7 +10,7 @@
 
 #include "Output.h"
 #include "Runner.h"
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 namespace app {
 

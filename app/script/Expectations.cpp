@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "Condition.h"
-#include "CrewHandover.h"
+#include "korvan/CrewHandover.h"
 #include "Output.h"
 #include "Runner.h"
 

@@ -11,7 +11,7 @@
 
 #include "Condition.h"
 #include "OrbiterAPI.h"
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 namespace app {
 

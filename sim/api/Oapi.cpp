@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 #include "HostModel.h"
 
 namespace sim {

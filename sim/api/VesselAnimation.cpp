@@ -4,7 +4,7 @@
 // mesh is modelled) and it is carried along by its parent chain.
 #include <cmath>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 #include "HostModel.h"
 
 using sim::VesselRec;

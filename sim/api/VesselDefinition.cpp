@@ -2,7 +2,7 @@
 // figures, propellant, thrusters and their groups, exhausts and meshes.
 #include <cmath>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 #include "HostModel.h"
 
 using sim::VesselRec;

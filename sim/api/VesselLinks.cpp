@@ -1,7 +1,7 @@
 // Links between vessels: docking ports and attachment points. Attachment
 // vectors are kept exactly as written (other vessels read data out of them),
 // never normalised.
-#include "HostMath.h"
+#include "world/HostMath.h"
 #include "HostModel.h"
 
 using sim::VesselRec;

@@ -3,7 +3,7 @@
 // to the origin of the global frame).
 #include <cstring>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 #include "HostModel.h"
 
 using sim::VesselRec;

@@ -25,7 +25,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CrewHandover.h"
+#include "korvan/CrewHandover.h"
 #include "HostModel.h"
 
 namespace sim {

@@ -20,9 +20,9 @@
 #include <map>
 #include <sstream>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 #include "ReplacingFile.h"
-#include "ScenarioIO.h"
+#include "scenario/ScenarioIO.h"
 
 namespace sim {
 

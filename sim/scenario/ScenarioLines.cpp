@@ -32,8 +32,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "HostMath.h"
-#include "ScenarioIO.h"
+#include "world/HostMath.h"
+#include "scenario/ScenarioIO.h"
 
 namespace sim {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 #include "HostModel.h"
 
 namespace sim {

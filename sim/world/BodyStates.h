@@ -25,7 +25,7 @@
 //   their planet's pole and face their planet at J2000.
 #pragma once
 
-#include "Bodies.h"
+#include "world/Bodies.h"
 #include "OrbiterAPI.h"
 
 namespace sim {

@@ -37,9 +37,9 @@
 //   contact).
 #include <cmath>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 #include "HostModel.h"
-#include "forces/Drag.h"
+#include "world/forces/Drag.h"
 
 namespace sim {
 

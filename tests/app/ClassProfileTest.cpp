@@ -11,7 +11,7 @@
 
 #include "ClassProfile.h"
 #include "Script.h"
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 #include "TempFolder.h"
 
 namespace app {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "CrewHandover.h"
+#include "korvan/CrewHandover.h"
 
 namespace conservation {
 

@@ -13,7 +13,7 @@
 
 #include "CrewManager.h"
 #include "Orbitersdk.h"
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 #include "TempFolder.h"
 
 // Test craft: empty mass 8000 kg, crew set up like the KORVAN3 set-up (open

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "Bodies.h"
-#include "FlightData.h"
+#include "world/Bodies.h"
+#include "world/FlightData.h"
 #include "SimTestSupport.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "BodyStates.h"
-#include "HostMath.h"
+#include "world/BodyStates.h"
+#include "world/HostMath.h"
 #include "SimTestSupport.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "ModuleEntry.h"
 #include "OrbiterAPI.h"
 #include "SavedState.h"
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 #include "TempFolder.h"
 
 namespace {

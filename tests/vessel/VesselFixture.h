@@ -14,7 +14,7 @@
 #include "HostModel.h"
 #include "Korvan3.h"
 #include "ModuleEntry.h"
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 #include "TempFolder.h"
 
 class VesselTest : public ::testing::Test {
