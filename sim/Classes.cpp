@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "HostModel.h"
+#include "world/World.h"
 #include "ModuleLoader.h"
 
 namespace sim {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "world/HostMath.h"
-#include "HostModel.h"
+#include "world/World.h"
 
 namespace sim {
 const OBJHANDLE kReferenceBody = reinterpret_cast<OBJHANDLE>(static_cast<uintptr_t>(1));

@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "world/HostMath.h"
-#include "HostModel.h"
+#include "world/World.h"
+#include "api/VesselAnimation.h"
 
 using sim::VesselRec;
 

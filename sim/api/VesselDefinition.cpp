@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "world/HostMath.h"
-#include "HostModel.h"
+#include "world/World.h"
 
 using sim::VesselRec;
 

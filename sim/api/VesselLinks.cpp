@@ -2,7 +2,7 @@
 // vectors are kept exactly as written (other vessels read data out of them),
 // never normalised.
 #include "world/HostMath.h"
-#include "HostModel.h"
+#include "world/World.h"
 
 using sim::VesselRec;
 

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "world/HostMath.h"
-#include "HostModel.h"
+#include "world/Motion.h"
+#include "world/World.h"
 
 using sim::VesselRec;
 using sim::operator+;

@@ -26,7 +26,7 @@
 #include <cstring>
 
 #include "korvan/CrewHandover.h"
-#include "HostModel.h"
+#include "world/World.h"
 
 namespace sim {
 

@@ -8,7 +8,8 @@
 #include "world/Bodies.h"
 #include "world/BodyStates.h"
 #include "world/HostMath.h"
-#include "HostModel.h"
+#include "world/Motion.h"
+#include "world/World.h"
 #include "world/forces/VesselForces.h"
 
 namespace sim {

@@ -38,7 +38,9 @@
 #include <cmath>
 
 #include "world/HostMath.h"
-#include "HostModel.h"
+#include "world/Assembly.h"
+#include "world/World.h"
+#include "world/Motion.h"
 #include "world/forces/Drag.h"
 
 namespace sim {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "HostModel.h"
+#include "world/World.h"
 #include "Korvan3.h"
 #include "ModuleEntry.h"
 #include "korvan/Simulation.h"
