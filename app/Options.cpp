@@ -1,4 +1,6 @@
 // The command line of korvan-sim and its help text.
+#include "Options.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +10,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "Options.h"
-#include "Runner.h"
+#include "ExitStatus.h"
 #include "Version.h"
+#include "script/Script.h"
 
 namespace app {
 

@@ -4,9 +4,9 @@
 
 #include <iostream>
 
+#include "ExitStatus.h"
 #include "GitCommit.h"
 #include "Installation.h"
-#include "Runner.h"
 #include "korvan/Simulation.h"
 
 namespace app {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Pilot.h"
+#include "cockpit/Pilot.h"
 #include "korvan/Simulation.h"
 
 namespace app {

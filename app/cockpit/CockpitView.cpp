@@ -7,13 +7,12 @@
 #include <cstdlib>
 #include <optional>
 
-
-#include "ClassProfile.h"
-#include "Cockpit.h"
-#include "CrewLines.h"
-#include "Summary.h"
+#include "classes/ClassProfile.h"
+#include "cockpit/Cockpit.h"
+#include "run/CrewLines.h"
+#include "run/Output.h"
+#include "run/Summary.h"
 #include "TextFormat.h"
-#include "Output.h"
 
 namespace app {
 

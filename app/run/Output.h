@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ReplacingFile.h"
-#include "Script.h"
 #include "korvan/Simulation.h"
+#include "ReplacingFile.h"
+#include "script/Script.h"
 
 namespace app {
 

@@ -11,19 +11,17 @@
 // end as the file's first line did.
 #include <strings.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
-#include "world/HostMath.h"
+#include "ReadFile.h"
 #include "ReplacingFile.h"
 #include "scenario/ScenarioIO.h"
 #include "world/Assembly.h"
+#include "world/HostMath.h"
 
 namespace sim {
 
@@ -558,25 +556,10 @@ std::string SaveScenario(World& w) {
 }
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
-    // A folder opens like a file on POSIX and reads as nothing.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = path + ": cannot read the file (it is a folder)";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the file (" + std::strerror(errno) + ")";
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": cannot read the file";
-        return false;
-    }
-    text = ss.str();
-    return true;
+    std::string reason;
+    if (platform::ReadWholeFile(path, text, reason)) return true;
+    error = path + ": cannot read the file (" + reason + ")";
+    return false;
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
