@@ -11,8 +11,8 @@
 #include <CLI/CLI.hpp>
 
 #include "ExitStatus.h"
-#include "Version.h"
 #include "script/Script.h"
+#include "Version.h"
 
 namespace app {
 

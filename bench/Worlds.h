@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "Orbitersdk.h"
 #include "korvan/Simulation.h"
+#include "Orbitersdk.h"
 
 namespace bench {
 

@@ -1,16 +1,18 @@
 // The host's C++ interface for the runner and the tests.
-#include "korvan/Simulation.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "world/HostMath.h"
 #include "api/VesselAnimation.h"
+#include "korvan/Simulation.h"
+#include "ModuleLoader.h"
 #include "scenario/Scenario.h"
 #include "world/Assembly.h"
+#include "world/Bodies.h"
+#include "world/BodyStates.h"
+#include "world/HostMath.h"
 #include "world/Motion.h"
 #include "world/World.h"
-#include "ModuleLoader.h"
 
 namespace sim {
 
@@ -375,7 +377,13 @@ bool Simulation::HorizonOffset(const std::string& name, const std::string& other
     const VesselRec* o = w.FindByName(other.c_str());
     if (!v || !o) return false;
     const VECTOR3 global = w.RelativePos(*v, *o);
-    out = FromV(o->body >= 0 ? HorizonVector(o->motion.pos, global) : global);
+    if (o->body < 0) {
+        out = FromV(global);
+        return true;
+    }
+    // East, up and north are the turning body's, where the other stands.
+    const BodyState& b = w.Body(o->body);
+    out = FromV(HorizonVector(GlobalToTurning(b, o->motion.pos), GlobalToTurning(b, global)));
     return true;
 }
 

@@ -1,6 +1,6 @@
 // The current world and the table behind vessel handles.
-#include "world/World.h"
 #include "world/HandleTable.h"
+#include "world/World.h"
 
 namespace sim {
 

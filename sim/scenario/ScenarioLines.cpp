@@ -32,9 +32,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "world/HostMath.h"
 #include "scenario/ScenarioIO.h"
 #include "world/Assembly.h"
+#include "world/HostMath.h"
 #include "world/Motion.h"
 
 namespace sim {

@@ -3,13 +3,14 @@
 // torque and inertia of all members; every member keeps its pose in the
 // leader's own axes (so the assembly holds together however the leader and
 // its frame turn) and takes the leader's velocity.
+#include "world/Assembly.h"
+
 #include <cmath>
 #include <unordered_map>
 
 #include "world/HostMath.h"
 #include "world/Motion.h"
 #include "world/World.h"
-#include "world/Assembly.h"
 
 namespace sim {
 

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "OrbiterAPI.h"
 #include "korvan/BodyFacts.h"
+#include "OrbiterAPI.h"
 
 namespace sim {
 

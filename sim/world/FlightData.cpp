@@ -7,10 +7,10 @@
 
 #include "world/Bodies.h"
 #include "world/BodyStates.h"
+#include "world/forces/VesselForces.h"
 #include "world/HostMath.h"
 #include "world/Motion.h"
 #include "world/World.h"
-#include "world/forces/VesselForces.h"
 
 namespace sim {
 

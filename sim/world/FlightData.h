@@ -2,8 +2,8 @@
 // korvan/FlightData.h).
 #pragma once
 
-#include "OrbiterAPI.h"
 #include "korvan/FlightData.h"
+#include "OrbiterAPI.h"
 
 namespace sim {
 

@@ -3,8 +3,8 @@
 // flight data (FlightData.cpp).
 #pragma once
 
-#include "OrbiterAPI.h"
 #include "korvan/FlightData.h"
+#include "OrbiterAPI.h"
 
 namespace sim {
 

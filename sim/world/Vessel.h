@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Orbitersdk.h"
 #include "korvan/Simulation.h"
+#include "Orbitersdk.h"
 #include "scenario/FileForm.h"
 #include "world/HandleTable.h"
 
@@ -101,7 +101,6 @@ struct AttachLink {
     uintptr_t parent = 0;  // 0: not attached
     int id = 0, parentId = 0;
 };
-
 
 // The members of an assembly move with its leader as one body: their mass,
 // thrust and torque, gathered in each frame in the leader's own axes.

@@ -12,14 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Orbitersdk.h"
 #include "api/UserInterface.h"
 #include "korvan/Simulation.h"
+#include "Orbitersdk.h"
 #include "scenario/FileForm.h"
 #include "world/BodyStates.h"
+#include "world/forces/VesselForces.h"
 #include "world/HandleTable.h"
 #include "world/Vessel.h"
-#include "world/forces/VesselForces.h"
 
 namespace sim {
 

@@ -1,8 +1,8 @@
-#include "CrewCensus.h"
 
 #include <cmath>
 #include <sstream>
 
+#include "CrewCensus.h"
 #include "korvan/CrewHandover.h"
 
 namespace conservation {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Integrate.h"
 #include "world/Bodies.h"
 #include "world/BodyStates.h"
-#include "Integrate.h"
 #include "world/forces/Gravity.h"
 #include "world/forces/VesselForces.h"
 

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "world/BodyStates.h"
 #include "Integrate.h"
-#include "Orbitersdk.h"
 #include "korvan/Simulation.h"
+#include "Orbitersdk.h"
 #include "TempFolder.h"
+#include "world/BodyStates.h"
 #include "world/forces/Atmosphere.h"
 
 namespace {

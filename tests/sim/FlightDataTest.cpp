@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
+#include "SimTestSupport.h"
 #include "world/Bodies.h"
 #include "world/FlightData.h"
-#include "SimTestSupport.h"
 
 namespace {
 

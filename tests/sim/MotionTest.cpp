@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "SimTestSupport.h"
 #include "world/BodyStates.h"
 #include "world/HostMath.h"
-#include "SimTestSupport.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "world/HostMath.h"
 #include "world/forces/Drag.h"
 #include "world/forces/Gravity.h"
 #include "world/forces/Oblateness.h"
+#include "world/HostMath.h"
 
 namespace sim {
 

@@ -16,8 +16,8 @@
 // velocities are relative to the vessel's reference body B.
 #pragma once
 
-#include "world/BodyStates.h"
 #include "OrbiterAPI.h"
+#include "world/BodyStates.h"
 #include "world/forces/Atmosphere.h"
 
 namespace sim {
