@@ -35,11 +35,14 @@
 //   leader is integrated, with the mass, thrust and torque of all members,
 //   and only it stands on the ground (the others are carried: no ground
 //   contact).
+#include "world/Motion.h"
+
 #include <cmath>
 
-#include "HostMath.h"
-#include "HostModel.h"
-#include "forces/Drag.h"
+#include "world/Assembly.h"
+#include "world/forces/Drag.h"
+#include "world/HostMath.h"
+#include "world/World.h"
 
 namespace sim {
 

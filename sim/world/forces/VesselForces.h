@@ -16,9 +16,9 @@
 // velocities are relative to the vessel's reference body B.
 #pragma once
 
-#include "BodyStates.h"
 #include "OrbiterAPI.h"
-#include "forces/Atmosphere.h"
+#include "world/BodyStates.h"
+#include "world/forces/Atmosphere.h"
 
 namespace sim {
 
