@@ -79,8 +79,12 @@ class SavedCraftLines {
 public:
     explicit SavedCraftLines(const std::string& text) : text_(text) {}
     bool Next() {
+        const bool first = pos_ == 0;
         if (!NextSavedLine(text_, pos_, line, end)) return false;
-        const std::string t = Trim(line);
+        // A byte-order mark before the first line is not part of it (the
+        // line stays as it stands, mark and all, for the texts built here).
+        const bool marked = first && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
+        const std::string t = Trim(marked ? line.substr(kByteOrderMark.size()) : line);
         crewLine = layerLine = false;
         if (where_ != Ships) {
             if (!descriptionEnd_.empty()) {
@@ -102,10 +106,11 @@ public:
         } else if (t == "END_SHIPS") {
             where_ = After;
         } else if (!t.empty()) {
+            // "NAME:CLASS", or a name alone that is its own class.
             const size_t colon = t.find(':');
             inVessel_ = true;
-            craft_ = colon != std::string::npos && Trim(t.substr(colon + 1)) == "KORVAN3";
-            vessel = t.substr(0, colon);
+            craft_ = (colon == std::string::npos ? t : Trim(t.substr(colon + 1))) == "KORVAN3";
+            vessel = Trim(t.substr(0, colon));
         }
         return true;
     }
@@ -123,6 +128,7 @@ private:
         if (b == std::string::npos) return std::string();
         return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
     }
+    const std::string kByteOrderMark = "\xEF\xBB\xBF";
     const std::string kKeyword = "UMMUCREW ";
     const std::string kTransferKeyword = "UMMUTRANSFER ";
     const std::string& text_;
