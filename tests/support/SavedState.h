@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,16 +15,45 @@
 
 #include "CrewLineReading.h"
 
-inline bool SameSavedNumber(const std::string& a, const std::string& b) {
+// True when `word` is a whole finite number, given in `value`.
+inline bool SavedNumber(const std::string& word, double& value) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(word.c_str(), &end);
+    return *end == '\0' && std::isfinite(value);
+}
+
+// Two words of the same place: the same text, or numbers that differ by at
+// most a billionth of the larger of them, of 1 and of `scale`.
+inline bool SameSavedNumber(const std::string& a, const std::string& b, double scale = 1.0) {
     if (a == b) return true;
-    char* endA = nullptr;
-    char* endB = nullptr;
-    const double x = std::strtod(a.c_str(), &endA);
-    const double y = std::strtod(b.c_str(), &endB);
-    if (*endA != '\0' || *endB != '\0' || a.empty() || b.empty()) return false;
-    if (!std::isfinite(x) || !std::isfinite(y)) return false;
-    const double scale = std::fmax(1.0, std::fmax(std::fabs(x), std::fabs(y)));
+    double x = 0, y = 0;
+    if (!SavedNumber(a, x) || !SavedNumber(b, y)) return false;
+    scale = std::fmax(scale, std::fmax(1.0, std::fmax(std::fabs(x), std::fabs(y))));
     return std::fabs(x - y) <= 1e-9 * scale;
+}
+
+// A vessel's position, velocity and turn rate are vectors: derived again
+// through a rotation, each component carries the rounding of the whole, so
+// their components compare at the scale of the larger vector of the two
+// lines. Every other line's numbers compare each at its own scale.
+inline double SavedVectorScale(const std::string& lineA, const std::string& lineB) {
+    static const char* const kVectorKeywords[] = {"RPOS", "RVEL", "VROT"};
+    std::istringstream wa(lineA), wb(lineB);
+    std::string keyA, keyB;
+    wa >> keyA;
+    wb >> keyB;
+    bool vector = false;
+    for (const char* k : kVectorKeywords) vector = vector || (keyA == k && keyB == k);
+    if (!vector) return 1.0;
+    double scale = 1.0;
+    for (std::istringstream* w : {&wa, &wb}) {
+        double squares = 0, x = 0;
+        for (std::string word; *w >> word;)
+            if (SavedNumber(word, x)) squares += x * x;
+        scale = std::fmax(scale, std::sqrt(squares));
+    }
+    return scale;
 }
 
 // The next line of `text` from `pos` and its end ("\n", "\r\n", a lone
@@ -59,6 +89,7 @@ inline bool SameSavedState(const std::string& a, const std::string& b, std::stri
         if (lineA == lineB) continue;
         if (lineA.empty() || lineB.empty()) return false;
         if ((lineA.back() == ' ') != (lineB.back() == ' ')) return false;
+        const double scale = SavedVectorScale(lineA, lineB);
         // Split at each single blank, so that the blanks must match too.
         std::istringstream wa(lineA), wb(lineB);
         std::string x, y;
@@ -66,7 +97,7 @@ inline bool SameSavedState(const std::string& a, const std::string& b, std::stri
             const bool more = static_cast<bool>(std::getline(wa, x, ' '));
             if (more != static_cast<bool>(std::getline(wb, y, ' '))) return false;
             if (!more) break;
-            if (!SameSavedNumber(x, y)) return false;
+            if (!SameSavedNumber(x, y, scale)) return false;
         }
     }
 }
