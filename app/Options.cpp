@@ -91,6 +91,8 @@ struct CommandSummary {
 const CommandSummary kOtherCommands[] = {
     {"fly", "Fly a scenario yourself in a full-screen terminal cockpit, in real time."},
     {"plot", "Draw a trace of a run (run --trace, fly --trace) as a PNG or SVG picture with gnuplot."},
+    {"serve", "Fly a scenario live with a local HTTP server: a 3-D view in the browser, state, stream, commands."},
+    {"view", "Replay a trace of a run (run --trace) in the browser's 3-D view, with a time slider."},
 };
 
 // Largest HUD height accepted, pixels.
@@ -225,13 +227,14 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
     for (CLI::App* other : others) {
         if (other->parsed()) {
             std::cerr << "korvan-sim " << other->get_name()
-                      << ": not part of this build (it needs a POSIX terminal and process start)\n";
+                      << ": not part of this build (it needs a POSIX terminal, process start and, for serve and view, "
+                         "Debian's cpp-httplib; the Windows build goes without them)\n";
             exitStatus = kExitError;
             return false;
         }
     }
     if (!run->parsed()) {
-        std::cerr << "korvan-sim: a command is needed: run, fly or plot\n"
+        std::cerr << "korvan-sim: a command is needed: run, fly, plot, serve or view\n"
                      "Run with --help for more information.\n";
         exitStatus = kExitError;
         return false;
