@@ -72,6 +72,9 @@ Output:
                     separated by ';' in index order from 0 (meshes: 1 shown, 0 hidden). Heights
                     and vertical speeds are above the ground, or above the mean radius of the
                     body (radial); fields without a meaning (no globe, no orbit) are empty.
+  --oem, --czml     the vessels' trajectories, a state per traced frame (as --trace-every thins the
+                    trace): CCSDS OEM 2.0 in KVN form, a segment per vessel and reference body, and
+                    CZML; vessels in the flat world are left out (docs/live-link.md).
   At the end, one line per vessel: where it is, its height, speed and orbit (not with --quiet).
 
 Limits: dt from 1e-06 to 10000 s, run from 0 to 1e9 s (SECONDS/dt frames, up to a whole frame),
@@ -192,6 +195,13 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
     AddNumberOptions(*run, options);
     run->add_option("--save", options.save, "Write the scenario to FILE at the end of the run.")->type_name("FILE");
     run->add_option("--trace", options.trace, "Write a CSV row per vessel per frame to FILE.")->type_name("FILE.csv");
+    run->add_option("--oem", options.oem,
+                    "Write the vessels' states at every traced frame as a CCSDS OEM 2.0 file (KVN: EME2000 about the "
+                    "Earth, ICRF about other bodies, km and km/s, TT).")
+        ->type_name("FILE.oem");
+    run->add_option("--czml", options.czml,
+                    "Write the same as a CZML document for Cesium (sampled positions in the Earth's inertial frame, UTC).")
+        ->type_name("FILE.czml");
     run->add_option("--events", options.events, "Write one JSON object per event to FILE.")
         ->type_name("FILE.jsonl");
     run->add_flag("--quiet", options.quiet, "Print no event lines (failures and errors still show).");

@@ -538,20 +538,31 @@
     });
   });
   const czmlLines = [];
+  // The mean obliquity of J2000 (IAU 2006), for CZML's equatorial frame.
+  const OBLIQUITY = 84381.406 / 3600 * Math.PI / 180;
   // Draws the sampled paths of a CZML document: packets after the
   // document packet, each with position.cartesian as [t, x, y, z, ...] in
-  // metres (a right-handed inertial frame about the Earth).
+  // metres in the Earth's inertial frame (ICRF, equatorial, right-handed),
+  // turned into the host's ecliptic axes and placed at the Earth's centre.
   function loadCzml(doc) {
     if (!Array.isArray(doc) || !doc.length || doc[0].id !== 'document') throw new Error('no document packet first');
     czmlLines.forEach(l => scene.remove(l));
     czmlLines.length = 0;
+    const earth = bodyOf('Earth');
+    const centre = earth && state ? v3(relative(earth.pos, originOf()), KM) : new THREE.Vector3();
+    const c = Math.cos(OBLIQUITY), s = Math.sin(OBLIQUITY);
     const names = [];
     let samples = 0;
     for (const packet of doc.slice(1)) {
-      const c = packet.position && packet.position.cartesian;
-      if (!Array.isArray(c) || c.length % 4 !== 0) continue;
+      const xyz = packet.position && packet.position.cartesian;
+      if (!Array.isArray(xyz) || xyz.length % 4 !== 0) continue;
       const points = [];
-      for (let i = 0; i < c.length; i += 4) points.push(new THREE.Vector3(c[i + 1] * KM, c[i + 3] * KM, -c[i + 2] * KM));
+      for (let i = 0; i < xyz.length; i += 4) {
+        const x = xyz[i + 1], y = xyz[i + 2], z = xyz[i + 3];
+        // Right-handed ecliptic (ex, ey, ez), then the scene's (ex, ez, -ey).
+        const ex = x, ey = c * y + s * z, ez = -s * y + c * z;
+        points.push(new THREE.Vector3(ex * KM, ez * KM, -ey * KM).add(centre));
+      }
       const line = new THREE.Line(new THREE.BufferGeometry().setFromPoints(points),
                                   new THREE.LineBasicMaterial({ color: 0xff9f40 }));
       line.frustumCulled = false;
@@ -563,6 +574,7 @@
     const status = document.getElementById('czml-status');
     status.textContent = names.length + ' paths, ' + samples + ' samples: ' + names.join(', ');
     status.dataset.paths = names.length;
+    status.dataset.samples = samples;
   }
   window.korvanViewer.loadCzml = loadCzml;
 

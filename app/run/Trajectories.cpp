@@ -1,15 +1,16 @@
 // OEM and CZML from the traced states, with ERFA for the frames and dates.
-#include "Trajectories.h"
+#include "run/Trajectories.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include <erfa.h>
 #include <erfam.h>
 #include <nlohmann/json.hpp>
 
-#include "Bodies.h"
+#include "korvan/BodyFacts.h"
 
 namespace app {
 
@@ -85,6 +86,14 @@ std::string IsoUtc(double mjd) {
     return text.empty() ? text : text + "Z";
 }
 
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    char text[32];
+    const std::tm* utc = std::gmtime(&now);
+    if (!utc || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", utc) == 0) return "1970-01-01T00:00:00";
+    return text;
+}
+
 void TrajectoryRecorder::Sample(const sim::Simulation& sim) {
     const double mjd = sim.Mjd();
     bool bodiesAtDate = false;
@@ -105,13 +114,10 @@ void TrajectoryRecorder::Sample(const sim::Simulation& sim) {
         }
         const int earth = sim::FindBody(kEarth);
         if (s.body >= 0 && s.body != earth) {
-            if (!bodiesAtDate) bodies_.Update(mjd);
+            if (!bodiesAtDate) bodies_.At(mjd);
             bodiesAtDate = true;
-            const VECTOR3& b = bodies_[s.body].pos;
-            const VECTOR3& e = bodies_[earth].pos;
-            s.bodyFromEarth[0] = b.x - e.x;
-            s.bodyFromEarth[1] = b.y - e.y;
-            s.bodyFromEarth[2] = b.z - e.z;
+            const sim::BodyPlace b = bodies_.Place(s.body), e = bodies_.Place(earth);
+            for (int k = 0; k < 3; ++k) s.bodyFromEarth[k] = b.pos[k] - e.pos[k];
         }
         vessels_[at].samples.push_back(s);
     }
@@ -208,7 +214,7 @@ std::string TrajectoryRecorder::Czml(const std::string& name) const {
                          {"interpolationDegree", kCzmlInterpolationDegree},
                          {"cartesian", cartesian}}}});
     }
-    return doc.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+    return doc.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace app

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "BodyStates.h"
-#include "Simulation.h"
+#include "korvan/BodyFacts.h"
+#include "korvan/Simulation.h"
 
 namespace app {
 
@@ -29,6 +29,8 @@ const FileFrames& TrajectoryFrames();
 // or, converted, in UTC with a Z.
 std::string IsoTt(double mjd);
 std::string IsoUtc(double mjd);
+// The wall clock's date and time now, UTC, as an ISO 8601 text.
+std::string UtcNow();
 
 class TrajectoryRecorder {
 public:
@@ -53,7 +55,7 @@ private:
         std::vector<State> samples;
     };
     std::vector<Vessel> vessels_;
-    sim::BodyTable bodies_;
+    sim::BodyPlaces bodies_;
     sim::VesselInfo info_;
 };
 

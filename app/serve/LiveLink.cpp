@@ -1,5 +1,5 @@
 // Requests of the HTTP threads carried out by the simulation's thread.
-#include "LiveLink.h"
+#include "serve/LiveLink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Cockpit.h"
-#include "Output.h"
-#include "StateJson.h"
+#include "cockpit/Cockpit.h"
+#include "run/Output.h"
+#include "script/Expectations.h"
+#include "script/Script.h"
 
 namespace app {
 

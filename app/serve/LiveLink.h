@@ -18,11 +18,11 @@
 #include <mutex>
 #include <string>
 
-#include "Condition.h"
-#include "Pacing.h"
-#include "Pilot.h"
-#include "Simulation.h"
-#include "StateJson.h"
+#include "cockpit/Pilot.h"
+#include "korvan/Simulation.h"
+#include "script/Condition.h"
+#include "serve/Pacing.h"
+#include "serve/StateJson.h"
 
 namespace app {
 

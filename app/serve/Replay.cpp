@@ -1,5 +1,5 @@
 // korvan-sim view: a trace replayed in the viewer page.
-#include "Replay.h"
+#include "serve/Replay.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,12 +12,14 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "ClassProfile.h"
+#include "ExitStatus.h"
 #include "Options.h"
-#include "Serve.h"
-#include "Session.h"
-#include "StateJson.h"
+#include "ReadFile.h"
 #include "StopSignals.h"
+#include "classes/ClassProfile.h"
+#include "script/Script.h"
+#include "serve/Serve.h"
+#include "serve/StateJson.h"
 
 namespace app {
 
@@ -248,8 +250,11 @@ LinkReply ReplaySource::State(const std::string& time) {
                   {"hud", ""},
                   {"debug", ""},
                   {"inputBox", ""},
-                  {"vessels", vessels},
-                  {"bodies", BodiesJson(bodies_, mjd, bodies)}};
+                  {"vessels", vessels}};
+    {
+        std::lock_guard<std::mutex> lock(bodiesMutex_);
+        state["bodies"] = BodiesJson(bodies_, mjd, bodies);
+    }
     return {200, state.dump(-1, ' ', false, json::error_handler_t::replace)};
 }
 
@@ -295,8 +300,8 @@ int ViewMain(int argc, const char* const* argv) {
     int exitStatus = kExitOk;
     if (!ParseOrExit(app, argc - 1, argv + 1, exitStatus)) return exitStatus;
     std::string text, error;
-    if (!ReadText(tracePath, text)) {
-        std::cerr << "korvan-sim view: cannot read the trace " << tracePath << '\n';
+    if (!platform::ReadWholeFile(tracePath, text, error)) {
+        std::cerr << "korvan-sim view: cannot read the trace " << tracePath << ": " << error << '\n';
         return kExitError;
     }
     Trace trace;

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "BodyStates.h"
-#include "WebServer.h"
+#include <mutex>
+
+#include "korvan/BodyFacts.h"
+#include "serve/WebServer.h"
 
 namespace app {
 
@@ -56,7 +58,8 @@ private:
     Trace trace_;
     std::string fileName_;
     double mjd_;
-    sim::BodyTable bodies_;
+    std::mutex bodiesMutex_;  // requests come on several threads
+    sim::BodyPlaces bodies_;
 };
 
 }  // namespace app

@@ -1,6 +1,6 @@
 // korvan-sim serve: the simulation's loop, paced as in the cockpit, with
 // the server's requests carried out between frames.
-#include "Serve.h"
+#include "serve/Serve.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,10 +9,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "ExitStatus.h"
 #include "Options.h"
-#include "Output.h"
-#include "Session.h"
+#include "ReadFile.h"
 #include "StopSignals.h"
+#include "run/Output.h"
+#include "run/Session.h"
+#include "script/Commands.h"
+#include "script/Expectations.h"
 
 namespace app {
 
@@ -78,9 +82,9 @@ Ctrl-C (or the command quit) ends the run; --save, --trace and --events are writ
 // The script's lines, run before the simulation goes live.
 bool RunScript(const ServeOptions& options, Session& session, int& failed, std::string& error) {
     if (options.run.script.empty()) return true;
-    std::string text;
-    if (!ReadText(FromStartDir(session.StartDir(), options.run.script), text)) {
-        error = "cannot read the script " + options.run.script;
+    std::string text, reason;
+    if (!platform::ReadWholeFile(FromStartDir(session.StartDir(), options.run.script), text, reason)) {
+        error = "cannot read the script " + options.run.script + ": " + reason;
         return false;
     }
     std::vector<Command> commands;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "LiveLink.h"
-#include "WebServer.h"
+#include "serve/LiveLink.h"
+#include "serve/WebServer.h"
 
 namespace app {
 

@@ -1,5 +1,5 @@
 // The live state as JSON.
-#include "StateJson.h"
+#include "serve/StateJson.h"
 
 #include <cctype>
 #include <cmath>
@@ -7,9 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "BodyStates.h"
-#include "ClassProfile.h"
-#include "CrewLines.h"
+#include "classes/ClassProfile.h"
+#include "run/CrewLines.h"
 
 namespace app {
 
@@ -27,7 +26,7 @@ const char* const kAirlockPoint = "UMmu";
 json Number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
 
 json Vector(const sim::Vec3& v) { return json::array({v.x, v.y, v.z}); }
-json Vector(const VECTOR3& v) { return json::array({v.x, v.y, v.z}); }
+json Triple(const double* v) { return json::array({v[0], v[1], v[2]}); }
 
 json Matrix(const double* m) {  // row-major
     json out = json::array();
@@ -88,19 +87,19 @@ json PartJson(const std::string& label, double position, const std::string& text
     return {{"name", name}, {"label", label}, {"position", position}, {"text", text}};
 }
 
-json BodiesJson(sim::BodyTable& table, double mjd, const std::set<std::string>& names) {
-    table.Update(mjd);
+json BodiesJson(sim::BodyPlaces& table, double mjd, const std::set<std::string>& names) {
+    table.At(mjd);
     json bodies = json::array();
     for (int i = 0; i < sim::BodyCount(); ++i) {
         const sim::Body& body = sim::BodyAt(i);
         if (names.count(body.name) == 0 && std::string(body.name) != "Sun") continue;
-        const sim::BodyState& s = table[i];
+        const sim::BodyPlace s = table.Place(i);
         bodies.push_back({{"name", body.name},
                           {"radius", body.radius},
                           {"gm", sim::BodyGM(i)},
-                          {"pos", Vector(s.pos)},
-                          {"vel", Vector(s.vel)},
-                          {"rot", Matrix(s.rot.data)},
+                          {"pos", Triple(s.pos)},
+                          {"vel", Triple(s.vel)},
+                          {"rot", Matrix(s.rotation)},
                           {"parent", s.parent >= 0 ? json(sim::BodyAt(s.parent).name) : json(nullptr)}});
     }
     return bodies;
@@ -231,10 +230,12 @@ void LiveState::Json(sim::Simulation& sim, const Pacing& pacing, std::string& ou
     for (auto k = kept_.begin(); k != kept_.end();) k = present.count(k->first) ? std::next(k) : kept_.erase(k);
     // The parents of the bodies flown about, so that a moon's planet shows too.
     std::set<std::string> shown = bodies;
-    bodies_.Update(sim.Mjd());
+    bodies_.At(sim.Mjd());
     for (const std::string& name : bodies) {
         const int index = sim::FindBody(name);
-        for (int p = index >= 0 ? bodies_[index].parent : -1; p >= 0; p = bodies_[p].parent) shown.insert(sim::BodyAt(p).name);
+        for (int p = index >= 0 ? bodies_.Place(index).parent : -1; p >= 0; p = bodies_.Place(p).parent) {
+            shown.insert(sim::BodyAt(p).name);
+        }
     }
     const std::string rest = json{{"mode", "live"},
                              {"t", sim.SimTime()},

@@ -19,9 +19,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "BodyStates.h"
-#include "Pacing.h"
-#include "Simulation.h"
+#include "korvan/BodyFacts.h"
+#include "korvan/Simulation.h"
+#include "serve/Pacing.h"
 
 namespace app {
 
@@ -68,14 +68,14 @@ private:
     const std::string& PartsAndCrew(sim::Simulation& sim, const sim::VesselInfo& info, bool focus);
 
     std::map<std::string, Kept> kept_;
-    sim::BodyTable bodies_;
+    sim::BodyPlaces bodies_;
     std::vector<std::pair<std::string, std::string>> lines_;
 };
 
 // The bodies named (and the Sun, which lights them) at the date (MJD, TT):
 // name, radius and GM, place, velocity and turning frame (row-major,
 // turning to global).
-nlohmann::json BodiesJson(sim::BodyTable& table, double mjd, const std::set<std::string>& names);
+nlohmann::json BodiesJson(sim::BodyPlaces& table, double mjd, const std::set<std::string>& names);
 
 // A gauge as the state gives it: {"name", "label", "position", "text"},
 // the name the label's first word in lower case ("gear", "engine", "ffds").

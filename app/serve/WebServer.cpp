@@ -1,5 +1,5 @@
 // The HTTP server, with cpp-httplib.
-#include "WebServer.h"
+#include "serve/WebServer.h"
 
 #include <httplib.h>
 
@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Executable.h"
+#include "script/Script.h"
 
 namespace app {
 

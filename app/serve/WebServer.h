@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "LiveLink.h"
+#include "serve/LiveLink.h"
 
 namespace httplib {
 class Server;

@@ -165,8 +165,9 @@ class ReplayViewTest(unittest.TestCase):
         with open(script, "w") as f:
             f.write("key G\nrun 600\n")
         trace = os.path.join(work, "orbit.csv")
+        czml = os.path.join(work, "orbit.czml")
         subprocess.run([PROGRAM, "run", SCENARIO, "--modules", MODULES, "--script", script, "--quiet",
-                        "--trace", trace, "--trace-every", "1s"], check=True, cwd=work, timeout=120)
+                        "--trace", trace, "--trace-every", "1s", "--czml", czml], check=True, cwd=work, timeout=120)
         rows = {}
         with open(trace) as f:
             for row in csv.DictReader(f):
@@ -199,6 +200,10 @@ class ReplayViewTest(unittest.TestCase):
             self.assertEqual(status, 200)
             self.assertEqual(len(track["points"]), len(rows))
             self.assertEqual(server.command("key G")[0], 409)
+            # The run's CZML, loaded through the page's file box: a path per vessel.
+            d.find_element(By.ID, "czml-file").send_keys(czml)
+            wait_for("the CZML paths", lambda: attribute_of(d, "#czml-status", "data-paths") == "3")
+            self.assertEqual(int(attribute_of(d, "#czml-status", "data-samples")), 3 * len(rows))
             d.save_screenshot(os.path.join(BUILD, "replay.png"))
         finally:
             d.quit()
