@@ -563,9 +563,12 @@
         const ex = x, ey = c * y + s * z, ez = -s * y + c * z;
         points.push(new THREE.Vector3(ex * KM, ez * KM, -ey * KM).add(centre));
       }
+      // Drawn over everything: a loaded path runs where the live orbits
+      // run, and would hide under them.
       const line = new THREE.Line(new THREE.BufferGeometry().setFromPoints(points),
-                                  new THREE.LineBasicMaterial({ color: 0xff9f40 }));
+                                  new THREE.LineBasicMaterial({ color: 0xff9f40, depthTest: false }));
       line.frustumCulled = false;
+      line.renderOrder = 1;
       scene.add(line);
       czmlLines.push(line);
       names.push(packet.name || packet.id);
