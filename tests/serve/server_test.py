@@ -252,6 +252,20 @@ class QuitTest(unittest.TestCase):
         with open(os.path.join(work, "trace.csv")) as f:
             self.assertTrue(f.readline().startswith("time,frame,vessel"))
 
+    def test_a_script_runs_before_the_simulation_goes_live(self):
+        work = os.path.join(WORKDIR, "script")
+        os.makedirs(work, exist_ok=True)
+        with open(os.path.join(work, "first.ksim"), "w") as f:
+            f.write("step 25\nkey G\nexpect vessels 9\n")
+        server = Server(PROGRAM, ["serve", SCENARIO, "--modules", MODULES, "--quiet", "--paused",
+                                  "--script", "first.ksim"], work)
+        self.assertEqual(server.state()["frame"], 25)
+        self.assertEqual(server.command("quit")[0], 200)
+        # The failed expectation of the script is the run's exit status.
+        self.assertEqual(server.proc.wait(timeout=20), 1)
+        self.assertIn("first.ksim:3: expect vessels failed", server.proc.stderr.read())
+        server.stop()
+
     def test_an_address_beyond_the_loopback_warns_and_one_not_here_fails(self):
         # A documentation address (TEST-NET-1): never this machine's.
         proc = subprocess.run([PROGRAM, "serve", "--modules", MODULES, "--quiet", "--listen", "192.0.2.1"],
