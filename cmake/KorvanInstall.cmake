@@ -68,7 +68,8 @@ if(NOT WIN32)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "KORVAN3 vessel module and korvan-sim, its headless host")
   set(CPACK_PACKAGE_DESCRIPTION "korvan-sim loads the KORVAN3 vessel module as the space-flight simulator\n\
 would and runs it headless: driven by scripts with expectations, flown by hand\n\
-in a terminal cockpit, its runs drawn as pictures with gnuplot.")
+in a terminal cockpit, served live to a 3-D view in the browser, its runs\n\
+drawn as pictures with gnuplot and written as CCSDS OEM and CZML.")
   set(CPACK_PACKAGE_CONTACT "KORVAN3 developers <korvan3@localhost>")
   set(CPACK_DEBIAN_PACKAGE_SECTION science)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
