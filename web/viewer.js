@@ -170,7 +170,7 @@
     label.addEventListener('click', () => setFocus(v.name));
     labels.appendChild(label);
     return (vessels[v.name] = { slot, label, position: new THREE.Vector3(), orbitDrawn: 0, orbitOrigin: '',
-                                labelAt: '' });
+                                labelAt: null });
   }
 
   // Points of the osculating orbit about the body (metres, body-centred,
@@ -475,6 +475,27 @@
   resize();
 
   const projected = new THREE.Vector3();
+  // True when a body stands between the camera and the point: its label
+  // is hidden as the body hides its marker.
+  const toPoint = new THREE.Vector3(), toCentre = new THREE.Vector3(), centre = new THREE.Vector3();
+  function behindABody(point) {
+    toPoint.copy(point).sub(camera.position);
+    const length = toPoint.length();
+    if (!(length > 0)) return false;
+    toPoint.divideScalar(length);
+    for (const name in bodies) {
+      const body = bodies[name];
+      if (!body.group.visible) continue;
+      centre.setFromMatrixPosition(body.group.matrix);
+      toCentre.copy(centre).sub(camera.position);
+      const along = toCentre.dot(toPoint);
+      // The nearest approach of the sight line, short of the point and inside the sphere.
+      if (along > 0 && along < length && toCentre.lengthSq() - along * along < body.radius * body.radius * 0.998) {
+        return true;
+      }
+    }
+    return false;
+  }
   function draw() {
     requestAnimationFrame(draw);
     controls.update();
@@ -483,7 +504,8 @@
     for (const name in vessels) {
       const item = vessels[name];
       projected.copy(item.position).project(camera);
-      const visible = projected.z < 1 && Math.abs(projected.x) <= 1 && Math.abs(projected.y) <= 1;
+      const visible = projected.z < 1 && Math.abs(projected.x) <= 1 && Math.abs(projected.y) <= 1 &&
+                      !behindABody(item.position);
       // Written only when it changes: every write of a style costs the page a recalculation.
       const at = visible ? Math.round((projected.x + 1) / 2 * w) + 'px,' + Math.round((1 - projected.y) / 2 * h) + 'px' : '';
       if (at !== item.labelAt) {
