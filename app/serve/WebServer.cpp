@@ -268,6 +268,7 @@ void WebServer::Routes() {
         struct Position {
             uint64_t seq = 0, eventSeq = 0;
             LinkClock::time_point due = LinkClock::now();
+            std::string text;  // what a turn writes
         };
         auto at = std::make_shared<Position>();
         const auto period = std::chrono::duration_cast<LinkClock::duration>(std::chrono::duration<double>(1 / rate));
@@ -282,14 +283,18 @@ void WebServer::Routes() {
                     return true;
                 }
                 at->due = std::max(at->due + period, LinkClock::now());
-                std::string out;
-                for (const std::string& e : events) out += "event: event\ndata: " + e + "\n\n";
+                // One write a turn, into the stream's own room (each write
+                // is a chunk of its own, and a system call).
+                std::string& out = at->text;
+                out.clear();
+                for (const std::string& e : events) out.append("event: event\ndata: ").append(e).append("\n\n");
                 // A comment when nothing is new: a client gone shows at the write.
-                if (!state) out += ": nothing new\n\n";
-                if (state) out += "event: state\ndata: ";
-                if (!sink.write(out.data(), out.size())) return false;
-                // The state as it is, not copied into another text.
-                return !state || (sink.write(state->data(), state->size()) && sink.write("\n\n", 2));
+                if (state) {
+                    out.append("event: state\ndata: ").append(*state).append("\n\n");
+                } else {
+                    out.append(": nothing new\n\n");
+                }
+                return sink.write(out.data(), out.size());
             },
             [this, link, rate](bool) {
                 link->RemoveStream(rate);
