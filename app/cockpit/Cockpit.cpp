@@ -16,6 +16,7 @@
 #include "ExitStatus.h"
 #include "Options.h"
 #include "run/Session.h"
+#include "serve/Serve.h"
 #include "StopSignals.h"
 
 namespace app {
@@ -91,6 +92,8 @@ const char* OppositeGroup(const std::string& group) {
 struct FlyOptions {
     RunOptions run;
     std::string record;
+    bool serve = false;  // a live server beside the cockpit
+    ServerOptions server;
 };
 
 bool ParseFlyCommandLine(int argc, const char* const* argv, FlyOptions& options, int& exitStatus) {
@@ -113,6 +116,10 @@ bool ParseFlyCommandLine(int argc, const char* const* argv, FlyOptions& options,
         ->type_name("N|Ss");
     app.add_option("--events", run.events, "Write one JSON object per event.")->type_name("FILE.jsonl");
     app.add_option("--modules", run.modulesDir, "Folder holding the vessel modules.")->type_name("DIR");
+    app.add_flag("--serve", options.serve,
+                 "Serve the flight live beside the cockpit, as korvan-sim serve does (its URL shows in the status line).");
+    app.add_option("--port", options.server.port, kPortHelp)->type_name("PORT");
+    app.add_option("--listen", options.server.listen, kListenHelp)->type_name("ADDR");
     std::string footer = "\n";
     for (const std::string& line : KeyHelpText()) footer += line + "\n";
     app.footer(footer);
@@ -158,9 +165,14 @@ struct Pulse {
 
 class Cockpit {
 public:
-    Cockpit(Session& session, Pilot& pilot) : sim_(session.Sim()), pilot_(pilot) {}
+    Cockpit(Session& session, Pilot& pilot) : sim_(session.Sim()), ctx_(session.Context()), pilot_(pilot) {}
 
     void OnEvent(const sim::Event& e) { NoteEvent(state_, e); }
+    // Requests of a live server, carried out between frames.
+    void Serve(LiveLink& link, const std::string& url) {
+        link_ = &link;
+        state_.status = "serving on " + url;
+    }
 
     // Flies until the pilot quits; false with `error` when a frame could not
     // be run.
@@ -174,6 +186,7 @@ public:
         // A stop request from outside (a kill, a closed terminal) ends the
         // flight as quitting does, after the frame under way.
         while (!quit_ && platform::StopRequest() == 0) {
+            if (link_) ServeRequests(changed);
             const double frameTime = sim_.Dt() / state_.acceleration;
             const int waitMs = state_.paused ? kMaxWaitMs
                                              : std::max(1, std::min(kMaxWaitMs, static_cast<int>((1 - owed) * frameTime * 1000)));
@@ -215,6 +228,17 @@ public:
     }
 
 private:
+    void ServeRequests(bool& changed) {
+        Pacing pacing{state_.paused, state_.acceleration, state_.rateReached};
+        const long frame = sim_.Frame();
+        link_->Service(pilot_, ctx_, pacing);
+        changed = changed || frame != sim_.Frame() || pacing.paused != state_.paused ||
+                  pacing.acceleration != state_.acceleration;
+        state_.paused = pacing.paused;
+        state_.acceleration = pacing.acceleration;
+        if (link_->QuitAsked()) quit_ = true;
+    }
+
     // Runs up to `frames` frames, ending attitude pulses at their frames and
     // steering kill-rotation frame by frame, for at most kMaxStepWall of
     // wall time from `start`. `run`: the frames run.
@@ -222,10 +246,11 @@ private:
         run = 0;
         while (run < frames) {
             long n = std::min(frames - run, kStepChunk);
-            if (state_.killRotation) n = 1;
+            if (state_.killRotation || (link_ && link_->WantsEveryFrame())) n = 1;
             for (const Pulse& p : pulses_) n = std::max(1L, std::min(n, p.endFrame - sim_.Frame()));
             if (!pilot_.Step(n, error)) return false;
             run += n;
+            if (link_) link_->AfterFrame(sim_);
             EndPulses();
             if (state_.killRotation) SteerKillRotation();
             if (std::chrono::duration<double>(Clock::now() - start).count() > kMaxStepWall) break;
@@ -600,7 +625,9 @@ private:
     }
 
     sim::Simulation& sim_;
+    RunContext& ctx_;
     Pilot& pilot_;
+    LiveLink* link_ = nullptr;
     CockpitState state_;
     TypedLine answer_;
     std::vector<Pulse> pulses_;
@@ -641,15 +668,25 @@ int Fly(const FlyOptions& options) {
     }
     Cockpit cockpit(session, pilot);
     Output& output = session.Out();
+    LiveServer server;
+    if (options.serve) {
+        if (!CheckServerOptions(options.server, error) || !server.Start(options.server, "korvan-sim fly", error)) {
+            std::cerr << "korvan-sim fly: " << error << '\n';
+            return kExitError;
+        }
+        cockpit.Serve(server.Link(), server.Url());
+    }
     session.Sim().SetEventSink([&](const sim::Event& e) {
         output.Event(e);
         cockpit.OnEvent(e);
+        if (options.serve) server.Link().OnEvent(e);
     });
     bool flown = false;
     {
         Terminal terminal;
         flown = cockpit.Fly(error);
     }
+    server.Stop();
     sim::Simulation& sim = session.Sim();
     int status = flown ? kExitOk : kExitError;
     if (!flown) std::cerr << "korvan-sim fly: " << error << '\n';
