@@ -11,6 +11,8 @@
 #include <CLI/CLI.hpp>
 
 #include "ExitStatus.h"
+#include "run/JUnitReport.h"
+#include "script/Condition.h"
 #include "script/Script.h"
 #include "Version.h"
 
@@ -96,6 +98,7 @@ const CommandSummary kOtherCommands[] = {
     {"plot", "Draw a trace of a run (run --trace, fly --trace) as a PNG or SVG picture with gnuplot."},
     {"serve", "Fly a scenario live with a local HTTP server: a 3-D view in the browser, state, stream, commands."},
     {"view", "Replay a trace of a run (run --trace) in the browser's 3-D view, with a time slider."},
+    {"sweep", "Run many cases of a scenario (a table or a generated dispersion) on every core or on a cluster."},
 };
 
 // Largest HUD height accepted, pixels.
@@ -153,6 +156,16 @@ const CLI::Validator kSeed(
         return std::string();
     },
     "UINT64");
+
+// A final value to collect: QUANTITY(VESSEL) of a known quantity.
+const CLI::Validator kCollected(
+    [](const std::string& text) -> std::string {
+        std::string quantity, vessel;
+        if (!SplitCollect(text, quantity, vessel)) return "\"" + text + "\" is not QUANTITY(VESSEL)";
+        if (!IsQuantity(quantity)) return "\"" + quantity + "\" is not a quantity (see run --help)";
+        return std::string();
+    },
+    "QUANTITY(VESSEL)");
 
 }  // namespace
 
@@ -214,6 +227,14 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
                     "Write the trace's rows every N frames, or every S seconds of simulation time with \"Ss\" "
                     "(e.g. 10 or 0.5s; the first frame always).")
         ->type_name("N|Ss");
+    run->add_option("--junit", options.junit,
+                    "Write the expectations as JUnit XML to FILE: a test case per expect line, a failure naming "
+                    "the script line and what was found.")
+        ->type_name("FILE.xml");
+    run->add_option("--collect", options.collect,
+                    "Final values to keep in the JUnit report as properties, e.g. \"altitude(KV1)\" \"crew(KV1)\".")
+        ->type_name("QUANTITY(VESSEL)")
+        ->check(kCollected);
     run->add_option("--modules", options.modulesDir,
                     "Folder holding the vessel modules (<CLASS>.so, on Windows <CLASS>.dll; default: the one "
                     "installed with korvan-sim, or modules/ of the build it was built in).")

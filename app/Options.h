@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -29,6 +30,8 @@ struct RunOptions {
     bool quiet = false;      // no event lines on standard output
     std::string until;       // the run ends once this condition holds
     std::string traceEvery;  // "N" frames or "Ss" seconds between trace rows; empty: every frame
+    std::string junit;       // JUnit XML report of the expectations
+    std::vector<std::string> collect;  // "QUANTITY(VESSEL)": final values kept in the report
 };
 
 // Simulation time run when no script is given, s.

@@ -18,19 +18,33 @@ const char* const kModuleClass = "KORVAN3";
 
 }  // namespace
 
-int PrintVersion(const std::string& modulesDir) {
-    std::cout << "korvan-sim " << KORVAN_VERSION << "\n"
-              << "built from git commit " << kGitCommit << std::endl;
+bool ReadVersions(const std::string& modulesDir, Versions& versions, std::string& error) {
+    versions = Versions();
+    versions.program = KORVAN_VERSION;
+    versions.commit = kGitCommit;
+    versions.moduleClass = kModuleClass;
     sim::Options options;
     options.modulesDir = modulesDir.empty() ? InstalledModulesDir() : modulesDir;
     sim::Simulation sim(options);
-    sim::ModuleInfo info;
     sim::Error err;
-    if (!sim.ReadModuleInfo(kModuleClass, info, err)) {
-        std::cerr << "korvan-sim: cannot read the version of the " << kModuleClass << " module: " << err.message
-                  << '\n';
+    if (!sim.ReadModuleInfo(kModuleClass, versions.module, err)) {
+        error = std::string("cannot read the version of the ") + kModuleClass + " module: " + err.message;
+        return false;
+    }
+    return true;
+}
+
+int PrintVersion(const std::string& modulesDir) {
+    Versions versions;
+    std::string error;
+    const bool read = ReadVersions(modulesDir, versions, error);
+    std::cout << "korvan-sim " << versions.program << "\n"
+              << "built from git commit " << versions.commit << std::endl;
+    if (!read) {
+        std::cerr << "korvan-sim: " << error << '\n';
         return kExitError;
     }
+    const sim::ModuleInfo& info = versions.module;
     std::cout << "module " << kModuleClass << " (" << info.path << "): ModuleDate ";
     if (info.hasDate) {
         std::cout << '"' << info.date << '"';

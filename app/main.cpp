@@ -5,6 +5,7 @@
 #include "cockpit/Cockpit.h"
 #include "plot/Plot.h"
 #include "run/Runner.h"
+#include "sweep/Sweep.h"
 
 #ifdef KORVAN_HAVE_COCKPIT
 #include "serve/Serve.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "plot") == 0) return app::PlotMain(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "serve") == 0) return app::ServeMain(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "view") == 0) return app::ViewMain(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "sweep") == 0) return app::SweepMain(argc, argv);
 #endif
     return app::RunMain(argc, argv);
 }

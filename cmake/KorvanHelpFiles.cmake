@@ -4,7 +4,7 @@
 #   cmake -DPROGRAM=korvan-sim -DVERSION=V -DMAN_PAGE=FILE.1
 #         -DCOMPLETION_TEMPLATE=FILE.in -DCOMPLETION=FILE -P KorvanHelpFiles.cmake
 
-set(commands run fly plot serve view)
+set(commands run fly plot serve view sweep)
 
 function(help_of out)
   execute_process(COMMAND ${PROGRAM} ${ARGN} --help RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE err)
@@ -69,6 +69,7 @@ string(APPEND man ".B korvan-sim fly\n[\\fISCENARIO\\fR] [\\fIOPTIONS\\fR]\n.br\
 string(APPEND man ".B korvan-sim plot\n\\fITRACE.csv\\fR \\fB\\-o\\fR \\fIFILE\\fR [\\fIOPTIONS\\fR]\n.br\n")
 string(APPEND man ".B korvan-sim serve\n[\\fISCENARIO\\fR] [\\fB\\-\\-script\\fR \\fIFILE\\fR] [\\fB\\-\\-port\\fR \\fIP\\fR] [\\fIOPTIONS\\fR]\n.br\n")
 string(APPEND man ".B korvan-sim view\n\\fITRACE.csv\\fR [\\fIOPTIONS\\fR]\n.br\n")
+string(APPEND man ".B korvan-sim sweep\n\\fIFILE\\fR \\fB\\-\\-out\\fR \\fIDIR\\fR [\\fIOPTIONS\\fR]\n.br\n")
 string(APPEND man ".B korvan-sim \\-\\-version\n")
 string(APPEND man ".SH DESCRIPTION\n${top_block}")
 set(all_cases)

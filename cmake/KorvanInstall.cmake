@@ -9,6 +9,7 @@
 #   PREFIX/share/doc/korvan3/                 the README and the documents of docs/
 #   PREFIX/share/man/man1/korvan-sim.1        the man page, made from the help texts
 #   PREFIX/share/bash-completion/completions/korvan-sim
+#   PREFIX/lib/python3/dist-packages/korvan3/  the Python package (korvan3.sweep)
 # On Windows the host DLL sits beside the program, where Windows looks for it.
 
 set_target_properties(korvan-sim PROPERTIES INSTALL_RPATH "$ORIGIN/${KORVAN_LIBDIR_FROM_BIN}")
@@ -37,6 +38,12 @@ if(NOT WIN32)
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
+# The Python package, where Debian's python3 looks under /usr; it finds the
+# program four folders up (PREFIX/bin). The sweep it drives is POSIX only.
+if(NOT WIN32)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/korvan3 DESTINATION lib/python3/dist-packages
+          FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
+endif()
 
 # The man page and the bash completion come from the built program's help
 # texts; a cross-built program cannot run here to give them.
@@ -75,6 +82,9 @@ drawn as pictures with gnuplot and written as CCSDS OEM and CZML.")
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnuplot-nox | gnuplot")
+  # The Python package reads tables with pandas and runs on Dask; --slurm
+  # submits with sbatch.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-pandas, python3-distributed, slurm-client")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)

@@ -13,7 +13,7 @@ case "$jobs" in ''|*[!0-9]*|0) echo "$(basename "$0"): JOBS must be a whole numb
 "$root/scripts/setup.sh"
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVAN_BENCH=ON -DKORVAN_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target korvan-bench >/dev/null
+cmake --build "$build" -j"$jobs" --target korvan-bench korvan-sim KORVAN3 >/dev/null
 bench="$build/bench/korvan-bench"
 
 if [ "${1:-}" != "--figures" ]; then
@@ -141,6 +141,41 @@ if command -v tmux >/dev/null && command -v chromium >/dev/null; then
 else
   echo "bench: tmux or chromium is missing; the live server's figures are left out" >&2
 fi
+# Sweeps: 4·N cases of the built-in 10 s scenario on N = min(4, cores)
+# workers. Wall-clock times, the best of five runs each: a sweep's cost is
+# processes and files, which instruction counts do not see.
+sweep_work="$(mktemp -d)"
+sim="$build/app/korvan-sim"
+workers=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+cases=$((4 * workers))
+{
+  echo "case,scenario,script,seed"
+  for i in $(seq "$cases"); do echo "c$i,,,$i"; done
+} > "$sweep_work/bench.csv"
+# Best wall time of five runs of a command, in nanoseconds.
+best_ns() {
+  local best="" start end
+  for _ in 1 2 3 4 5; do
+    rm -rf "$sweep_work/out"
+    start=$(date +%s%N)
+    "$@" > /dev/null
+    end=$(date +%s%N)
+    if [ -z "$best" ] || [ $((end - start)) -lt "$best" ]; then best=$((end - start)); fi
+  done
+  echo "$best"
+}
+plain_runs() { for i in $(seq "$cases"); do "$sim" run --seed "$i" --quiet; done; }
+plain=$(best_ns plain_runs)
+# The same runs N at a time by xargs: what the machine allows, for reference.
+xargs_runs() { seq "$cases" | xargs -P "$workers" -I{} "$sim" run --seed {} --quiet; }
+xargs_parallel=$(best_ns xargs_runs)
+serial=$(best_ns "$sim" sweep "$sweep_work/bench.csv" --out "$sweep_work/out" -j 1)
+parallel=$(best_ns "$sim" sweep "$sweep_work/bench.csv" --out "$sweep_work/out" -j "$workers")
+rm -rf "$sweep_work"
+figures+=("sweep_efficiency_4: $(awk -v s="$serial" -v p="$parallel" -v n="$workers" 'BEGIN {printf "%.3g", s / (p * n)}')")
+figures+=("sweep_overhead_per_case_ms: $(awk -v s="$serial" -v r="$plain" -v c="$cases" 'BEGIN {printf "%.3g", (s - r) / c / 1e6}')")
+figures+=("sweep_case_run_ms: $(awk -v r="$plain" -v c="$cases" 'BEGIN {printf "%.3g", r / c / 1e6}')")
+figures+=("xargs_efficiency_4: $(awk -v s="$plain" -v p="$xargs_parallel" -v n="$workers" 'BEGIN {printf "%.3g", s / (p * n)}')")
 
 echo
 echo "figures:"

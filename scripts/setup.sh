@@ -3,15 +3,20 @@
 # is missing. Safe to run again.
 #   scripts/setup.sh             what the Linux build needs
 #   scripts/setup.sh --windows   also the mingw-w64 cross compiler, wine, the
-#                                GoogleTest sources and the ERFA sources (both
-#                                built for Windows by test.sh)
+#                                GoogleTest, ERFA and pugixml sources (built
+#                                for Windows by test.sh)
 set -euo pipefail
 
+# The sweep's: XML (JUnit), CSV tables, SHA-256 (libcrypto); a Slurm
+# cluster and Dask workers for its tests, pandas for its Python table,
+# matplotlib for the example's plot.
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
           libncurses-dev gnuplot-nox tmux dpkg-dev file liberfa-dev
           # korvan-sim serve: its HTTP server, the viewer's three.js, and the
           # browser and driver its page tests run in.
-          libcpp-httplib-dev pkg-config libjs-three chromium chromium-driver python3-selenium)
+          libcpp-httplib-dev pkg-config libjs-three chromium chromium-driver python3-selenium
+          libpugixml-dev libcsv-dev libssl-dev slurm-wlm munge python3-distributed python3-pandas python3-pytest
+          python3-matplotlib)
 install_flags=()
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
@@ -56,5 +61,12 @@ if [ "${1:-}" = "--windows" ]; then
     [ "$updated" -eq 1 ] || $sudo apt-get update -qq
     mkdir -p "$dest"
     (cd "$dest" && apt-get source -qq --download-only erfa >/dev/null && tar xf erfa_*.orig.tar.*)
+  fi
+  # pugixml (the runner's JUnit reports) the same way: its sources, built for
+  # Windows by test.sh with their own CMake files.
+  dest="$root/build-windows/pugixml-src"
+  if ! ls -d "$dest"/pugixml-*/src >/dev/null 2>&1; then
+    mkdir -p "$dest"
+    (cd "$dest" && apt-get source -qq --download-only pugixml >/dev/null && tar xf pugixml_*.orig.tar.*)
   fi
 fi

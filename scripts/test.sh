@@ -4,6 +4,7 @@
 #   scripts/test.sh --sanitize   AddressSanitizer + UBSan build in build-asan/
 #   scripts/test.sh --windows    Windows build (mingw-w64) in build-windows/,
 #                                every test run under wine
+# Each writes the tests' results as JUnit XML too, into BUILD/ctest-junit.xml.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # Build jobs: one per processor unless JOBS says otherwise.
@@ -36,6 +37,15 @@ if [ "${1:-}" = "--windows" ]; then
       -Dgtest_disable_pthreads=ON >/dev/null
     cmake --build "$build/googletest" -j"$jobs" >/dev/null
     cmake --install "$build/googletest" >/dev/null
+  fi
+  # pugixml for Windows from the sources Debian ships (setup.sh unpacks
+  # them), built once as a static library with its own CMake files.
+  if [ ! -f "$deps/lib/cmake/pugixml/pugixml-config.cmake" ]; then
+    pugi_src="$(ls -d "$build"/pugixml-src/pugixml-*/ | head -n 1)"
+    cmake -S "$pugi_src" -B "$build/pugixml" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$deps" -DBUILD_SHARED_LIBS=OFF -DPUGIXML_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$build/pugixml" -j"$jobs" >/dev/null
+    cmake --install "$build/pugixml" >/dev/null
   fi
   # ERFA for Windows from the sources Debian ships (setup.sh unpacks them),
   # built once as a static library: its C files, less its own test programs
@@ -73,7 +83,7 @@ if [ "${1:-}" = "--windows" ]; then
   # Under wine a test program now and then dies before its first line when
   # many start at once (0.01 s, no output; it passes when run again). Such a
   # program is run once more; one that fails twice is a failure.
-  ctest --output-on-failure -j"$jobs" --repeat until-pass:2
+  ctest --output-on-failure -j"$jobs" --repeat until-pass:2 --output-junit "$build/ctest-junit.xml"
   exit 0
 fi
 
@@ -89,4 +99,5 @@ fi
 cmake -S "$root" -B "$build" "${flags[@]}" "$werror" >/dev/null
 cmake --build "$build" -j"$jobs"
 cd "$build"
-ctest --output-on-failure -j"$jobs"
+# Every test's result as JUnit XML too, for CI to read: build*/ctest-junit.xml.
+ctest --output-on-failure -j"$jobs" --output-junit "$build/ctest-junit.xml"

@@ -10,6 +10,7 @@
 #include "korvan/Simulation.h"
 #include "Options.h"
 #include "ReadFile.h"
+#include "run/JUnitReport.h"
 #include "run/Output.h"
 #include "run/Session.h"
 #include "script/Commands.h"
@@ -115,12 +116,26 @@ int Run(const RunOptions& options) {
     }
     Session session(startDir, options.quiet);
     Output& output = session.Out();
+    sim::Simulation* sim = nullptr;
+    // --junit: every end of the run writes the report, with the final values.
+    JUnitReport junit(options.script.empty() ? "(no script)" : options.script, options.collect, options.seed);
+    auto report = [&](int status) -> int {
+        if (options.junit.empty()) return status;
+        if (sim != nullptr) junit.Collect(*sim);
+        std::string error;
+        if (!junit.Write(FromStartDir(startDir, options.junit), error)) {
+            output.Error(error, 0, 0);
+            return kExitError;
+        }
+        return status;
+    };
     // The event and trace files keep what the run wrote up to an error.
-    auto fail = [&output](const std::string& message, double simTime, long frame) {
+    auto fail = [&](const std::string& message, double simTime, long frame) -> int {
         output.Error(message, simTime, frame);
+        junit.Error(message);
         std::string error;
         if (!output.Finish(error)) output.Error(error, simTime, frame);
-        return kExitError;
+        return report(kExitError);
     };
 
     if (options.scenario.empty() && options.script.empty() && !options.quiet) {
@@ -135,7 +150,7 @@ int Run(const RunOptions& options) {
         return fail("--until: " + error, 0, 0);
     }
     if (!LoadScript(options, startDir, commands, error) || !session.Open(options, error)) return fail(error, 0, 0);
-    sim::Simulation* sim = &session.Sim();
+    sim = &session.Sim();
     sim::Error err;
     RunContext& ctx = session.Context();
     int expectations = 0, failed = 0;
@@ -156,6 +171,7 @@ int Run(const RunOptions& options) {
         if (IsExpectation(command.op)) {
             ++expectations;
             const ExpectResult result = CheckExpectation(command, ctx);
+            junit.Expectation(command, result.held, result.expected, result.found, sim->SimTime());
             if (!result.held) {
                 ++failed;
                 output.ExpectFailed(command, result.expected, result.found, sim->SimTime(), sim->Frame());
@@ -170,10 +186,15 @@ int Run(const RunOptions& options) {
             } else {
                 output.ExpectFailed(command, command.args[0].text, ctx.timedOut, sim->SimTime(), sim->Frame());
             }
+            if (ctx.timedOutByOption) {
+                junit.Error(ctx.timedOut);
+            } else {
+                junit.Expectation(command, false, command.args[0].text, ctx.timedOut, sim->SimTime());
+            }
             output.FinalState(*sim);
             // The trace and events so far are kept: they show what came instead.
             if (!output.Finish(error)) output.Error(error, sim->SimTime(), sim->Frame());
-            status = kExitExpectFailed;
+            status = report(kExitExpectFailed);
             return false;
         }
         ScriptError scriptError{command.file, command.line, command.name + ": " + error};
@@ -195,14 +216,19 @@ int Run(const RunOptions& options) {
         }
         if (!error.empty()) return fail(error, sim->SimTime(), sim->Frame());
     }
-    if (const int signal = platform::StopRequest()) return Stopped(signal, options, session);
+    if (const int signal = platform::StopRequest()) {
+        junit.Error(std::string("stopped by ") + platform::StopRequestName(signal));
+        return report(Stopped(signal, options, session));
+    }
     // --until: frames run on until it holds, its timeout counted from the start.
     if (ctx.stopWhenSet && !ctx.stopped && !RunUntilHolds(ctx, until, 0, error)) {
         if (ctx.timedOut.empty()) return fail(error, sim->SimTime(), sim->Frame());
-        output.Error(ctx.timedOutByOption ? ctx.timedOut : "--until " + ctx.timedOut, sim->SimTime(), sim->Frame());
+        const std::string why = ctx.timedOutByOption ? ctx.timedOut : "--until " + ctx.timedOut;
+        output.Error(why, sim->SimTime(), sim->Frame());
+        junit.Error(why);
         output.FinalState(*sim);
         if (!output.Finish(error)) output.Error(error, sim->SimTime(), sim->Frame());
-        return kExitExpectFailed;
+        return report(kExitExpectFailed);
     }
 
     if (!options.save.empty() && !sim->SaveScenarioFile(FromStartDir(startDir, options.save), err)) {
@@ -212,7 +238,7 @@ int Run(const RunOptions& options) {
     if (!output.Finish(error)) return fail(error, sim->SimTime(), sim->Frame());
     output.FinalState(*sim);
     output.Summary(expectations, failed);
-    return failed > 0 ? kExitExpectFailed : kExitOk;
+    return report(failed > 0 ? kExitExpectFailed : kExitOk);
 }
 
 }  // namespace

@@ -163,4 +163,14 @@ korvan-sim fly --rec|--record
 korvan-sim run --root fi|files 
 korvan-sim plot --o|--output 
 CASES
+# The installed Python package finds the installed program by itself and
+# runs the installed example sweep.
+if /usr/bin/python3 -c "import pandas" 2>/dev/null; then
+  (cd "$work" && env -u KORVAN_SIM PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 -c "
+import korvan3
+assert korvan3.find_program() == '$prefix/bin/korvan-sim', korvan3.find_program()
+table = korvan3.sweep('$examples/sweep/landing.sweep', collect=['vy(KV1)'])
+assert len(table) == 8 and (table['exit_status'] == '0').all(), table
+") || fail "the installed korvan3 package"
+fi
 echo "installed korvan-sim ($mode): all checks passed, $count examples"

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# A sweep on a real one-node Slurm cluster that this test starts itself:
+# munge with a key of its own, slurmctld and slurmd on localhost with a
+# configuration written into a temporary folder, all stopped at the end.
+# The job array's results, gathered, must make the table a local sweep
+# makes (less the wall time).
+#   slurm-test.sh KORVAN_SIM PYTHON WORKDIR
+# Exit status 77 (skipped) when Slurm or munge is not installed.
+set -euo pipefail
+sim="$1"
+python="$2"
+work="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+sweep_file="$here/../../examples/sweep/landing.sweep"
+collect=(--collect "vy(KV1)" --collect "crew(KV1)")
+for program in munged slurmctld slurmd sbatch squeue; do
+  command -v "$program" > /dev/null || PATH="$PATH:/usr/sbin"
+  command -v "$program" > /dev/null || { echo "SKIP: $program is not installed (scripts/setup.sh)"; exit 77; }
+done
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+cluster="$(mktemp -d /tmp/korvan-slurm.XXXXXX)"
+pids=()
+stop() {
+  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
+  done
+  rm -rf "$cluster"
+}
+trap stop EXIT
+mkdir -p "$cluster/munge" "$cluster/run" "$cluster/state" "$cluster/spool"
+# munged wants its key private and its socket's folders open to all.
+chmod 755 "$cluster" "$cluster/run"
+chmod 700 "$cluster/munge"
+head -c 1024 /dev/urandom > "$cluster/munge/munge.key"
+chmod 400 "$cluster/munge/munge.key"
+munged --key-file="$cluster/munge/munge.key" --socket="$cluster/run/munge.socket" \
+  --pid-file="$cluster/munge/pid" --log-file="$cluster/munge/log" --seed-file="$cluster/munge/seed"
+pids+=("$(cat "$cluster/munge/pid")")
+
+# Two free ports for the controller and the node.
+read -r ctld_port slurmd_port < <("$python" -c '
+import socket
+s = [socket.socket() for _ in range(2)]
+for x in s: x.bind(("127.0.0.1", 0))
+print(*[x.getsockname()[1] for x in s])')
+host="$(hostname -s)"
+user="$(id -un)"
+export SLURM_CONF="$cluster/slurm.conf"
+cat > "$SLURM_CONF" << CONF
+ClusterName=korvantest
+SlurmctldHost=$host(127.0.0.1)
+SlurmUser=$user
+SlurmdUser=$user
+SlurmctldPort=$ctld_port
+SlurmdPort=$slurmd_port
+AuthType=auth/munge
+AuthInfo=socket=$cluster/run/munge.socket
+CredType=cred/munge
+StateSaveLocation=$cluster/state
+SlurmdSpoolDir=$cluster/spool
+SlurmctldPidFile=$cluster/slurmctld.pid
+SlurmdPidFile=$cluster/slurmd.pid
+SlurmctldLogFile=$cluster/slurmctld.log
+SlurmdLogFile=$cluster/slurmd.log
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+JobAcctGatherType=jobacct_gather/none
+SelectType=select/cons_tres
+SelectTypeParameters=CR_Core
+MpiDefault=none
+ReturnToService=2
+NodeName=$host NodeAddr=127.0.0.1 CPUs=4 State=UNKNOWN
+PartitionName=test Nodes=$host Default=YES MaxTime=INFINITE State=UP
+CONF
+slurmctld -i
+for _ in $(seq 100); do [ -s "$cluster/slurmctld.pid" ] && break; sleep 0.05; done
+pids+=("$(cat "$cluster/slurmctld.pid")")
+slurmd
+for _ in $(seq 100); do [ -s "$cluster/slurmd.pid" ] && break; sleep 0.05; done
+pids+=("$(cat "$cluster/slurmd.pid")")
+for _ in $(seq 200); do
+  sinfo -h -o %t 2> /dev/null | grep -q idle && break
+  sleep 0.1
+done
+sinfo -h -o %t | grep -q idle || fail "the node did not come up: $(tail -5 "$cluster"/slurm*.log)"
+
+# Slurm's own parser takes the script.
+"$sim" sweep "$sweep_file" --out parsed --slurm "${collect[@]}" > /dev/null
+sbatch --test-only "parsed/sweep.sbatch" 2>&1 | grep -q "to start at" || fail "sbatch --test-only refused the script"
+
+"$sim" sweep "$sweep_file" --out slurm --slurm --submit "${collect[@]}" > submit.log
+job="$(sed -n 's/^sweep: submitted job \([0-9]*\).*/\1/p' submit.log)"
+[ -n "$job" ] || fail "no job: $(cat submit.log)"
+for _ in $(seq 600); do
+  [ -z "$(squeue -h -j "$job" 2> /dev/null)" ] && break
+  sleep 0.1
+done
+[ -z "$(squeue -h -j "$job")" ] || fail "job $job still queued: $(squeue)"
+"$sim" sweep "$sweep_file" --gather slurm > gather.log || fail "gather: $(cat gather.log)"
+grep -q "8 cases, 8 passed, 0 failed" gather.log || fail "$(cat gather.log)"
+
+"$sim" sweep "$sweep_file" --out local -j 4 "${collect[@]}" > /dev/null
+"$python" "$here/checks.py" same local/results.csv slurm/results.csv
+"$python" "$here/checks.py" sweep-junit slurm/junit.xml \
+  landing-001,landing-002,landing-003,landing-004,landing-005,landing-006,landing-007,landing-008
+echo "slurm sweep passed"
