@@ -27,6 +27,7 @@
 #include "BodyStates.h"
 #include "Bodies.h"
 #include "Simulation.h"
+#include "Integrator.h"
 #include "forces/VesselForces.h"
 
 namespace sim {
@@ -56,6 +57,7 @@ struct PropellantRec {
     double mass = 0;        // kg
     double efficiency = 1;  // fuel efficiency factor
     double demand = 0;      // kg wanted by the thrusters in the current frame (scratch)
+    double share = 1;       // of that demand the resource can feed, 0..1 (scratch)
 };
 
 struct ThrusterRec {
@@ -411,7 +413,12 @@ public:
     // State application (Motion.cpp).
     void ApplyStatus(VesselRec& v, const VESSELSTATUS& status);
     void PlaceResting(VesselRec& v);
+    // The frame's motion (Motion.cpp): assemblies gathered, each leader
+    // moved, reference bodies changed, members carried.
     void StepMotion(double dt);
+    // Every vessel in flight to the body whose sphere of influence is the
+    // smallest that holds it.
+    void ChangeReferenceBodies();
     // After a position or orientation was set from outside the motion: keeps
     // docked pairs together and resting vessels on the ground.
     void AfterPoseChange(VesselRec& v);
@@ -506,6 +513,8 @@ public:
     // as each body's vessels feel them in the current frame.
     ForceList forces;
     PerturberRows perturbers;
+    // What moves a vessel in flight over a body through a step.
+    Integrator integrator = VelocityVerlet;
 
 private:
     BodyTable bodies;
@@ -561,9 +570,6 @@ double LowestPoint(const VesselRec& v);
 // Height of a point of the vessel's frame (from its body's centre) above its
 // ground, m.
 double HeightAbove(const VesselRec& v, const VECTOR3& point);
-// Thrust force and torque of the vessel's thrusters in its own axes over a
-// step at the air's static pressure (Pa), burning the propellant they use.
-void VesselThrust(VesselRec& v, double step, double pressure, VECTOR3& force, VECTOR3& torque);
 // The air's static pressure at a vessel, Pa (0 in vacuum and in the flat world).
 double StaticPressure(World& w, const VesselRec& v);
 // The leader of a vessel's assembly, or null when it leads itself.

@@ -1,59 +1,31 @@
-// Motion of the vessels in one frame: thrust and propellant, linear and
-// angular velocity, and the pull and ground of the vessel's frame.
+// Motion of the vessels in one frame, in this order (StepMotion):
+// 1. the members of each assembly (docked or attached vessels) give their
+//    mass, thrust and torque to its leader (Assembly.cpp); only leaders
+//    move by themselves;
+// 2. each leader moves: the forces at the start of its step (VesselForces.h:
+//    the pulls, the air's forces and the thrust, Thrust.h), then the ground
+//    holds it (Ground.h) or it flies the step (the world's integrator,
+//    Integrator.h), spins (torque, then rotational drag) and may come down;
+// 3. a vessel in flight that left its body's sphere of influence, or
+//    entered a moon's, changes to the body whose sphere is the smallest that
+//    holds it;
+// 4. every member takes its place and velocity from its leader.
 //
 // Frames:
 // - The flat world (no body): uniform gravity along -y and a flat ground at
 //   y = 0. Its integration is exact for uniform gravity.
-// - A body: the forces of VesselForces.h (the pull of the body, its
-//   flattening and the other bodies; the body's air) and a spherical ground
-//   of its mean radius; "up" is along the radius. Positions and velocities
-//   are relative to the body's centre, in the global axes, so the body's own
-//   motion carries its vessels. Velocity Verlet keeps orbits (energy and
-//   semi-major axis) from drifting: the body's own pull is taken at both
-//   ends of a step, the other bodies' once, at its middle (a kick of the
-//   whole step between the two halves of the drift: second order too, at
-//   the cost of one evaluation), the air's forces once, at its start (they
-//   change over seconds, not within a step); rotational drag damps the turn
-//   after the spin.
-//   A vessel that leaves its body's sphere of influence, or enters a moon's,
-//   changes to the body whose sphere is the smallest that holds it.
-//
-// Ground rules (with "height" measured along "up"):
-// - A vessel in flight whose lowest point (touchdown points, or its origin,
-//   less its stand height, without them) reaches the ground comes down in
-//   that frame: it is set on the ground, touches it, and still reports the
-//   velocity it came down with.
-// - From the next frame it rests: velocity and turn rate 0 relative to the
-//   ground, which carries it round as its body turns (it keeps longitude,
-//   latitude and heading). A resting vessel stays resting unless its thrust
-//   lifts it (net acceleration upward); it leaves with the ground's velocity.
-//   Thrust along the ground does not move it (the ground holds it); a
-//   velocity set from outside slides it along the ground, and a turn rate set
-//   from outside turns it where it stands.
-// - Assemblies (docked or attached vessels): every member but the leader
-//   keeps its pose relative to the leader and takes its velocity; only the
-//   leader is integrated, with the mass, thrust and torque of all members,
-//   and only it stands on the ground (the others are carried: no ground
-//   contact).
+// - A body: the forces of VesselForces.h and a spherical ground of its mean
+//   radius; "up" is along the radius. Positions and velocities are relative
+//   to the body's centre, in the global axes, so the body's own motion
+//   carries its vessels.
 #include <cmath>
 
+#include "Ground.h"
 #include "HostMath.h"
 #include "HostModel.h"
-#include "forces/Drag.h"
+#include "Integrator.h"
 
 namespace sim {
-
-VECTOR3 UpAt(const VesselRec& v, const VECTOR3& pos) {
-    if (v.body < 0) return _V(0, 1, 0);
-    const double r = Length(pos);
-    return r > 0 ? pos * (1.0 / r) : _V(0, 1, 0);
-}
-
-// Height of a point of the vessel's frame above its ground.
-double HeightAbove(const VesselRec& v, const VECTOR3& point) {
-    if (v.body < 0) return point.y;
-    return Length(point) - BodyAt(v.body).radius;
-}
 
 VECTOR3 World::GlobalPos(const VesselRec& v) { return v.body >= 0 ? Body(v.body).pos + v.motion.pos : v.motion.pos; }
 VECTOR3 World::GlobalVel(const VesselRec& v) { return v.body >= 0 ? Body(v.body).vel + v.motion.vel : v.motion.vel; }
@@ -66,65 +38,7 @@ VECTOR3 World::RelativeVel(const VesselRec& a, const VesselRec& b) {
     return a.body == b.body ? a.motion.vel - b.motion.vel : GlobalVel(a) - GlobalVel(b);
 }
 
-void World::HoldOnGround(VesselRec& v) {
-    if (v.body < 0) return;
-    MotionState& m = v.motion;
-    const BodyState& b = Body(v.body);
-    m.groundPos = GlobalToTurning(b, m.pos);
-    m.groundRot = Mul(Transpose(b.rot), m.rot);
-}
-
-double LowestPoint(const VesselRec& v) {
-    const MotionState& m = v.motion;
-    if (!v.def.hasTouchdown) return HeightAbove(v, m.pos) - v.standHeight;
-    double low = 0;
-    for (int i = 0; i < 3; ++i) {
-        double h = HeightAbove(v, Mul(m.rot, v.def.touchdown[i]) + m.pos);
-        if (i == 0 || h < low) low = h;
-    }
-    return low;
-}
-
-// A thruster without a resource, or with an empty one, gives no thrust; an
-// Isp of 0 burns nothing. When a resource cannot feed a whole frame, its
-// thrusters get the share that it can. In air (static pressure in Pa) a
-// thruster that declared pressure figures gives its share of the vacuum
-// thrust for the same propellant flow (ThrustShareInAir).
-void VesselThrust(VesselRec& v, double dt, double pressure, VECTOR3& force, VECTOR3& torque) {
-    force = Zero3();
-    torque = Zero3();
-    if (v.thrusters.empty()) return;
-    for (PropellantRec& p : v.propellants) p.demand = 0;
-    for (const ThrusterRec& t : v.thrusters) {
-        double f = t.level * t.max0;
-        if (f <= 0 || t.propellant < 0) continue;
-        PropellantRec& p = v.propellants[static_cast<size_t>(t.propellant)];
-        if (t.isp > 0 && p.efficiency > 0) p.demand += f / (t.isp * p.efficiency) * dt;
-    }
-    for (const ThrusterRec& t : v.thrusters) {
-        double f = t.level * t.max0;
-        if (f <= 0 || t.propellant < 0) continue;
-        const PropellantRec& p = v.propellants[static_cast<size_t>(t.propellant)];
-        if (p.mass <= 0) continue;
-        if (p.demand > p.mass) f *= p.mass / p.demand;
-        if (pressure > 0) f *= ThrustShareInAir(t.isp, t.ispRef, t.pRef, pressure);
-        VECTOR3 fv = t.unitDir * f;
-        force += fv;
-        torque += Cross(t.pos, fv);
-    }
-    for (PropellantRec& p : v.propellants) {
-        p.mass -= p.demand < p.mass ? p.demand : p.mass;
-    }
-}
-
 namespace {
-
-// Turns the orientation by the body-frame turn rate over dt.
-void Turn(MotionState& m, double dt) {
-    double rate = Length(m.angVel);
-    if (rate == 0.0) return;
-    m.rot = Orthonormalise(Mul(m.rot, AxisRotation(m.angVel, rate * dt)));
-}
 
 const double kMaxTurnPerPart = 0.1;  // rad of spin per part of a step
 const int kMaxParts = 1000;
@@ -213,14 +127,14 @@ VesselSample SampleOf(World& w, const VesselRec& v, bool withAir, double step) {
     s.crossSections = v.def.crossSections;
     s.rotDrag = v.def.rotDrag;
     s.size = v.def.size;
-    if (withAir && w.forces.airCount > 0) SampleAir(s);
+    if (withAir && w.forces.air) SampleAir(s);
     return s;
 }
 
 }  // namespace
 
 double StaticPressure(World& w, const VesselRec& v) {
-    if (v.body < 0 || w.forces.airCount == 0) return 0.0;
+    if (v.body < 0 || !w.forces.air) return 0.0;
     return SampleOf(w, v, true, w.dt).air.pressure;
 }
 
@@ -235,20 +149,6 @@ void Damp(MotionState& m, const VECTOR3& damping, const VECTOR3& pmi, double mas
         if (k[i] > 0 && inertia[i] > 0) *rate[i] *= std::exp(-k[i] * step / inertia[i]);
 }
 
-// The ground's velocity at a place of the vessel's frame.
-VECTOR3 GroundVelocityAt(World& w, const VesselRec& v, const VECTOR3& pos) {
-    return v.body >= 0 ? GroundVelocity(w.Body(v.body), pos) : Zero3();
-}
-
-// Puts a resting vessel where the turning ground has carried it.
-void Carry(World& w, VesselRec& v) {
-    if (v.body < 0) return;
-    MotionState& m = v.motion;
-    const BodyState& b = w.Body(v.body);
-    m.pos = TurningToGlobal(b, m.groundPos);
-    m.rot = Mul(b.rot, m.groundRot);
-}
-
 // Moves a vessel in flight to the body whose sphere of influence is the
 // smallest that holds it. Only its body's parent and moons can take it over
 // (SphereBody); the state is re-expressed about the new centre.
@@ -261,14 +161,6 @@ void FollowSphere(World& w, VesselRec& v) {
     v.motion.vel = v.motion.vel + (from.vel - into.vel);
     v.body = to;
 }
-
-// A resting vessel whose lowest point is this close to the ground (m) stays
-// where the ground holds it: rounding of the turning body's frame is not
-// taken for a change of its touchdown points.
-const double kRestingTolerance = 1e-6;
-// Below this speed over the ground (m/s) a resting vessel stands still: the
-// slow turn of a body's pole is not taken for a push.
-const double kRestingSpeed = 1e-6;
 
 // Just inside the limits, so that no rounding of the scaling takes a
 // component beyond them.
@@ -285,109 +177,83 @@ void HoldWithinLimits(MotionState& m) {
     if (!(r2 <= kPositionLimit * kPositionLimit)) m.pos = m.pos * (kHeldPosition / std::sqrt(r2));
 }
 
-// Sets the vessel on the ground where its lowest point is `low` above it.
-void Lift(VesselRec& v, double low) {
+}  // namespace
+
+namespace {
+
+// The forces on a leader at the start of its step, its assembly's included:
+// its mass, moments of inertia per mass and the forces held over the step.
+// Plans the frame's propellant; the caller burns it.
+struct StartOfStep {
+    VesselSample sample;
+    StepForces forces;
+    ForceSum held;
+    double mass = 0;
+    VECTOR3 pmi = {{1, 1, 1}};
+};
+
+void ForcesAtStart(World& w, VesselRec& v, double step, StartOfStep& s) {
+    const MotionState& m = v.motion;
+    s.mass = v.Mass();
+    s.pmi = v.def.pmi;
+    if (v.body >= 0) {
+        s.sample = SampleOf(w, v, AirActsOn(v), step);
+    } else {
+        s.sample.R_VG = m.rot;
+    }
+    if (!v.thrusters.empty()) PlanPropellant(v, step);
+    ThrustSource& thrust = s.sample.thrust;
+    thrust.thrusters = v.thrusters.data();
+    thrust.thrusterCount = static_cast<int>(v.thrusters.size());
+    thrust.propellants = v.propellants.data();
+    if (v.followers > 0) JoinAssembly(v, s.mass, thrust.load_V, thrust.loadTorque_V, s.pmi);
+    s.sample.mass = s.mass;
+    s.held = HeldForces(s.sample, w.forces);
+    s.forces.list = &w.forces;
+    if (v.body >= 0) {
+        s.forces.sample = &s.sample;
+        s.forces.held_G = s.held.acc_G;
+    } else {
+        s.forces.held_G = _V(0, -w.gravity, 0) + s.held.acc_G;
+    }
+}
+
+// One leader's step: the ground holds it, or it flies.
+void MoveVessel(World& w, VesselRec& v, double step) {
     MotionState& m = v.motion;
-    m.pos = m.pos - UpAt(v, m.pos) * low;
+    StartOfStep start;
+    ForcesAtStart(w, v, step, start);
+    BurnPropellant(v);
+    const StepForces& forces = start.forces;
+    if (m.resting) {
+        // Whether it lifts off: every pull counts, where it stands.
+        const VECTOR3 lift = v.body >= 0 ? forces.Pull(m.pos) + forces.held_G + forces.MiddlePull(m.pos)
+                                         : forces.held_G;
+        if (StayOnGround(w, v, lift, step)) return;
+    }
+    (v.body >= 0 ? w.integrator : UniformStep)(m.pos, m.vel, forces, step);
+    HoldWithinLimits(m);
+    Spin(m, start.pmi, start.mass, start.held.torque_V, step);
+    if (v.body >= 0) Damp(m, start.held.damping_V, start.pmi, start.mass, step);
+    ComeDown(w, v);
 }
 
 }  // namespace
 
 void World::StepMotion(double step) {
     GatherAssemblies(step);
-    for (const auto& rec : live) {
-        VesselRec& v = *rec;
-        MotionState& m = v.motion;
-        if (v.follow.leader) continue;
-
-        double mass = v.Mass();
-        const bool overBody = v.body >= 0;
-        VesselSample sample;
-        if (overBody) sample = SampleOf(*this, v, AirActsOn(v), step);
-        VECTOR3 force, torque, pmi = v.def.pmi;
-        VesselThrust(v, step, sample.air.pressure, force, torque);
-        if (v.followers > 0) JoinAssembly(v, mass, force, torque, pmi);
-        sample.mass = mass;
-        const ForceSum air = overBody ? AirForces(sample, forces) : ForceSum();
-        // Held over the step: the air's forces and the thrust.
-        const VECTOR3 thrust = mass > 0 ? Mul(m.rot, force) * (1.0 / mass) : Zero3();
-        const VECTOR3 held = (overBody ? air.acc_G : _V(0, -gravity, 0)) + thrust;
-        const VECTOR3 acc = (overBody ? PullAt(sample, forces) : Zero3()) + held;
-
-        if (m.resting) {
-            // Its velocity relative to the ground, taken before the ground
-            // turns on: what a velocity set from outside slides it by.
-            VECTOR3 slide = m.justLanded ? Zero3() : m.vel - GroundVelocityAt(*this, v, m.pos);
-            if (m.justLanded) {
-                m.angVel = Zero3();
-                m.justLanded = false;
-            }
-            if (Length(slide) < kRestingSpeed) slide = Zero3();
-            Carry(*this, v);
-            const VECTOR3 up = UpAt(v, m.pos);
-            // Whether it lifts off: the other bodies' pull counts too, where
-            // it stands.
-            const VECTOR3 lift = overBody ? acc + MiddlePullAt(sample, forces) : acc;
-            if (Dot(lift, up) <= 0) {
-                slide = slide - up * Dot(slide, up);
-                m.groundContact = true;
-                // Standing still: the ground pose holds exactly, unless the
-                // vessel's lowest point moved (its touchdown points changed).
-                if (slide.x == 0 && slide.y == 0 && slide.z == 0 && m.angVel.x == 0 && m.angVel.y == 0 &&
-                    m.angVel.z == 0) {
-                    const double low = LowestPoint(v);
-                    if (std::fabs(low) > kRestingTolerance) {
-                        Lift(v, low);
-                        HoldOnGround(v);
-                    }
-                    m.vel = GroundVelocityAt(*this, v, m.pos);
-                    continue;
-                }
-                m.pos += slide * step;
-                Turn(m, step);
-                Lift(v, LowestPoint(v));
-                HoldOnGround(v);
-                m.vel = GroundVelocityAt(*this, v, m.pos) + slide;
-                continue;
-            }
-            // Lifted off: with the ground's velocity.
-            m.vel = GroundVelocityAt(*this, v, m.pos) + slide;
-            m.resting = false;
-        }
-
-        if (v.body < 0) {
-            m.pos += m.vel * step + acc * (0.5 * step * step);
-            m.vel += acc * step;
-        } else {
-            // Velocity Verlet: half a kick, a drift, half a kick at the new
-            // place; the drift split at its middle by the other bodies' kick.
-            m.vel += acc * (0.5 * step);
-            m.pos += m.vel * (0.5 * step);
-            sample.r_VB_G = m.pos;
-            m.vel += MiddlePullAt(sample, forces) * step;
-            m.pos += m.vel * (0.5 * step);
-            sample.r_VB_G = m.pos;
-            m.vel += (PullAt(sample, forces) + held) * (0.5 * step);
-        }
-        HoldWithinLimits(m);
-        Spin(m, pmi, mass, torque, step);
-        if (overBody) Damp(m, air.damping_V, pmi, mass, step);
-        m.groundContact = false;
-        double low = LowestPoint(v);
-        if (low <= 0) {
-            Lift(v, low);
-            m.resting = true;
-            m.groundContact = true;
-            m.justLanded = true;
-            HoldOnGround(v);
-        } else {
-            FollowSphere(*this, v);
-        }
-    }
+    for (const auto& rec : live)
+        if (!rec->follow.leader) MoveVessel(*this, *rec, step);
+    ChangeReferenceBodies();
     for (const auto& rec : live) {
         if (!rec->follow.leader) continue;
         if (VesselRec* leader = Find(reinterpret_cast<OBJHANDLE>(rec->follow.leader))) SyncFollower(*rec, *leader);
     }
+}
+
+void World::ChangeReferenceBodies() {
+    for (const auto& rec : live)
+        if (!rec->follow.leader && !rec->motion.resting) FollowSphere(*this, *rec);
 }
 
 void World::SyncFollower(VesselRec& f, const VesselRec& leader) {
@@ -411,21 +277,10 @@ void World::SyncFollowers(const VesselRec& leader) {
         if (rec->follow.leader == leader.id) SyncFollower(*rec, leader);
 }
 
-void World::PlaceResting(VesselRec& v) {
-    MotionState& m = v.motion;
-    m.resting = true;
-    m.groundContact = true;
-    m.justLanded = false;
-    m.angVel = Zero3();
-    Lift(v, LowestPoint(v));
-    m.vel = GroundVelocityAt(*this, v, m.pos);
-    HoldOnGround(v);
-}
-
 void World::AfterPoseChange(VesselRec& v) {
     MotionState& m = v.motion;
     if (m.resting) {
-        Lift(v, LowestPoint(v));
+        SetOnGround(v);
         HoldOnGround(v);
     }
     if (v.follow.leader) {

@@ -120,14 +120,17 @@ ForceList EveryForce() {
     list.pulls[list.pullCount++] = AddCentralPull;
     list.pulls[list.pullCount++] = AddFlattening;
     list.middle[list.middleCount++] = AddOtherBodies;
-    list.air[list.airCount++] = AddDrag;
-    list.air[list.airCount++] = AddRotationalDrag;
+    list.held[list.heldCount++] = AddDrag;
+    list.held[list.heldCount++] = AddRotationalDrag;
+    list.held[list.heldCount++] = AddThrust;
+    list.air = true;
     return list;
 }
 
 ForceList TwoBodyOnly() {
     ForceList list;
     list.pulls[list.pullCount++] = AddCentralPull;
+    list.held[list.heldCount++] = AddThrust;
     return list;
 }
 
@@ -143,10 +146,9 @@ VECTOR3 MiddlePullAt(const VesselSample& s, const ForceList& forces) {
     return sum.acc_G;
 }
 
-ForceSum AirForces(const VesselSample& s, const ForceList& forces) {
+ForceSum HeldForces(const VesselSample& s, const ForceList& forces) {
     ForceSum sum;
-    if (!(s.air.density > 0)) return sum;
-    for (int i = 0; i < forces.airCount; ++i) forces.air[i](s, sum);
+    for (int i = 0; i < forces.heldCount; ++i) forces.held[i](s, sum);
     return sum;
 }
 

@@ -6,7 +6,8 @@
 // A vessel's step takes them in this order:
 // 1. the air at the vessel: density, pressure, airspeed (SampleAir);
 // 2. the air's forces, once at the start of the step: drag, rotational drag;
-// 3. its thrust, at the air's static pressure (Motion.cpp);
+// 3. its thrust, at the air's static pressure (Thrust.h), once at the start
+//    of the step too: the module sets it for the frame;
 // 4. the pull of the bodies: its own body and that body's flattening at both
 //    ends of the step; every other body whose pull is not negligible once,
 //    at the step's middle (the vessel's place there, the bodies' places at
@@ -19,6 +20,7 @@
 #include "BodyStates.h"
 #include "OrbiterAPI.h"
 #include "forces/Atmosphere.h"
+#include "forces/Thrust.h"
 
 namespace sim {
 
@@ -66,6 +68,7 @@ struct VesselSample {
     const double* cw = nullptr;
     VECTOR3 crossSections = {{0, 0, 0}}, rotDrag = {{0, 0, 0}};
     double size = 0;
+    ThrustSource thrust;
     // Filled by SampleAir.
     AirState air;
     VECTOR3 airspeed_G = {{0, 0, 0}};  // the vessel's velocity relative to the air
@@ -74,6 +77,7 @@ struct VesselSample {
 struct ForceSum {
     VECTOR3 acc_G = {{0, 0, 0}};      // m/s²
     VECTOR3 damping_V = {{0, 0, 0}};  // rotational drag, N·m·s about each axis
+    VECTOR3 torque_V = {{0, 0, 0}};   // N·m
 };
 
 using ForceUnit = void (*)(const VesselSample&, ForceSum&);
@@ -84,6 +88,7 @@ void AddFlattening(const VesselSample& s, ForceSum& sum);
 void AddOtherBodies(const VesselSample& s, ForceSum& sum);
 void AddDrag(const VesselSample& s, ForceSum& sum);
 void AddRotationalDrag(const VesselSample& s, ForceSum& sum);
+// AddThrust: Thrust.h.
 
 // The air at the sample's place and its airspeed (none above the air's top).
 void SampleAir(VesselSample& s);
@@ -111,19 +116,24 @@ struct ForceList {
     // cheap as holding it from the start, but second order like the rest.
     ForceUnit middle[1] = {nullptr};
     int middleCount = 0;
-    ForceUnit air[2] = {nullptr, nullptr};  // of the air it moves through
-    int airCount = 0;
+    // Taken once, at the start of the step, and held over it: the forces of
+    // the air it moves through (they change over seconds, not within a
+    // step) and the thrust the module set for the frame.
+    ForceUnit held[3] = {nullptr, nullptr, nullptr};
+    int heldCount = 0;
+    bool air = false;  // some unit reads the air: vessels that it acts on sample it
 };
 ForceList EveryForce();
-// Its own body's point-mass pull alone: what the host did before it had
-// any other force, kept to measure what the others cost.
+// Its own body's point-mass pull and the thrust alone: what the host did
+// before it had any other force, kept to measure what the others cost.
 ForceList TwoBodyOnly();
 
 // The pull of the vessel's own body at the sample's place (step 4 above).
 VECTOR3 PullAt(const VesselSample& s, const ForceList& forces);
 // The pull of the other bodies at the sample's place (step 4 above).
 VECTOR3 MiddlePullAt(const VesselSample& s, const ForceList& forces);
-// The air's forces (step 2 above); SampleAir must have run.
-ForceSum AirForces(const VesselSample& s, const ForceList& forces);
+// The forces held over the step (steps 2 and 3 above); SampleAir must
+// have run where the air acts.
+ForceSum HeldForces(const VesselSample& s, const ForceList& forces);
 
 }  // namespace sim

@@ -1,0 +1,143 @@
+#include "Ground.h"
+
+#include <cmath>
+
+#include "HostMath.h"
+#include "HostModel.h"
+
+namespace sim {
+
+namespace {
+
+// A resting vessel whose lowest point is this close to the ground (m) stays
+// where the ground holds it: rounding of the turning body's frame is not
+// taken for a change of its touchdown points.
+const double kRestingTolerance = 1e-6;
+// Below this speed over the ground (m/s) a resting vessel stands still: the
+// slow turn of a body's pole is not taken for a push.
+const double kRestingSpeed = 1e-6;
+
+// Sets the vessel on the ground where its lowest point is `low` above it.
+void Lift(VesselRec& v, double low) {
+    MotionState& m = v.motion;
+    m.pos = m.pos - UpAt(v, m.pos) * low;
+}
+
+// Puts a resting vessel where the turning ground has carried it.
+void Carry(World& w, VesselRec& v) {
+    if (v.body < 0) return;
+    MotionState& m = v.motion;
+    const BodyState& b = w.Body(v.body);
+    m.pos = TurningToGlobal(b, m.groundPos);
+    m.rot = Mul(b.rot, m.groundRot);
+}
+
+// Turns the orientation by the body-frame turn rate over dt.
+void Turn(MotionState& m, double dt) {
+    double rate = Length(m.angVel);
+    if (rate == 0.0) return;
+    m.rot = Orthonormalise(Mul(m.rot, AxisRotation(m.angVel, rate * dt)));
+}
+
+}  // namespace
+
+VECTOR3 UpAt(const VesselRec& v, const VECTOR3& pos) {
+    if (v.body < 0) return _V(0, 1, 0);
+    const double r = Length(pos);
+    return r > 0 ? pos * (1.0 / r) : _V(0, 1, 0);
+}
+
+double HeightAbove(const VesselRec& v, const VECTOR3& point) {
+    if (v.body < 0) return point.y;
+    return Length(point) - BodyAt(v.body).radius;
+}
+
+double LowestPoint(const VesselRec& v) {
+    const MotionState& m = v.motion;
+    if (!v.def.hasTouchdown) return HeightAbove(v, m.pos) - v.standHeight;
+    double low = 0;
+    for (int i = 0; i < 3; ++i) {
+        double h = HeightAbove(v, Mul(m.rot, v.def.touchdown[i]) + m.pos);
+        if (i == 0 || h < low) low = h;
+    }
+    return low;
+}
+
+void SetOnGround(VesselRec& v) { Lift(v, LowestPoint(v)); }
+
+VECTOR3 GroundVelocityAt(World& w, const VesselRec& v, const VECTOR3& pos) {
+    return v.body >= 0 ? GroundVelocity(w.Body(v.body), pos) : Zero3();
+}
+
+void World::HoldOnGround(VesselRec& v) {
+    if (v.body < 0) return;
+    MotionState& m = v.motion;
+    const BodyState& b = Body(v.body);
+    m.groundPos = GlobalToTurning(b, m.pos);
+    m.groundRot = Mul(Transpose(b.rot), m.rot);
+}
+
+void World::PlaceResting(VesselRec& v) {
+    MotionState& m = v.motion;
+    m.resting = true;
+    m.groundContact = true;
+    m.justLanded = false;
+    m.angVel = Zero3();
+    Lift(v, LowestPoint(v));
+    m.vel = GroundVelocityAt(*this, v, m.pos);
+    HoldOnGround(v);
+}
+
+bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step) {
+    MotionState& m = v.motion;
+    // Its velocity relative to the ground, taken before the ground turns
+    // on: what a velocity set from outside slides it by.
+    VECTOR3 slide = m.justLanded ? Zero3() : m.vel - GroundVelocityAt(w, v, m.pos);
+    if (m.justLanded) {
+        m.angVel = Zero3();
+        m.justLanded = false;
+    }
+    if (Length(slide) < kRestingSpeed) slide = Zero3();
+    Carry(w, v);
+    const VECTOR3 up = UpAt(v, m.pos);
+    if (Dot(lift_G, up) > 0) {
+        // Lifted off: with the ground's velocity.
+        m.vel = GroundVelocityAt(w, v, m.pos) + slide;
+        m.resting = false;
+        return false;
+    }
+    slide = slide - up * Dot(slide, up);
+    m.groundContact = true;
+    // Standing still: the ground pose holds exactly, unless the vessel's
+    // lowest point moved (its touchdown points changed).
+    if (slide.x == 0 && slide.y == 0 && slide.z == 0 && m.angVel.x == 0 && m.angVel.y == 0 && m.angVel.z == 0) {
+        const double low = LowestPoint(v);
+        if (std::fabs(low) > kRestingTolerance) {
+            Lift(v, low);
+            w.HoldOnGround(v);
+        }
+        m.vel = GroundVelocityAt(w, v, m.pos);
+        return true;
+    }
+    m.pos += slide * step;
+    Turn(m, step);
+    Lift(v, LowestPoint(v));
+    w.HoldOnGround(v);
+    m.vel = GroundVelocityAt(w, v, m.pos) + slide;
+    return true;
+}
+
+bool ComeDown(World& w, VesselRec& v) {
+    MotionState& m = v.motion;
+    m.groundContact = false;
+    const double low = LowestPoint(v);
+    if (low > 0) return false;
+    Lift(v, low);
+    m.resting = true;
+    m.groundContact = true;
+    m.justLanded = true;
+    w.HoldOnGround(v);
+    return true;
+}
+
+}  // namespace sim
