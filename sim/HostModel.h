@@ -179,6 +179,7 @@ struct MotionState {
     bool resting = false;          // standing on the ground
     bool groundContact = false;
     bool justLanded = false;       // came down in the last frame: keeps its speed for one frame
+    double subStep = 0;            // the last sub-step of a long step's flight, s (0: none yet)
     // While resting on a body: its pose in the body's turning frame, which
     // carries it round as the body turns.
     VECTOR3 groundPos = {{0, 0, 0}};
@@ -514,7 +515,7 @@ public:
     ForceList forces;
     PerturberRows perturbers;
     // What moves a vessel in flight over a body through a step.
-    Integrator integrator = VelocityVerlet;
+    Integrator integrator = FlightIntegrator;
 
 private:
     BodyTable bodies;

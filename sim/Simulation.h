@@ -34,6 +34,9 @@ struct Options {
     // Vessels over a body feel its point-mass pull alone (no other body, no
     // flattening, no air): the host as it was, to measure what the forces cost.
     bool twoBodyOnly = false;
+    // Velocity Verlet as one step per frame however long the step (the
+    // motion before long steps kept their accuracy), kept to measure it.
+    bool verletOnly = false;
 };
 
 // Something the user would want to see happen.

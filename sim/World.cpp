@@ -8,7 +8,8 @@
 namespace sim {
 
 World::World(const Options& opts)
-    : options(opts), dt(opts.dt), rng(opts.seed), forces(opts.twoBodyOnly ? TwoBodyOnly() : EveryForce()) {
+    : options(opts), dt(opts.dt), rng(opts.seed), forces(opts.twoBodyOnly ? TwoBodyOnly() : EveryForce()),
+      integrator(opts.verletOnly ? VelocityVerlet : FlightIntegrator) {
     if (options.modulesDir.empty()) options.modulesDir = KORVAN_DEFAULT_MODULES_DIR;
 }
 

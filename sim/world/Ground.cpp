@@ -52,12 +52,14 @@ double HeightAbove(const VesselRec& v, const VECTOR3& point) {
     return Length(point) - BodyAt(v.body).radius;
 }
 
-double LowestPoint(const VesselRec& v) {
+double LowestPoint(const VesselRec& v) { return LowestPointAt(v, v.motion.pos); }
+
+double LowestPointAt(const VesselRec& v, const VECTOR3& pos) {
     const MotionState& m = v.motion;
-    if (!v.def.hasTouchdown) return HeightAbove(v, m.pos) - v.standHeight;
+    if (!v.def.hasTouchdown) return HeightAbove(v, pos) - v.standHeight;
     double low = 0;
     for (int i = 0; i < 3; ++i) {
-        double h = HeightAbove(v, Mul(m.rot, v.def.touchdown[i]) + m.pos);
+        double h = HeightAbove(v, Mul(m.rot, v.def.touchdown[i]) + pos);
         if (i == 0 || h < low) low = h;
     }
     return low;
@@ -128,16 +130,28 @@ bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step) {
 }
 
 bool ComeDown(World& w, VesselRec& v) {
+    v.motion.groundContact = false;
+    if (LowestPoint(v) > 0) return false;
+    SetDown(w, v, 0);
+    return true;
+}
+
+void SetDown(World& w, VesselRec& v, double beforeEnd) {
     MotionState& m = v.motion;
-    m.groundContact = false;
-    const double low = LowestPoint(v);
-    if (low > 0) return false;
-    Lift(v, low);
+    if (v.body >= 0 && beforeEnd > 0) {
+        const BodyState& b = w.Body(v.body);
+        // In left-handed axes a turn at a positive rate is the right-handed
+        // turn backwards about the pole (GroundVelocity).
+        const MATRIX3 turn = AxisRotation(b.pole, -b.rate * beforeEnd);
+        m.pos = Mul(turn, m.pos);
+        m.vel = Mul(turn, m.vel);
+        m.rot = Mul(turn, m.rot);
+    }
+    Lift(v, LowestPoint(v));
     m.resting = true;
     m.groundContact = true;
     m.justLanded = true;
     w.HoldOnGround(v);
-    return true;
 }
 
 }  // namespace sim

@@ -32,6 +32,14 @@ bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step);
 // After a step of flight: sets the vessel on the ground where its lowest
 // point reached it (true), keeping the velocity it came down with.
 bool ComeDown(World& w, VesselRec& v);
+// Sets a vessel down where its lowest point met the ground `beforeEnd`
+// seconds before the step's end: the ground, turning on, carries it (place,
+// orientation and the velocity it came down with) to the step's end.
+void SetDown(World& w, VesselRec& v, double beforeEnd);
+
+// Height of the vessel's lowest point above its ground were its origin at
+// `pos` (its orientation as it is), m.
+double LowestPointAt(const VesselRec& v, const VECTOR3& pos);
 
 // Moves the vessel along "up" until its lowest point is on the ground.
 void SetOnGround(VesselRec& v);

@@ -1,41 +1,83 @@
-// The integrator of a vessel's flight over one step, apart from the forces:
-// it reads them through StepForces and moves the position and velocity.
-// The world holds the one it uses (World::integrator); any function of this
-// signature can take its place.
+// The integrator of a vessel's flight over a body, apart from the forces: it
+// reads them through StepForces and moves the position and velocity over a
+// span of the frame's step. The world holds the one it uses
+// (World::integrator); any function of this signature can take its place.
+//
+// The host's own (FlightIntegrator) takes a short step (the default frame's)
+// as one step of velocity Verlet, and a long one in sub-steps of an
+// adaptive fifth-order Runge-Kutta method (Dormand and Prince's 5(4) pair),
+// each sub-step as long as the forces allow at the error it keeps; docs/
+// host-bodies.md gives the bound. Inside a long step it stops where the
+// vessel's lowest point meets the ground and where it leaves its reference
+// body's sphere of influence (or enters a moon's), so that the motion
+// carries on from there.
 #pragma once
 
+#include "BodyStates.h"
 #include "OrbiterAPI.h"
 #include "forces/VesselForces.h"
 
 namespace sim {
 
-// The forces of one vessel over one step, as an integrator asks for them.
+struct VesselRec;
+
+// The forces of one vessel over one frame step, as an integrator asks for
+// them. Times are seconds from the start of the frame's step.
 struct StepForces {
     VesselSample* sample = nullptr;  // null: the flat world (no pull)
     const ForceList* list = nullptr;
-    VECTOR3 held_G = {{0, 0, 0}};   // held over the step (air, thrust; the flat world's gravity), m/s²
+    VECTOR3 held_G = {{0, 0, 0}};  // held over the step (air, thrust; the flat world's gravity), m/s²
+    double step = 0;               // the frame's, s
+    // The air acts on the vessel: a sub-step of a long step takes the air's
+    // forces and the thrust again where it is (they are held over a short one).
+    bool resample = false;
+    // For the stops of a long step: the vessel (its lowest point, with its
+    // orientation at the step's start) and the bodies.
+    const VesselRec* vessel = nullptr;
+    const BodyTable* bodies = nullptr;
+    int body = -1;
+    double* lastSubStep = nullptr;  // the last sub-step the vessel took, s (kept between frames)
 
     // The vessel's own body's pull at a place (and its flattening).
     VECTOR3 Pull(const VECTOR3& r_VB_G) const {
+        sample->othersTimed = false;
         sample->r_VB_G = r_VB_G;
         return PullAt(*sample, *list);
     }
     // The other bodies' pull at a place, as they stand at the step's middle.
     VECTOR3 MiddlePull(const VECTOR3& r_VB_G) const {
+        sample->othersTimed = false;
         sample->r_VB_G = r_VB_G;
         return MiddlePullAt(*sample, *list);
     }
+    // The whole acceleration at time t, place and velocity: every pull, the
+    // other bodies where they stand then, the air's forces and the thrust.
+    VECTOR3 At(double t, const VECTOR3& r_VB_G, const VECTOR3& v_VB_G) const;
 };
 
-using Integrator = void (*)(VECTOR3& r_VB_G, VECTOR3& v_VB_G, const StepForces& forces, double step);
+// Where a flight over a span stopped.
+struct Flight {
+    enum Stop { End, Ground, Sphere } stop = End;
+    double at = 0;  // s from the start of the frame's step
+};
 
-// Velocity Verlet: half a kick, a drift, half a kick at the new place; the
-// drift split at its middle by the other bodies' kick. Second order and
-// symplectic: orbits (energy and semi-major axis) do not drift.
-void VelocityVerlet(VECTOR3& r_VB_G, VECTOR3& v_VB_G, const StepForces& forces, double step);
+using Integrator = Flight (*)(VECTOR3& r_VB_G, VECTOR3& v_VB_G, const StepForces& forces, double from, double to);
+
+// Velocity Verlet over the whole span as one step: half a kick, a drift,
+// half a kick at the new place; the drift split at its middle by the other
+// bodies' kick. Second order and symplectic: orbits (energy and semi-major
+// axis) do not drift. It does not stop inside the span.
+Flight VelocityVerlet(VECTOR3& r_VB_G, VECTOR3& v_VB_G, const StepForces& forces, double from, double to);
+
+// Adaptive Dormand-Prince 5(4) sub-steps with the stops above.
+Flight AdaptiveFlight(VECTOR3& r_VB_G, VECTOR3& v_VB_G, const StepForces& forces, double from, double to);
+
+// Verlet for a step short against the vessel's orbital time scale, the
+// adaptive flight for any longer one.
+Flight FlightIntegrator(VECTOR3& r_VB_G, VECTOR3& v_VB_G, const StepForces& forces, double from, double to);
 
 // Exact under a uniform acceleration (the flat world's gravity and a held
-// thrust): no pull that depends on the place.
-void UniformStep(VECTOR3& r_VB_G, VECTOR3& v_VB_G, const StepForces& forces, double step);
+// thrust); stops where the lowest point of `vessel` meets the ground (y = 0).
+Flight UniformFlight(VECTOR3& r_VB_G, VECTOR3& v_VB_G, const StepForces& forces, double from, double to);
 
 }  // namespace sim

@@ -210,12 +210,46 @@ void ForcesAtStart(World& w, VesselRec& v, double step, StartOfStep& s) {
     s.sample.mass = s.mass;
     s.held = HeldForces(s.sample, w.forces);
     s.forces.list = &w.forces;
+    s.forces.step = step;
+    s.forces.vessel = &v;
+    s.forces.body = v.body;
+    s.forces.lastSubStep = &v.motion.subStep;
     if (v.body >= 0) {
         s.forces.sample = &s.sample;
         s.forces.held_G = s.held.acc_G;
+        s.forces.bodies = &w.Bodies();
+        s.forces.resample = w.forces.air && AirActsOn(v);
     } else {
         s.forces.held_G = _V(0, -w.gravity, 0) + s.held.acc_G;
     }
+}
+
+// A leader over a body flies the step with the world's integrator, from
+// body to body where it changes spheres inside the step.
+const int kMostLegs = 8;
+
+Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
+    MotionState& m = v.motion;
+    Flight flight;
+    double from = 0;
+    for (int leg = 0; leg < kMostLegs; ++leg) {
+        flight = w.integrator(m.pos, m.vel, s.forces, from, step);
+        if (flight.stop != Flight::Sphere) break;
+        const int to = SphereBody(w.Bodies(), v.body, m.pos);
+        VECTOR3 r_PB_G, v_PB_G;
+        if (to == v.body || !s.sample.others || !s.sample.others->PlaceOf(to, flight.at - step, r_PB_G, v_PB_G)) break;
+        // Re-expressed about the new centre where it stands at that time.
+        m.pos = m.pos - r_PB_G;
+        m.vel = m.vel - v_PB_G;
+        v.body = to;
+        s.sample.b = &w.Body(to);
+        s.sample.figures = &ForceFiguresOf(to);
+        s.sample.others = &w.perturbers.Row(w.Bodies(), to, step);
+        s.forces.body = to;
+        from = flight.at;
+        if (!(from < step)) break;
+    }
+    return flight;
 }
 
 // One leader's step: the ground holds it, or it flies.
@@ -231,11 +265,15 @@ void MoveVessel(World& w, VesselRec& v, double step) {
                                          : forces.held_G;
         if (StayOnGround(w, v, lift, step)) return;
     }
-    (v.body >= 0 ? w.integrator : UniformStep)(m.pos, m.vel, forces, step);
+    const Flight flight = v.body >= 0 ? FlyOverBodies(w, v, start, step) : UniformFlight(m.pos, m.vel, forces, 0, step);
     HoldWithinLimits(m);
     Spin(m, start.pmi, start.mass, start.held.torque_V, step);
     if (v.body >= 0) Damp(m, start.held.damping_V, start.pmi, start.mass, step);
-    ComeDown(w, v);
+    if (flight.stop == Flight::Ground) {
+        SetDown(w, v, step - flight.at);
+    } else {
+        ComeDown(w, v);
+    }
 }
 
 }  // namespace

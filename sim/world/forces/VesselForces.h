@@ -38,12 +38,18 @@ const BodyForceFigures& ForceFiguresOf(int body);
 // Another body as the vessels of one body feel it over the current frame's
 // step: where it stands at the step's middle.
 struct Perturber {
+    int body = -1;
     double gm = 0;                  // m³/s²
     VECTOR3 r_PB_G = {{0, 0, 0}};  // from B's centre at the step's middle, m
     // Below this distance from B a vessel skips the body's pull: the bound
     // of PullNegligible (Gravity.h) stays below kNegligiblePull there.
     double reach = 0;   // m
     double reach2 = 0;  // its square, m²
+    // For a place at any time of the step (the sub-steps of a long one):
+    // where it stands at the step's end, its velocity there and its
+    // acceleration, all relative to B. Taken back quadratically: off by
+    // j·τ³/6 (the Moon from the Earth by a metre over a step of 1,000 s).
+    VECTOR3 rEnd_PB_G = {{0, 0, 0}}, v_PB_G = {{0, 0, 0}}, a_PB_G = {{0, 0, 0}};
 };
 
 // Every other body seen from one body, nearest reach first.
@@ -52,6 +58,11 @@ struct PerturberRow {
     double step = -1;  // the step it was made for, s
     int count = 0;
     Perturber list[kMaxBodies];
+
+    // Where body `p` stands from B, and its velocity relative to B,
+    // `fromEnd` seconds from the step's end (not positive); false when the
+    // row does not hold it.
+    bool PlaceOf(int p, double fromEnd, VECTOR3& r_PB_G, VECTOR3& v_PB_G) const;
 };
 
 // What the forces read of one vessel at one instant.
@@ -69,6 +80,10 @@ struct VesselSample {
     VECTOR3 crossSections = {{0, 0, 0}}, rotDrag = {{0, 0, 0}};
     double size = 0;
     ThrustSource thrust;
+    // When set, the other bodies stand where they are `othersFromEnd`
+    // seconds from the step's end (not yet positive); else at its middle.
+    bool othersTimed = false;
+    double othersFromEnd = 0;  // s
     // Filled by SampleAir.
     AirState air;
     VECTOR3 airspeed_G = {{0, 0, 0}};  // the vessel's velocity relative to the air
@@ -92,6 +107,9 @@ void AddRotationalDrag(const VesselSample& s, ForceSum& sum);
 
 // The air at the sample's place and its airspeed (none above the air's top).
 void SampleAir(VesselSample& s);
+
+// Body p's acceleration relative to body b (at the table's date).
+VECTOR3 RelativeFall(const BodyTable& bodies, int p, int b);
 
 // The other bodies seen from `body` at the middle of a step that ends at the
 // table's date; the row is made once per frame, when a vessel of that body
