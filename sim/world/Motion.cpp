@@ -113,9 +113,8 @@ bool AirActsOn(const VesselRec& v) {
 // the other bodies where they stand at the middle of a step of `step`
 // seconds that ends at the frame's date; the mass is the assembly's, set
 // once it is known.
-VesselSample SampleOf(World& w, const VesselRec& v, bool withAir, double step) {
+void SampleOf(World& w, const VesselRec& v, bool withAir, double step, VesselSample& s) {
     const MotionState& m = v.motion;
-    VesselSample s;
     s.b = &w.Body(v.body);
     s.figures = &ForceFiguresOf(v.body);
     s.others = &w.perturbers.Row(w.Bodies(), v.body, step);
@@ -127,15 +126,16 @@ VesselSample SampleOf(World& w, const VesselRec& v, bool withAir, double step) {
     s.crossSections = v.def.crossSections;
     s.rotDrag = v.def.rotDrag;
     s.size = v.def.size;
-    if (withAir && w.forces.air) SampleAir(s);
-    return s;
+    if (withAir && w.forces.airCount > 0) SampleAir(s);
 }
 
 }  // namespace
 
 double StaticPressure(World& w, const VesselRec& v) {
-    if (v.body < 0 || !w.forces.air) return 0.0;
-    return SampleOf(w, v, true, w.dt).air.pressure;
+    if (v.body < 0 || w.forces.airCount == 0) return 0.0;
+    VesselSample s;
+    SampleOf(w, v, true, w.dt, s);
+    return s.air.pressure;
 }
 
 namespace {
@@ -197,15 +197,16 @@ void ForcesAtStart(World& w, VesselRec& v, double step, StartOfStep& s) {
     s.mass = v.Mass();
     s.pmi = v.def.pmi;
     if (v.body >= 0) {
-        s.sample = SampleOf(w, v, AirActsOn(v), step);
+        SampleOf(w, v, AirActsOn(v), step, s.sample);
     } else {
         s.sample.R_VG = m.rot;
     }
-    if (!v.thrusters.empty()) PlanPropellant(v, step);
     ThrustSource& thrust = s.sample.thrust;
-    thrust.thrusters = v.thrusters.data();
-    thrust.thrusterCount = static_cast<int>(v.thrusters.size());
-    thrust.propellants = v.propellants.data();
+    if (!v.thrusters.empty() && PlanPropellant(v, step)) {
+        thrust.thrusters = v.thrusters.data();
+        thrust.thrusterCount = static_cast<int>(v.thrusters.size());
+        thrust.propellants = v.propellants.data();
+    }
     if (v.followers > 0) JoinAssembly(v, s.mass, thrust.load_V, thrust.loadTorque_V, s.pmi);
     s.sample.mass = s.mass;
     s.held = HeldForces(s.sample, w.forces);
@@ -218,7 +219,7 @@ void ForcesAtStart(World& w, VesselRec& v, double step, StartOfStep& s) {
         s.forces.sample = &s.sample;
         s.forces.held_G = s.held.acc_G;
         s.forces.bodies = &w.Bodies();
-        s.forces.resample = w.forces.air && AirActsOn(v);
+        s.forces.resample = w.forces.airCount > 0 && AirActsOn(v);
     } else {
         s.forces.held_G = _V(0, -w.gravity, 0) + s.held.acc_G;
     }
@@ -257,7 +258,7 @@ void MoveVessel(World& w, VesselRec& v, double step) {
     MotionState& m = v.motion;
     StartOfStep start;
     ForcesAtStart(w, v, step, start);
-    BurnPropellant(v);
+    if (start.sample.thrust.thrusterCount > 0) BurnPropellant(v);
     const StepForces& forces = start.forces;
     if (m.resting) {
         // Whether it lifts off: every pull counts, where it stands.

@@ -7,15 +7,19 @@
 
 namespace sim {
 
-void PlanPropellant(VesselRec& v, double step) {
+bool PlanPropellant(VesselRec& v, double step) {
     for (PropellantRec& p : v.propellants) p.demand = 0;
+    bool any = false;
     for (const ThrusterRec& t : v.thrusters) {
         const double f = t.level * t.max0;
         if (f <= 0 || t.propellant < 0) continue;
+        any = true;
         PropellantRec& p = v.propellants[static_cast<size_t>(t.propellant)];
         if (t.isp > 0 && p.efficiency > 0) p.demand += f / (t.isp * p.efficiency) * step;
     }
+    if (!any) return false;
     for (PropellantRec& p : v.propellants) p.share = p.mass <= 0 ? 0.0 : p.demand > p.mass ? p.mass / p.demand : 1.0;
+    return true;
 }
 
 void BurnPropellant(VesselRec& v) {
@@ -40,6 +44,10 @@ void ThrustOf(const ThrustSource& source, double pressure, VECTOR3& force_V, VEC
 }
 
 void AddThrust(const VesselSample& s, ForceSum& sum) {
+    const ThrustSource& t = s.thrust;
+    if (t.thrusterCount == 0 && t.load_V.x == 0 && t.load_V.y == 0 && t.load_V.z == 0 && t.loadTorque_V.x == 0 &&
+        t.loadTorque_V.y == 0 && t.loadTorque_V.z == 0)
+        return;
     VECTOR3 force_V, torque_V;
     ThrustOf(s.thrust, s.air.pressure, force_V, torque_V);
     force_V += s.thrust.load_V;
@@ -51,8 +59,7 @@ void AddThrust(const VesselSample& s, ForceSum& sum) {
 void VesselThrust(VesselRec& v, double step, double pressure, VECTOR3& force_V, VECTOR3& torque_V) {
     force_V = Zero3();
     torque_V = Zero3();
-    if (v.thrusters.empty()) return;
-    PlanPropellant(v, step);
+    if (!PlanPropellant(v, step)) return;
     ThrustSource source;
     source.thrusters = v.thrusters.data();
     source.thrusterCount = static_cast<int>(v.thrusters.size());

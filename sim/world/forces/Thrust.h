@@ -34,8 +34,8 @@ struct ThrustSource {
 };
 
 // The frame's demand of each resource over a step and the share of it that
-// the resource can feed.
-void PlanPropellant(VesselRec& v, double step);
+// the resource can feed; false when no thruster gives thrust.
+bool PlanPropellant(VesselRec& v, double step);
 // Takes the planned demand away (never more than a resource holds).
 void BurnPropellant(VesselRec& v);
 

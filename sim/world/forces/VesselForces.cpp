@@ -164,17 +164,16 @@ ForceList EveryForce() {
     list.pulls[list.pullCount++] = AddCentralPull;
     list.pulls[list.pullCount++] = AddFlattening;
     list.middle[list.middleCount++] = AddOtherBodies;
-    list.held[list.heldCount++] = AddDrag;
-    list.held[list.heldCount++] = AddRotationalDrag;
-    list.held[list.heldCount++] = AddThrust;
-    list.air = true;
+    list.air[list.airCount++] = AddDrag;
+    list.air[list.airCount++] = AddRotationalDrag;
+    list.thrust = AddThrust;
     return list;
 }
 
 ForceList TwoBodyOnly() {
     ForceList list;
     list.pulls[list.pullCount++] = AddCentralPull;
-    list.held[list.heldCount++] = AddThrust;
+    list.thrust = AddThrust;
     return list;
 }
 
@@ -192,7 +191,9 @@ VECTOR3 MiddlePullAt(const VesselSample& s, const ForceList& forces) {
 
 ForceSum HeldForces(const VesselSample& s, const ForceList& forces) {
     ForceSum sum;
-    for (int i = 0; i < forces.heldCount; ++i) forces.held[i](s, sum);
+    if (s.air.density > 0)
+        for (int i = 0; i < forces.airCount; ++i) forces.air[i](s, sum);
+    if (forces.thrust) forces.thrust(s, sum);
     return sum;
 }
 

@@ -136,10 +136,10 @@ struct ForceList {
     int middleCount = 0;
     // Taken once, at the start of the step, and held over it: the forces of
     // the air it moves through (they change over seconds, not within a
-    // step) and the thrust the module set for the frame.
-    ForceUnit held[3] = {nullptr, nullptr, nullptr};
-    int heldCount = 0;
-    bool air = false;  // some unit reads the air: vessels that it acts on sample it
+    // step), where there is air, and the thrust the module set for the frame.
+    ForceUnit air[2] = {nullptr, nullptr};
+    int airCount = 0;
+    ForceUnit thrust = nullptr;
 };
 ForceList EveryForce();
 // Its own body's point-mass pull and the thrust alone: what the host did
