@@ -193,3 +193,36 @@ INSTANTIATE_TEST_SUITE_P(Flights, LongStepTest,
                          FlightName);
 
 }  // namespace
+
+namespace {
+
+// A fall to the Moon from 100 km, thrown down at 50 m/s, in frames of 200 s
+// (x10,000 at the default step): the craft comes down on the surface with
+// the speed of the fall there (from the energy of the Moon's pull; the
+// Earth's and the Sun's tides change it by far less than the 1 % allowed).
+TEST(LongStepTouchdownTest, ComesDownWithTheSpeedAtContact) {
+    const double moonRadius = 1.738e6, height = 100e3, thrown = 50;
+    const double expected = std::sqrt(thrown * thrown + 2 * kMoonGM * (1 / moonRadius - 1 / (moonRadius + height)));
+    sim::Options o;
+    o.dt = 200;
+    sim::Simulation s(o);
+    s.RegisterClass("DragCraft", MakeCraft, DeleteCraft);
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "BEGIN_ENVIRONMENT\n  Date MJD 51544.5\nEND_ENVIRONMENT\nBEGIN_SHIPS\nLander:DragCraft\n"
+                  "  STATUS Orbiting Moon\n  RPOS 0 %.17g 0\n  RVEL 0 %.17g 0\nEND\nEND_SHIPS\n",
+                  moonRadius + height, -thrown);
+    sim::Error err;
+    ASSERT_TRUE(s.LoadScenarioText(text, "fall.scn", err)) << err.message;
+    sim::VesselInfo info;
+    for (int frame = 0; frame < 10; ++frame) {
+        s.Step();
+        ASSERT_TRUE(s.Info("Lander", info));
+        if (info.groundContact) break;
+    }
+    ASSERT_TRUE(info.groundContact);
+    EXPECT_NEAR(sim::Length(ToV(info.pos)), moonRadius, 1e-3);
+    EXPECT_NEAR(sim::Length(ToV(info.vel)), expected, 0.01 * expected);
+}
+
+}  // namespace
