@@ -27,6 +27,8 @@ const int kLoadSmall = 100, kLoadLarge = 1000;
 const int kLoadRepeats = 7;  // loads per size for the wall-clock figure
 const int kPerVesselSmall = 10;
 const int kLoneOrbitFrames = 20000;  // 400 s of flight at the default step
+const double kLongStep = 1000;       // s
+const int kLongStepFrames = 864;     // ten days of flight at that step
 
 void StepOnce(void* s) { static_cast<sim::Simulation*>(s)->Step(); }
 
@@ -253,6 +255,16 @@ int RunFigures() {
     for (int i = 0; i < kLoneOrbitFrames; ++i) lone->Step();
     const double cpu = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     std::printf("sim_seconds_per_cpu_second_lone_orbit: %.0f\n", kLoneOrbitFrames * lone->Dt() / cpu);
+
+    // The same craft in frames of 1,000 s (x50,000 at 50 frames a second),
+    // over a day.
+    auto longStep = Load(OrbitScenario(MixOf(1)));
+    Settle(*longStep);
+    longStep->SetDt(kLongStep);
+    const std::clock_t longStart = std::clock();
+    for (int i = 0; i < kLongStepFrames; ++i) longStep->Step();
+    const double longCpu = static_cast<double>(std::clock() - longStart) / CLOCKS_PER_SEC;
+    std::printf("sim_seconds_per_cpu_second_lone_orbit_long_step: %.0f\n", kLongStepFrames * kLongStep / longCpu);
     return 0;
 }
 
