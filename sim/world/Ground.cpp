@@ -17,10 +17,16 @@ const double kRestingTolerance = 1e-6;
 // slow turn of a body's pole is not taken for a push.
 const double kRestingSpeed = 1e-6;
 
+VECTOR3 UpHere(const VesselRec& v, const VECTOR3& pos) {
+    if (v.body < 0) return _V(0, 1, 0);
+    const double r = Length(pos);
+    return r > 0 ? pos * (1.0 / r) : _V(0, 1, 0);
+}
+
 // Sets the vessel on the ground where its lowest point is `low` above it.
 void Lift(VesselRec& v, double low) {
     MotionState& m = v.motion;
-    m.pos = m.pos - UpAt(v, m.pos) * low;
+    m.pos = m.pos - UpHere(v, m.pos) * low;
 }
 
 // Puts a resting vessel where the turning ground has carried it.
@@ -39,37 +45,41 @@ void Turn(MotionState& m, double dt) {
     m.rot = Orthonormalise(Mul(m.rot, AxisRotation(m.angVel, rate * dt)));
 }
 
-}  // namespace
-
-VECTOR3 UpAt(const VesselRec& v, const VECTOR3& pos) {
-    if (v.body < 0) return _V(0, 1, 0);
-    const double r = Length(pos);
-    return r > 0 ? pos * (1.0 / r) : _V(0, 1, 0);
+// The ground's velocity and the lowest point's height, kept inside this file
+// (the exported ones below cannot be inlined into the resting step).
+VECTOR3 GroundVelocityHere(World& w, const VesselRec& v, const VECTOR3& pos) {
+    return v.body >= 0 ? GroundVelocity(w.Body(v.body), pos) : Zero3();
 }
 
-double HeightAbove(const VesselRec& v, const VECTOR3& point) {
+double Height(const VesselRec& v, const VECTOR3& point) {
     if (v.body < 0) return point.y;
     return Length(point) - BodyAt(v.body).radius;
 }
 
-double LowestPoint(const VesselRec& v) { return LowestPointAt(v, v.motion.pos); }
-
-double LowestPointAt(const VesselRec& v, const VECTOR3& pos) {
+double LowestHere(const VesselRec& v, const VECTOR3& pos) {
     const MotionState& m = v.motion;
-    if (!v.def.hasTouchdown) return HeightAbove(v, pos) - v.standHeight;
+    if (!v.def.hasTouchdown) return Height(v, pos) - v.standHeight;
     double low = 0;
     for (int i = 0; i < 3; ++i) {
-        double h = HeightAbove(v, Mul(m.rot, v.def.touchdown[i]) + pos);
+        double h = Height(v, Mul(m.rot, v.def.touchdown[i]) + pos);
         if (i == 0 || h < low) low = h;
     }
     return low;
 }
 
+}  // namespace
+
+VECTOR3 UpAt(const VesselRec& v, const VECTOR3& pos) { return UpHere(v, pos); }
+
+double HeightAbove(const VesselRec& v, const VECTOR3& point) { return Height(v, point); }
+
+double LowestPoint(const VesselRec& v) { return LowestHere(v, v.motion.pos); }
+
+double LowestPointAt(const VesselRec& v, const VECTOR3& pos) { return LowestHere(v, pos); }
+
 void SetOnGround(VesselRec& v) { Lift(v, LowestPoint(v)); }
 
-VECTOR3 GroundVelocityAt(World& w, const VesselRec& v, const VECTOR3& pos) {
-    return v.body >= 0 ? GroundVelocity(w.Body(v.body), pos) : Zero3();
-}
+VECTOR3 GroundVelocityAt(World& w, const VesselRec& v, const VECTOR3& pos) { return GroundVelocityHere(w, v, pos); }
 
 void World::HoldOnGround(VesselRec& v) {
     if (v.body < 0) return;
@@ -94,17 +104,17 @@ bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step) {
     MotionState& m = v.motion;
     // Its velocity relative to the ground, taken before the ground turns
     // on: what a velocity set from outside slides it by.
-    VECTOR3 slide = m.justLanded ? Zero3() : m.vel - GroundVelocityAt(w, v, m.pos);
+    VECTOR3 slide = m.justLanded ? Zero3() : m.vel - GroundVelocityHere(w, v, m.pos);
     if (m.justLanded) {
         m.angVel = Zero3();
         m.justLanded = false;
     }
     if (Length(slide) < kRestingSpeed) slide = Zero3();
     Carry(w, v);
-    const VECTOR3 up = UpAt(v, m.pos);
+    const VECTOR3 up = UpHere(v, m.pos);
     if (Dot(lift_G, up) > 0) {
         // Lifted off: with the ground's velocity.
-        m.vel = GroundVelocityAt(w, v, m.pos) + slide;
+        m.vel = GroundVelocityHere(w, v, m.pos) + slide;
         m.resting = false;
         return false;
     }
@@ -113,25 +123,25 @@ bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step) {
     // Standing still: the ground pose holds exactly, unless the vessel's
     // lowest point moved (its touchdown points changed).
     if (slide.x == 0 && slide.y == 0 && slide.z == 0 && m.angVel.x == 0 && m.angVel.y == 0 && m.angVel.z == 0) {
-        const double low = LowestPoint(v);
+        const double low = LowestHere(v, m.pos);
         if (std::fabs(low) > kRestingTolerance) {
             Lift(v, low);
             w.HoldOnGround(v);
         }
-        m.vel = GroundVelocityAt(w, v, m.pos);
+        m.vel = GroundVelocityHere(w, v, m.pos);
         return true;
     }
     m.pos += slide * step;
     Turn(m, step);
-    Lift(v, LowestPoint(v));
+    Lift(v, LowestHere(v, m.pos));
     w.HoldOnGround(v);
-    m.vel = GroundVelocityAt(w, v, m.pos) + slide;
+    m.vel = GroundVelocityHere(w, v, m.pos) + slide;
     return true;
 }
 
 bool ComeDown(World& w, VesselRec& v) {
     v.motion.groundContact = false;
-    if (LowestPoint(v) > 0) return false;
+    if (LowestHere(v, v.motion.pos) > 0) return false;
     SetDown(w, v, 0);
     return true;
 }
@@ -147,7 +157,7 @@ void SetDown(World& w, VesselRec& v, double beforeEnd) {
         m.vel = Mul(turn, m.vel);
         m.rot = Mul(turn, m.rot);
     }
-    Lift(v, LowestPoint(v));
+    Lift(v, LowestHere(v, m.pos));
     m.resting = true;
     m.groundContact = true;
     m.justLanded = true;

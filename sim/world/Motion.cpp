@@ -192,12 +192,24 @@ struct StartOfStep {
     VECTOR3 pmi = {{1, 1, 1}};
 };
 
+// Every vessel's start of step is made in the same place (a frame's motion
+// runs no vessel code): only what differs from vessel to vessel is set.
+StartOfStep& ScratchStart() {
+    static thread_local StartOfStep scratch;
+    return scratch;
+}
+
 void ForcesAtStart(World& w, VesselRec& v, double step, StartOfStep& s) {
     const MotionState& m = v.motion;
+    s.sample.thrust = ThrustSource();
+    s.sample.air = AirState();
+    s.sample.othersTimed = false;
+    s.forces = StepForces();
     s.mass = v.Mass();
     s.pmi = v.def.pmi;
+    const bool airActs = v.body >= 0 && w.forces.airCount > 0 && AirActsOn(v);
     if (v.body >= 0) {
-        SampleOf(w, v, AirActsOn(v), step, s.sample);
+        SampleOf(w, v, airActs, step, s.sample);
     } else {
         s.sample.R_VG = m.rot;
     }
@@ -219,7 +231,7 @@ void ForcesAtStart(World& w, VesselRec& v, double step, StartOfStep& s) {
         s.forces.sample = &s.sample;
         s.forces.held_G = s.held.acc_G;
         s.forces.bodies = &w.Bodies();
-        s.forces.resample = w.forces.airCount > 0 && AirActsOn(v);
+        s.forces.resample = airActs;
     } else {
         s.forces.held_G = _V(0, -w.gravity, 0) + s.held.acc_G;
     }
@@ -256,7 +268,7 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
 // One leader's step: the ground holds it, or it flies.
 void MoveVessel(World& w, VesselRec& v, double step) {
     MotionState& m = v.motion;
-    StartOfStep start;
+    StartOfStep& start = ScratchStart();
     ForcesAtStart(w, v, step, start);
     if (start.sample.thrust.thrusterCount > 0) BurnPropellant(v);
     const StepForces& forces = start.forces;
