@@ -156,6 +156,14 @@ int RunProbe(int argc, char** argv) {
         for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
         return 0;
     }
+    if (what == "long" && argc == 5) {
+        // A lone craft in low Earth orbit at frames of STEP seconds.
+        auto s = Load(OrbitScenario(MixOf(1)));
+        Settle(*s);
+        s->SetDt(std::atof(argv[3]));
+        for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
+        return 0;
+    }
     if (what == "lone" && argc == 4) {
         auto s = Settled(MixScenario(MixOf(1)));
         for (int i = Number(argv[3]); i > 0; --i) korvan_bench_region(StepOnce, s.get());

@@ -20,7 +20,7 @@ const double kShortStep = 0.05;  // s
 // The error a sub-step of a long step may make: relative to the position
 // and velocity, with a floor for a place near the body's centre or a
 // vessel at rest in it.
-const double kRelativeError = 1e-13;
+const double kRelativeError = 1e-12;
 const double kPositionFloor = 1e-6;  // m
 const double kVelocityFloor = 1e-9;  // m/s
 // Sub-step control: the usual safety factor and bounds on its change.
