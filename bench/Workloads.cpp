@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Floor.h"
 #include "Output.h"
 #include "Worlds.h"
 
@@ -66,7 +67,8 @@ void SaveOnce(void* s) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: korvan-bench --probe frames N FRAMES | lone FRAMES | scan plain|crew COUNT FRAMES |\n"
+                 "usage: korvan-bench --probe frames N FRAMES | lone FRAMES | long STEP FRAMES | floor N FRAMES |\n"
+                 "       orbit-plain N FRAMES | warp N FRAMES | scan plain|crew COUNT FRAMES |\n"
                  "                            load N | save N | trace N FRAMES | orbit N FRAMES [twobody]\n"
                  "       korvan-bench --figures\n"
                  "       korvan-bench [Google Benchmark options]\n");
@@ -153,6 +155,27 @@ int RunProbe(int argc, char** argv) {
         options.twoBodyOnly = argc == 6;
         auto s = Load(OrbitScenario(MixOf(Number(argv[3]))), options);
         Settle(*s);
+        for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
+        return 0;
+    }
+    if (what == "floor" && argc == 5) {
+        void* floor = MakeFloorWorld(Number(argv[3]), 0.02);
+        for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(FloorStep, floor);
+        return 0;
+    }
+    if (what == "orbit-plain" && argc == 5) {
+        Mix mix;
+        mix.plain = Number(argv[3]);
+        auto s = Load(OrbitScenario(mix));
+        Settle(*s);
+        for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
+        return 0;
+    }
+    if (what == "warp" && argc == 5) {
+        // The mix in orbit at x100,000 and 50 frames a second: 2,000 s frames.
+        auto s = Load(OrbitScenario(MixOf(Number(argv[3]))));
+        Settle(*s);
+        s->SetDt(2000);
         for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
         return 0;
     }

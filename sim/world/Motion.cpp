@@ -192,19 +192,8 @@ struct StartOfStep {
     VECTOR3 pmi = {{1, 1, 1}};
 };
 
-// Every vessel's start of step is made in the same place (a frame's motion
-// runs no vessel code): only what differs from vessel to vessel is set.
-StartOfStep& ScratchStart() {
-    static thread_local StartOfStep scratch;
-    return scratch;
-}
-
 void ForcesAtStart(World& w, VesselRec& v, double step, StartOfStep& s) {
     const MotionState& m = v.motion;
-    s.sample.thrust = ThrustSource();
-    s.sample.air = AirState();
-    s.sample.othersTimed = false;
-    s.forces = StepForces();
     s.mass = v.Mass();
     s.pmi = v.def.pmi;
     const bool airActs = v.body >= 0 && w.forces.airCount > 0 && AirActsOn(v);
@@ -268,7 +257,7 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
 // One leader's step: the ground holds it, or it flies.
 void MoveVessel(World& w, VesselRec& v, double step) {
     MotionState& m = v.motion;
-    StartOfStep& start = ScratchStart();
+    StartOfStep start;
     ForcesAtStart(w, v, step, start);
     if (start.sample.thrust.thrusterCount > 0) BurnPropellant(v);
     const StepForces& forces = start.forces;
