@@ -398,6 +398,9 @@ public:
     VesselRec* FocusVessel() const { return Find(reinterpret_cast<OBJHANDLE>(focus)); }
 
     void Emit(const char* kind, const std::string& vessel, const std::string& text, int value = 0);
+    // The same for something that happened at `when` (s of simulation time)
+    // inside the frame's step: a touchdown, a change of reference body.
+    void EmitAt(double when, const char* kind, const std::string& vessel, const std::string& text);
     void CheckDebugLine();
 
     // One frame (Frame.cpp): motion, clbkPostStep of every vessel in list

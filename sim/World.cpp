@@ -175,6 +175,17 @@ void World::Emit(const char* kind, const std::string& vessel, const std::string&
     sink(e);
 }
 
+void World::EmitAt(double when, const char* kind, const std::string& vessel, const std::string& text) {
+    if (!sink) return;
+    Event e;
+    e.simTime = when;
+    e.frame = frame;
+    e.kind = kind;
+    e.vessel = vessel;
+    e.text = text;
+    sink(e);
+}
+
 void World::CheckDebugLine() {
     debugLine[kDebugSize - 1] = '\0';
     if (std::strcmp(debugLine, lastDebugLine) == 0) return;

@@ -1,6 +1,7 @@
 #include "Ground.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "HostMath.h"
 #include "HostModel.h"
@@ -162,6 +163,10 @@ void SetDown(World& w, VesselRec& v, double beforeEnd) {
     m.groundContact = true;
     m.justLanded = true;
     w.HoldOnGround(v);
+    char text[96];
+    std::snprintf(text, sizeof text, "on %s at %.2f m/s", v.body >= 0 ? BodyAt(v.body).name : "the ground",
+                  Length(m.vel - GroundVelocityHere(w, v, m.pos)));
+    w.EmitAt(w.simTime - beforeEnd, "touchdown", v.name, text);
 }
 
 }  // namespace sim

@@ -159,6 +159,7 @@ void FollowSphere(World& w, VesselRec& v) {
     const BodyState &from = w.Body(v.body), &into = w.Body(to);
     v.motion.pos = v.motion.pos + (from.pos - into.pos);
     v.motion.vel = v.motion.vel + (from.vel - into.vel);
+    w.EmitAt(w.simTime, "body", v.name, std::string(BodyAt(v.body).name) + " to " + BodyAt(to).name);
     v.body = to;
 }
 
@@ -243,6 +244,8 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
         // Re-expressed about the new centre where it stands at that time.
         m.pos = m.pos - r_PB_G;
         m.vel = m.vel - v_PB_G;
+        w.EmitAt(w.simTime - step + flight.at, "body", v.name,
+                 std::string(BodyAt(v.body).name) + " to " + BodyAt(to).name);
         v.body = to;
         s.sample.b = &w.Body(to);
         s.sample.figures = &ForceFiguresOf(to);

@@ -21,6 +21,7 @@
 #include "Simulation.h"
 #include "forces/Atmosphere.h"
 #include "forces/Drag.h"
+#include "forces/Oblateness.h"
 
 namespace {
 
@@ -214,6 +215,10 @@ TEST(LongStepTouchdownTest, ComesDownWithTheSpeedAtContact) {
                   moonRadius + height, -thrown);
     sim::Error err;
     ASSERT_TRUE(s.LoadScenarioText(text, "fall.scn", err)) << err.message;
+    std::vector<sim::Event> touchdowns;
+    s.SetEventSink([&](const sim::Event& e) {
+        if (e.kind == "touchdown") touchdowns.push_back(e);
+    });
     sim::VesselInfo info;
     for (int frame = 0; frame < 10; ++frame) {
         s.Step();
@@ -223,6 +228,32 @@ TEST(LongStepTouchdownTest, ComesDownWithTheSpeedAtContact) {
     ASSERT_TRUE(info.groundContact);
     EXPECT_NEAR(sim::Length(ToV(info.pos)), moonRadius, 1e-3);
     EXPECT_NEAR(sim::Length(ToV(info.vel)), expected, 0.01 * expected);
+    // The event carries the time of contact inside its 200 s frame: the
+    // radial fall integrated here in steps of a millisecond, with the
+    // Moon's flattening at the fall's latitude (its pole is 1.5° from the
+    // ecliptic's, along which the craft falls): 0.1 s over the fall.
+    sim::BodyTable bodies;
+    bodies.Update(51544.5);
+    const double sinLat = bodies[sim::FindBody("Moon")].pole.y;
+    const double p2 = (3 * sinLat * sinLat - 1) / 2, j2 = sim::BodyJ2("Moon");
+    double r = moonRadius + height, v = -thrown, t = 0;
+    const double h = 1e-3;
+    while (r > moonRadius) {
+        auto acc = [&](double x) {
+            return -kMoonGM / (x * x) * (1 - 3 * j2 * (moonRadius / x) * (moonRadius / x) * p2);
+        };
+        const double k1v = acc(r), k1r = v;
+        const double k2v = acc(r + k1r * h / 2), k2r = v + k1v * h / 2;
+        const double k3v = acc(r + k2r * h / 2), k3r = v + k2v * h / 2;
+        const double k4v = acc(r + k3r * h), k4r = v + k3v * h;
+        r += (k1r + 2 * k2r + 2 * k3r + k4r) * h / 6;
+        v += (k1v + 2 * k2v + 2 * k3v + k4v) * h / 6;
+        t += h;
+    }
+    ASSERT_EQ(touchdowns.size(), 1u);
+    EXPECT_NEAR(touchdowns[0].simTime, t, 0.01);
+    EXPECT_EQ(touchdowns[0].vessel, "Lander");
+    EXPECT_NE(touchdowns[0].text.find("on Moon at "), std::string::npos) << touchdowns[0].text;
 }
 
 }  // namespace
