@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Accuracy.h"
 #include "Floor.h"
 #include "Output.h"
 #include "Worlds.h"
@@ -296,6 +297,7 @@ int RunFigures() {
     for (int i = 0; i < kLongStepFrames; ++i) longStep->Step();
     const double longCpu = static_cast<double>(std::clock() - longStart) / CLOCKS_PER_SEC;
     std::printf("sim_seconds_per_cpu_second_lone_orbit_long_step: %.0f\n", kLongStepFrames * kLongStep / longCpu);
+    PrintLeoDayErrors();
     return 0;
 }
 
