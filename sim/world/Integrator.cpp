@@ -20,7 +20,7 @@ const double kShortStep = 0.05;  // s
 // The error a sub-step of a long step may make: relative to the position
 // and velocity, with a floor for a place near the body's centre or a
 // vessel at rest in it.
-const double kRelativeError = 1e-12;
+const double kRelativeError = 3e-10;
 const double kPositionFloor = 1e-6;  // m
 const double kVelocityFloor = 1e-9;  // m/s
 // Sub-step control: the usual safety factor and bounds on its change.
@@ -34,49 +34,77 @@ const double kStopTime = 1e-9;
 const double kStopHeight = 1e-6;
 const int kMostStopRounds = 100;
 
-// Dormand and Prince's 5(4) pair: nodes, the stages, the fifth-order
-// weights and the differences to the fourth-order ones (the error).
-const double c2 = 1.0 / 5, c3 = 3.0 / 10, c4 = 4.0 / 5, c5 = 8.0 / 9;
-const double a21 = 1.0 / 5;
-const double a31 = 3.0 / 40, a32 = 9.0 / 40;
-const double a41 = 44.0 / 45, a42 = -56.0 / 15, a43 = 32.0 / 9;
-const double a51 = 19372.0 / 6561, a52 = -25360.0 / 2187, a53 = 64448.0 / 6561, a54 = -212.0 / 729;
-const double a61 = 9017.0 / 3168, a62 = -355.0 / 33, a63 = 46732.0 / 5247, a64 = 49.0 / 176, a65 = -5103.0 / 18656;
-const double b1 = 35.0 / 384, b3 = 500.0 / 1113, b4 = 125.0 / 192, b5 = -2187.0 / 6784, b6 = 11.0 / 84;
-const double e1 = 71.0 / 57600, e3 = -71.0 / 16695, e4 = 71.0 / 1920, e5 = -17253.0 / 339200, e6 = 22.0 / 525,
-             e7 = -1.0 / 40;
-
 struct Point {
     VECTOR3 r, v, a;  // place, velocity, acceleration there
 };
 
-// One Dormand-Prince step of h from p (its acceleration known) at time t;
-// the error of the step relative to what it may make, in `error`.
-Point Dp5Step(const StepForces& f, double t, const Point& p, double h, double& error) {
-    const VECTOR3 &r = p.r, &v = p.v, &k1 = p.a;
-    const VECTOR3 r2 = r + v * (h * a21), v2 = v + k1 * (h * a21);
-    const VECTOR3 k2 = f.At(t + c2 * h, r2, v2);
-    const VECTOR3 r3 = r + (v * a31 + v2 * a32) * h, v3 = v + (k1 * a31 + k2 * a32) * h;
-    const VECTOR3 k3 = f.At(t + c3 * h, r3, v3);
-    const VECTOR3 r4 = r + (v * a41 + v2 * a42 + v3 * a43) * h, v4 = v + (k1 * a41 + k2 * a42 + k3 * a43) * h;
-    const VECTOR3 k4 = f.At(t + c4 * h, r4, v4);
-    const VECTOR3 r5 = r + (v * a51 + v2 * a52 + v3 * a53 + v4 * a54) * h,
-                  v5 = v + (k1 * a51 + k2 * a52 + k3 * a53 + k4 * a54) * h;
-    const VECTOR3 k5 = f.At(t + c5 * h, r5, v5);
-    const VECTOR3 r6 = r + (v * a61 + v2 * a62 + v3 * a63 + v4 * a64 + v5 * a65) * h,
-                  v6 = v + (k1 * a61 + k2 * a62 + k3 * a63 + k4 * a64 + k5 * a65) * h;
-    const VECTOR3 k6 = f.At(t + h, r6, v6);
-    Point out;
-    out.r = r + (v * b1 + v3 * b3 + v4 * b4 + v5 * b5 + v6 * b6) * h;
-    out.v = v + (k1 * b1 + k3 * b3 + k4 * b4 + k5 * b5 + k6 * b6) * h;
-    out.a = f.At(t + h, out.r, out.v);
-    const VECTOR3 er = (v * e1 + v3 * e3 + v4 * e4 + v5 * e5 + v6 * e6 + out.v * e7) * h;
-    const VECTOR3 ev = (k1 * e1 + k3 * e3 + k4 * e4 + k5 * e5 + k6 * e6 + out.a * e7) * h;
-    const double scaleR = kPositionFloor + kRelativeError * std::fmax(Length(r), Length(out.r));
-    const double scaleV = kVelocityFloor + kRelativeError * std::fmax(Length(v), Length(out.v));
-    error = std::fmax(Length(er) / scaleR, Length(ev) / scaleV);
+// A sub-step's end, its error against what it may make (1: all of it) and
+// the factor the next sub-step's length may change by.
+struct SubStep {
+    Point end;
+    double error = 0;
+    double change = 1;
+};
+
+double ScaledError(const VECTOR3& er, const VECTOR3& ev, const Point& from, const Point& to) {
+    const double scaleR = kPositionFloor + kRelativeError * std::fmax(Length(from.r), Length(to.r));
+    const double scaleV = kVelocityFloor + kRelativeError * std::fmax(Length(from.v), Length(to.v));
+    return std::fmax(Length(er) / scaleR, Length(ev) / scaleV);
+}
+
+// Gragg's modified midpoint rule over h in n parts, extrapolated to a part
+// of length 0 (Bulirsch and Stoer): parts 2, 4, 6, ..., each column of the
+// extrapolation two orders higher, until two columns agree within what the
+// sub-step may make.
+const int kGbsParts[] = {2, 4, 6, 8, 10, 12, 14, 16};
+const int kGbsRows = sizeof kGbsParts / sizeof kGbsParts[0];
+const int kGbsTargetRow = 5;  // the row a sub-step's length aims to converge in
+
+SubStep GbsStep(const StepForces& f, double t, const Point& p, double h) {
+    VECTOR3 tr[kGbsRows][kGbsRows], tv[kGbsRows][kGbsRows];
+    SubStep out;
+    for (int j = 0; j < kGbsRows; ++j) {
+        const int n = kGbsParts[j];
+        const double part = h / n;
+        VECTOR3 r0 = p.r, v0 = p.v;
+        VECTOR3 r1 = r0 + v0 * part, v1 = v0 + p.a * part;
+        for (int m = 1; m < n; ++m) {
+            const VECTOR3 a = f.At(t + m * part, r1, v1);
+            const VECTOR3 r2 = r0 + v1 * (2 * part), v2 = v0 + a * (2 * part);
+            r0 = r1;
+            v0 = v1;
+            r1 = r2;
+            v1 = v2;
+        }
+        const VECTOR3 a = f.At(t + h, r1, v1);
+        tr[j][0] = (r1 + r0 + v1 * part) * 0.5;
+        tv[j][0] = (v1 + v0 + a * part) * 0.5;
+        for (int k = 1; k <= j; ++k) {
+            const double ratio = static_cast<double>(n) / kGbsParts[j - k];
+            const double d = 1.0 / (ratio * ratio - 1);
+            tr[j][k] = tr[j][k - 1] + (tr[j][k - 1] - tr[j - 1][k - 1]) * d;
+            tv[j][k] = tv[j][k - 1] + (tv[j][k - 1] - tv[j - 1][k - 1]) * d;
+        }
+        if (j < 2) continue;
+        out.end.r = tr[j][j];
+        out.end.v = tv[j][j];
+        out.error = ScaledError(tr[j][j] - tr[j][j - 1], tv[j][j] - tv[j][j - 1], p, out.end);
+        // The usual control: the length that would make this row's error
+        // a safe share of what it may be, and no more than doubled.
+        const double order = 2.0 * j + 1;
+        out.change = out.error > 0 ? kSafety * std::pow(0.5 / out.error, 1.0 / order) : kMostGrowth;
+        if (out.error <= 1.0) {
+            if (j > kGbsTargetRow) out.change = std::fmin(out.change, 0.8);
+            out.end.a = f.At(t + h, out.end.r, out.end.v);
+            return out;
+        }
+    }
+    out.change = std::fmin(out.change, 0.5);
     return out;
 }
+
+// The long step's method.
+SubStep (*const kStepper)(const StepForces&, double, const Point&, double) = GbsStep;
 
 // The turn rate of an orbit at the place (rad/s): sqrt(GM / r³).
 double OrbitRate(const StepForces& f, const VECTOR3& r) {
@@ -91,10 +119,9 @@ double OrbitRate(const StepForces& f, const VECTOR3& r) {
 double GroundTime(const StepForces& f, double t, const Point& p, double lowStart, double lowEnd, double h) {
     double a = 0, b = h, ga = lowStart, gb = lowEnd;
     int side = 0;
-    double error;
     for (int round = 0; round < kMostStopRounds && b - a > kStopTime; ++round) {
         const double c = (a * gb - b * ga) / (gb - ga);
-        const double gc = LowestPointAt(*f.vessel, Dp5Step(f, t, p, c, error).r);
+        const double gc = LowestPointAt(*f.vessel, kStepper(f, t, p, c).end.r);
         if (std::fabs(gc) < kStopHeight) return c;
         if (gc > 0) {
             a = c;
@@ -149,10 +176,10 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
     for (int n = 0; t < to && n < kMostSubSteps; ++n) {
         const bool last = t + h >= to;
         const double take = last ? to - t : h;
-        double error;
-        const Point next = Dp5Step(f, t, p, take, error);
-        const double change = error > 0 ? kSafety * std::pow(error, -0.2) : kMostGrowth;
-        if (!(error <= 1.0) && take > kStopTime) {
+        const SubStep sub = kStepper(f, t, p, take);
+        const Point& next = sub.end;
+        const double change = sub.change;
+        if (!(sub.error <= 1.0) && take > kStopTime) {
             h = take * std::fmax(kMostShrink, std::fmin(1.0, change));
             continue;
         }
@@ -162,8 +189,7 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
         const double lowNext = f.vessel ? LowestPointAt(*f.vessel, next.r) : 1.0;
         if (low > 0 && lowNext <= 0) {
             const double at = GroundTime(f, t, p, low, lowNext, take);
-            double unused;
-            const Point contact = Dp5Step(f, t, p, at, unused);
+            const Point contact = kStepper(f, t, p, at).end;
             r = contact.r;
             v = contact.v;
             out.stop = Flight::Ground;

@@ -4,10 +4,10 @@
 // (World::integrator); any function of this signature can take its place.
 //
 // The host's own (FlightIntegrator) takes a short step (the default frame's)
-// as one step of velocity Verlet, and a long one in sub-steps of an
-// adaptive fifth-order Runge-Kutta method (Dormand and Prince's 5(4) pair),
-// each sub-step as long as the forces allow at the error it keeps; docs/
-// host-bodies.md gives the bound. Inside a long step it stops where the
+// as one step of velocity Verlet, and a long one in adaptive sub-steps of
+// the Gragg-Bulirsch-Stoer method (the modified midpoint rule extrapolated
+// to a vanishing part, up to sixteenth order), each sub-step as long as the
+// forces allow at the error it keeps; docs/host-bodies.md gives the bound. Inside a long step it stops where the
 // vessel's lowest point meets the ground and where it leaves its reference
 // body's sphere of influence (or enters a moon's), so that the motion
 // carries on from there.
@@ -69,7 +69,7 @@ using Integrator = Flight (*)(VECTOR3& r_VB_G, VECTOR3& v_VB_G, const StepForces
 // axis) do not drift. It does not stop inside the span.
 Flight VelocityVerlet(VECTOR3& r_VB_G, VECTOR3& v_VB_G, const StepForces& forces, double from, double to);
 
-// Adaptive Dormand-Prince 5(4) sub-steps with the stops above.
+// Adaptive Gragg-Bulirsch-Stoer sub-steps with the stops above.
 Flight AdaptiveFlight(VECTOR3& r_VB_G, VECTOR3& v_VB_G, const StepForces& forces, double from, double to);
 
 // Verlet for a step short against the vessel's orbital time scale, the
