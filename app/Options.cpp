@@ -1,4 +1,6 @@
 // The command line of korvan-sim and its help text.
+#include "Options.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +10,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "Options.h"
-#include "Runner.h"
+#include "ExitStatus.h"
+#include "script/Script.h"
 #include "Version.h"
 
 namespace app {

@@ -1,11 +1,41 @@
-// Command-line options that several korvan-sim commands share.
+// korvan-sim's command lines: the options of `run`, and what several
+// commands share (Options.cpp).
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <string>
 
-#include "Runner.h"
+namespace CLI {
+class App;
+}
 
 namespace app {
+
+// The command line of `korvan-sim run`. Paths are as the user wrote them,
+// relative to the folder the runner was started in.
+struct RunOptions {
+    std::string scenario;    // empty: the built-in default scenario
+    std::string script;      // empty: run kDefaultRunSeconds; "-": standard input
+    std::string root;        // empty: a fresh temporary folder, removed at exit
+    std::string modulesDir;  // empty: the host's built-in modules folder
+    double dt = 0.02;        // s
+    int hudHeight = 768;     // pixels
+    uint64_t seed = 1;
+    std::string save;        // scenario written at the end of the run
+    std::string trace;       // CSV, one row per vessel per frame
+    std::string events;      // JSON lines, one object per event
+    bool quiet = false;      // no event lines on standard output
+    std::string until;       // the run ends once this condition holds
+    std::string traceEvery;  // "N" frames or "Ss" seconds between trace rows; empty: every frame
+};
+
+// Simulation time run when no script is given, s.
+constexpr double kDefaultRunSeconds = 10.0;
+
+// Parses the command line. Returns true with `options` filled when a run is
+// asked for; otherwise false with the exit status to end with (0 after
+// --help, kExitError after a usage error, whose message has been printed).
+bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, int& exitStatus);
 
 // --dt, --hud-height and --seed, read as decimal numbers and checked against
 // their ranges (a step that advances time, 1..16384 pixels, 64 bits) before

@@ -4,10 +4,10 @@
 
 #include <iostream>
 
+#include "ExitStatus.h"
 #include "GitCommit.h"
 #include "Installation.h"
-#include "Runner.h"
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 namespace app {
 

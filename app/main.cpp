@@ -2,10 +2,11 @@
 // hand in a terminal cockpit, and draws the traces of runs.
 #include <cstring>
 
-#include "Runner.h"
+#include "cockpit/Cockpit.h"
+#include "plot/Plot.h"
+#include "run/Runner.h"
+
 #ifdef KORVAN_HAVE_COCKPIT
-#include "Cockpit.h"
-#include "Plot.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Bodies.h"
-#include "BodyStates.h"
-#include "HostMath.h"
-#include "Simulation.h"
-#include "forces/VesselForces.h"
+#include "korvan/Simulation.h"
+#include "world/Bodies.h"
+#include "world/BodyStates.h"
+#include "world/HostMath.h"
+#include "world/forces/VesselForces.h"
 
 namespace bench {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "Output.h"
+#include "run/Output.h"
 #include "Workloads.h"
 #include "Worlds.h"
 

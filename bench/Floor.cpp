@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "BodyStates.h"
-#include "HostMath.h"
-#include "forces/VesselForces.h"
+#include "world/BodyStates.h"
+#include "world/HostMath.h"
+#include "world/forces/VesselForces.h"
 
 namespace bench {
 

@@ -1,4 +1,3 @@
-#include "Workloads.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +10,8 @@
 
 #include "Accuracy.h"
 #include "Floor.h"
-#include "Output.h"
+#include "run/Output.h"
+#include "Workloads.h"
 #include "Worlds.h"
 
 extern "C" __attribute__((noipa)) void korvan_bench_region(void (*work)(void*), void* context) {

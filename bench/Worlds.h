@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "korvan/Simulation.h"
 #include "Orbitersdk.h"
-#include "Simulation.h"
 
 namespace bench {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 namespace fuzz {
 

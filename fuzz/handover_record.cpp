@@ -5,9 +5,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "CrewHandover.h"
 #include "FuzzSupport.h"
 #include "HandoverRecord.h"
+#include "korvan/CrewHandover.h"
 #include "OrbiterAPI.h"
 
 namespace {

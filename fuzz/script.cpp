@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include "FuzzSupport.h"
-#include "Output.h"
-#include "Runner.h"
-#include "Script.h"
+#include "korvan/Simulation.h"
+#include "run/Output.h"
+#include "script/Commands.h"
+#include "script/Expectations.h"
+#include "script/Script.h"
 
 namespace {
 

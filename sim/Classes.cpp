@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "HostModel.h"
 #include "ModuleLoader.h"
+#include "world/World.h"
 
 namespace sim {
 

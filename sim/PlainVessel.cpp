@@ -1,7 +1,8 @@
 // A vessel of a class the host has no module for: it flies like any vessel
 // and keeps the lines of its class, which the host cannot read, so that they
 // come back unchanged and in their place when the scenario is saved.
-#include "HostModel.h"
+#include "scenario/Scenario.h"
+#include "world/World.h"
 
 namespace sim {
 

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 namespace sim {
 

@@ -1,12 +1,18 @@
 // The host's C++ interface for the runner and the tests.
-#include "Simulation.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "HostMath.h"
-#include "HostModel.h"
+#include "api/VesselAnimation.h"
+#include "korvan/Simulation.h"
 #include "ModuleLoader.h"
+#include "scenario/Scenario.h"
+#include "world/Assembly.h"
+#include "world/Bodies.h"
+#include "world/BodyStates.h"
+#include "world/HostMath.h"
+#include "world/Motion.h"
+#include "world/World.h"
 
 namespace sim {
 
@@ -39,20 +45,6 @@ VesselRec* Named(const World& w, const std::string& name, Error& err) {
     VesselRec* v = w.FindByName(name.c_str());
     if (!v) err.message = "no vessel named " + name;
     return v;
-}
-
-// A vessel set down from outside stands on the ground when its lowest point
-// is at or below it; otherwise it flies on.
-void SetDown(World& w, VesselRec& v) {
-    MotionState& m = v.motion;
-    m.justLanded = false;
-    if (LowestPoint(v) <= kGroundTolerance) {
-        w.PlaceResting(v);
-    } else {
-        m.resting = false;
-        m.groundContact = false;
-    }
-    w.AfterPoseChange(v);
 }
 
 bool NotFollowing(const World& w, const VesselRec& v, Error& err) {
@@ -187,7 +179,7 @@ bool Simulation::Spawn(const std::string& name, const std::string& className, co
     VesselRec* v = w.BeginVessel(name, className, err.message);
     if (!v) return false;
     v->motion.pos = ToV(pos);
-    SetDown(w, *v);
+    w.SetDown(*v);
     w.FinishVessel(*v);
     return true;
 }
@@ -311,7 +303,7 @@ bool Simulation::Place(const std::string& name, const std::string& other, const 
     v->body = o->body;
     v->motion.pos = pos;
     v->motion.vel = o->motion.vel;
-    SetDown(w, *v);
+    w.SetDown(*v);
     return true;
 }
 
@@ -325,7 +317,7 @@ bool Simulation::Move(const std::string& name, const Vec3& pos, Error& err) {
     }
     if (!PositionHeld(ToV(pos), err)) return false;
     v->motion.pos = ToV(pos);
-    SetDown(w, *v);
+    w.SetDown(*v);
     return true;
 }
 
@@ -339,22 +331,7 @@ bool Simulation::SetVelocity(const std::string& name, const Vec3& vel, Error& er
         return false;
     }
     if (!VelocityHeld(vel, err)) return false;
-    MotionState& m = v->motion;
-    m.justLanded = false;
-    m.vel = ToV(vel);
-    // A resting vessel stays down unless the velocity, taken over its
-    // ground (which turns with its body), leaves it: then it keeps the
-    // velocity's level part.
-    const VECTOR3 up = UpAt(*v, m.pos);
-    const VECTOR3 ground = v->body >= 0 ? GroundVelocity(w.Body(v->body), m.pos) : Zero3();
-    const double climb = Dot(m.vel - ground, up);
-    if (m.resting && climb <= 0) {
-        m.vel = m.vel - up * climb;
-    } else {
-        m.resting = false;
-        m.groundContact = false;
-    }
-    w.SyncFollowers(*v);
+    w.SetVelocity(*v, ToV(vel));
     return true;
 }
 
@@ -391,6 +368,22 @@ bool Simulation::RelativeVelocity(const std::string& name, const std::string& ot
     const VesselRec* o = w.FindByName(other.c_str());
     if (!v || !o) return false;
     out = FromV(TMul(o->motion.rot, w.RelativeVel(*v, *o)));
+    return true;
+}
+
+bool Simulation::HorizonOffset(const std::string& name, const std::string& other, Vec3& out) const {
+    World& w = impl_->world;
+    const VesselRec* v = w.FindByName(name.c_str());
+    const VesselRec* o = w.FindByName(other.c_str());
+    if (!v || !o) return false;
+    const VECTOR3 global = w.RelativePos(*v, *o);
+    if (o->body < 0) {
+        out = FromV(global);
+        return true;
+    }
+    // East, up and north are the turning body's, where the other stands.
+    const BodyState& b = w.Body(o->body);
+    out = FromV(HorizonVector(GlobalToTurning(b, o->motion.pos), GlobalToTurning(b, global)));
     return true;
 }
 
@@ -476,24 +469,24 @@ bool Simulation::PressKey(int keyCode, const std::vector<int>& modifiers, int& r
     return sim::PressKey(impl_->world, keyCode, modifiers, result, err.message);
 }
 
-std::string Simulation::LastHudText() const { return impl_->world.lastHudText; }
+std::string Simulation::LastHudText() const { return impl_->world.ui.lastHudText; }
 
 bool Simulation::LastHudPosition(int& x, int& y) const {
     const World& w = impl_->world;
-    if (!w.hud.drawn) return false;
-    x = w.hud.x;
-    y = w.hud.y;
+    if (!w.ui.hud.drawn) return false;
+    x = w.ui.hud.x;
+    y = w.ui.hud.y;
     return true;
 }
 
 std::string Simulation::DebugLine() const {
     const World& w = impl_->world;
-    return std::string(w.debugLine, strnlen(w.debugLine, World::kDebugSize));
+    return std::string(w.ui.debugLine, strnlen(w.ui.debugLine, UserInterfaceState::kDebugSize));
 }
 
 std::string Simulation::InputBoxTitle() const {
     const World& w = impl_->world;
-    return w.inputBox.open ? w.inputBox.title : std::string();
+    return w.ui.inputBox.open ? w.ui.inputBox.title : std::string();
 }
 
 bool Simulation::AnswerInputBox(const std::string& text, bool& accepted, Error& err) {
@@ -503,7 +496,7 @@ bool Simulation::AnswerInputBox(const std::string& text, bool& accepted, Error& 
 bool Simulation::EscapeInputBox(Error& err) { return sim::EscapeInputBox(impl_->world, err.message); }
 
 int Simulation::Date2IntCalls() const { return impl_->world.date2IntCalls; }
-int Simulation::BaseHudCalls() const { return impl_->world.baseHudCalls; }
+int Simulation::BaseHudCalls() const { return impl_->world.ui.baseHudCalls; }
 
 bool Simulation::AnimationComponents(const std::string& vessel, std::vector<ComponentState>& out) const {
     const VesselRec* v = impl_->world.FindByName(vessel.c_str());

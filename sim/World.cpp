@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "HostMath.h"
-#include "HostModel.h"
+#include "world/HostMath.h"
+#include "world/World.h"
 
 namespace sim {
 
@@ -84,7 +84,7 @@ VesselRec* World::BeginVessel(const std::string& name, const std::string& classN
 
     auto rec = std::make_unique<VesselRec>();
     VesselRec& v = *rec;
-    if (!AssignHandle(v)) {
+    if (!handles.Assign(v)) {
         error = "no room for vessel " + name + ": too many vessels";
         return nullptr;
     }
@@ -99,7 +99,7 @@ VesselRec* World::BeginVessel(const std::string& name, const std::string& classN
     VESSEL* obj = cls.init(Handle(v), v.flightModel);
     constructing = nullptr;
     if (!obj) {
-        ReleaseHandle(v);
+        handles.Release(v);
         error = "class " + className + " did not create vessel " + name;
         return nullptr;
     }
@@ -152,7 +152,7 @@ void World::Flush() {
         ++callDepth;
         for (auto& v : dying) v->iface.reset();
         --callDepth;
-        for (auto& v : dying) ReleaseHandle(*v);
+        for (auto& v : dying) handles.Release(*v);
     }
 }
 
@@ -187,23 +187,11 @@ void World::EmitAt(double when, const char* kind, const std::string& vessel, con
 }
 
 void World::CheckDebugLine() {
-    debugLine[kDebugSize - 1] = '\0';
-    if (std::strcmp(debugLine, lastDebugLine) == 0) return;
-    std::memcpy(lastDebugLine, debugLine, kDebugSize);
-    Emit("debug", std::string(), std::string(lastDebugLine));
-}
-
-bool HudSketchpad::Text(int px, int py, const char* str, int len) {
-    drawn = true;
-    x = px;
-    y = py;
-    if (!str || len <= 0) {
-        text.clear();
-        return true;
-    }
-    size_t n = strnlen(str, static_cast<size_t>(len));
-    text.assign(str, n);
-    return true;
+    const size_t size = UserInterfaceState::kDebugSize;
+    ui.debugLine[size - 1] = '\0';
+    if (std::strcmp(ui.debugLine, ui.lastDebugLine) == 0) return;
+    std::memcpy(ui.lastDebugLine, ui.debugLine, size);
+    Emit("debug", std::string(), std::string(ui.lastDebugLine));
 }
 
 }  // namespace sim

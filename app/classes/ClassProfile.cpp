@@ -1,7 +1,7 @@
 // Looking up a class's profile, and the plain profile of every other class.
-#include "ClassProfile.h"
+#include "classes/ClassProfile.h"
 
-#include "Profiles.h"
+#include "classes/Profiles.h"
 
 namespace app {
 

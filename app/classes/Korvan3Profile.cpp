@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Profiles.h"
+#include "classes/Profiles.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 // The profiles of the classes korvan-sim knows, one source file each.
 #pragma once
 
-#include "ClassProfile.h"
+#include "classes/ClassProfile.h"
 
 namespace app {
 

@@ -1,6 +1,8 @@
 // korvan-sim fly: the cockpit on the terminal. It steps the simulation in
 // real time (paused, or x1 to x10000) and turns keys into the runner's own
 // script lines, which a recording keeps with the frames between them.
+#include "cockpit/Cockpit.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -11,9 +13,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "Cockpit.h"
+#include "ExitStatus.h"
 #include "Options.h"
-#include "Session.h"
+#include "run/Session.h"
 #include "StopSignals.h"
 
 namespace app {

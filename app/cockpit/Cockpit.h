@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Pilot.h"
-#include "Simulation.h"
+#include "cockpit/Pilot.h"
+#include "korvan/Simulation.h"
 
 namespace app {
 

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ClassProfile.h"
-#include "Cockpit.h"
+#include "classes/ClassProfile.h"
+#include "cockpit/Cockpit.h"
 
 namespace app {
 

@@ -7,14 +7,12 @@
 #include <cstdlib>
 #include <optional>
 
-
-#include "Bodies.h"
-#include "ClassProfile.h"
-#include "Cockpit.h"
-#include "CrewLines.h"
-#include "Summary.h"
+#include "classes/ClassProfile.h"
+#include "cockpit/Cockpit.h"
+#include "run/CrewLines.h"
+#include "run/Output.h"
+#include "run/Summary.h"
 #include "TextFormat.h"
-#include "Output.h"
 
 namespace app {
 
@@ -227,22 +225,18 @@ std::vector<NearbyVessel> NearbyVessels(sim::Simulation& sim, const std::string&
     for (const std::string& name : sim.VesselNames()) {
         if (name == focus || !sim.Info(name, other)) continue;
         // In the focus vessel's frame: right whichever bodies the two orbit.
-        sim::Vec3 offset, velocity;
-        if (!sim.Offset(name, focus, offset) || !sim.RelativeVelocity(name, focus, velocity)) continue;
+        sim::Vec3 offset, velocity, h;
+        if (!sim.Offset(name, focus, offset) || !sim.RelativeVelocity(name, focus, velocity) ||
+            !sim.HorizonOffset(name, focus, h)) {
+            continue;
+        }
         NearbyVessel n;
         n.name = name;
         n.className = other.className;
         n.distance = Length(offset);
         n.speed = Length(velocity);
         n.closingSpeed = n.distance > 0 ? -Dot(offset, velocity) / n.distance : 0;
-        // The bearing in the focus vessel's horizon: its local offset turned
-        // into the global axes, then into east, up and north where it is.
-        const double* r = self.rotation;
-        const VECTOR3 global = _V(r[0] * offset.x + r[1] * offset.y + r[2] * offset.z,
-                                  r[3] * offset.x + r[4] * offset.y + r[5] * offset.z,
-                                  r[6] * offset.x + r[7] * offset.y + r[8] * offset.z);
-        const VECTOR3 h = self.body.empty() ? global
-                                            : sim::HorizonVector(_V(self.pos.x, self.pos.y, self.pos.z), global);
+        // The bearing in the focus vessel's horizon: east, up and north where it is.
         n.bearing = std::atan2(h.x, h.z);
         if (n.bearing < 0) n.bearing += 2 * M_PI;
         n.crew = other.className == kCrewVesselClass;

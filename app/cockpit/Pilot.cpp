@@ -1,9 +1,11 @@
 // The pilot's actions as script lines, and their recording.
-#include "Pilot.h"
+#include "cockpit/Pilot.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "script/Expectations.h"
 
 namespace app {
 

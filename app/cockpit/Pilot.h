@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ReplacingFile.h"
-#include "Runner.h"
+#include "script/Commands.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 // korvan-sim plot: reads a trace, writes a gnuplot script with the data
 // inline, and has gnuplot draw it. gnuplot runs without a shell, its script
 // on standard input; every user text in the script is a quoted string.
-#include "Plot.h"
+#include "plot/Plot.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,11 +22,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "ClassProfile.h"
-#include "Output.h"
-#include "Runner.h"
-#include "Script.h"
-#include "Session.h"
+#include "classes/ClassProfile.h"
+#include "ExitStatus.h"
+#include "ReadFile.h"
+#include "run/Output.h"
+#include "run/Session.h"
+#include "script/Script.h"
 
 extern char** environ;
 
@@ -584,7 +585,8 @@ int PlotMain(int argc, const char* const* argv) {
     std::vector<PlotSeries> series;
     std::string names;
     for (const std::string& trace : traces) {
-        if (!ReadText(trace, text)) return fail("cannot read the trace " + trace);
+        std::string reason;
+        if (!platform::ReadWholeFile(trace, text, reason)) return fail("cannot read the trace " + trace + ": " + reason);
         std::vector<PlotSeries> read;
         // With several traces a vessel need not be in each of them.
         if (!ReadTrace(text, trace, columns, traces.size() == 1 ? vessels : std::vector<std::string>(), read, error)) {

@@ -1,5 +1,5 @@
 // Reading the members of a vessel's saved crew lines.
-#include "CrewLines.h"
+#include "run/CrewLines.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // Event lines, JSON lines, the CSV trace and the failure messages.
-#include "Output.h"
+#include "run/Output.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Summary.h"
+#include "run/Summary.h"
 
 namespace app {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "korvan/Simulation.h"
 #include "ReplacingFile.h"
-#include "Script.h"
-#include "Simulation.h"
+#include "script/Script.h"
 
 namespace app {
 

@@ -1,13 +1,21 @@
 // One run of korvan-sim: read the script and the scenario, set up the root
 // folder, load the scenario into the host, carry out the script, report.
-#include "Runner.h"
+#include "run/Runner.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
-#include "Output.h"
-#include "Session.h"
+#include "ExitStatus.h"
+#include "korvan/Simulation.h"
+#include "Options.h"
+#include "ReadFile.h"
+#include "run/Output.h"
+#include "run/Session.h"
+#include "script/Commands.h"
+#include "script/Condition.h"
+#include "script/Expectations.h"
+#include "script/Script.h"
 #include "StopSignals.h"
 
 namespace app {
@@ -24,8 +32,9 @@ bool LoadScript(const RunOptions& options, const std::string& startDir, std::vec
                 std::string& error) {
     if (options.script.empty() || options.script == "-") return true;
     std::string text;
-    if (!ReadText(FromStartDir(startDir, options.script), text)) {
-        error = "cannot read the script " + options.script;
+    std::string reason;
+    if (!platform::ReadWholeFile(FromStartDir(startDir, options.script), text, reason)) {
+        error = "cannot read the script " + options.script + ": " + reason;
         return false;
     }
     ScriptError scriptError;

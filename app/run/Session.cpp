@@ -1,6 +1,6 @@
 // Setting up and taking down a flown scenario: root folder, output files,
 // the host and its scenario.
-#include "Session.h"
+#include "run/Session.h"
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +9,8 @@
 
 #include "DefaultScenario.h"
 #include "Installation.h"
-#include "Script.h"
+#include "ReadFile.h"
+#include "script/Script.h"
 
 namespace app {
 
@@ -29,8 +30,9 @@ bool LoadScenarioText(const RunOptions& options, const std::string& startDir, st
         return true;
     }
     name = options.scenario;
-    if (!ReadText(FromStartDir(startDir, options.scenario), text)) {
-        error = "cannot read the scenario " + options.scenario;
+    std::string reason;
+    if (!platform::ReadWholeFile(FromStartDir(startDir, options.scenario), text, reason)) {
+        error = "cannot read the scenario " + options.scenario + ": " + reason;
         return false;
     }
     return true;
@@ -56,18 +58,6 @@ bool LooksLikeScript(const std::string& text, int& line, std::string& command) {
 }
 
 }  // namespace
-
-bool ReadText(const std::string& path, std::string& text) {
-    // A folder opens like a file on POSIX and reads as nothing.
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    text = buf.str();
-    return !in.bad();
-}
 
 RootFolder::~RootFolder() {
     std::error_code ec;

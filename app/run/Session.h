@@ -8,14 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "Output.h"
-#include "Runner.h"
-#include "Simulation.h"
+#include "korvan/Simulation.h"
+#include "Options.h"
+#include "run/Output.h"
+#include "script/Commands.h"
 
 namespace app {
-
-// Reads a whole file. False for a file that cannot be read or a folder.
-bool ReadText(const std::string& path, std::string& text);
 
 // The simulator's working folder for a run: the one given, or a fresh
 // temporary one laid out with the crew add-on installed. The runner works

@@ -1,5 +1,5 @@
 // The run summary: one line per vessel from its flight data.
-#include "Summary.h"
+#include "run/Summary.h"
 
 #include <cmath>
 

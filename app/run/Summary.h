@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 namespace app {
 

@@ -1,13 +1,17 @@
 // Carrying out the action commands of a script.
+#include "script/Commands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 
-#include "Output.h"
+#include "korvan/Simulation.h"
 #include "Platform.h"
 #include "ReplacingFile.h"
-#include "Runner.h"
+#include "run/Output.h"
+#include "script/Condition.h"
+#include "script/Script.h"
 #include "StopSignals.h"
 
 namespace app {

@@ -1,11 +1,11 @@
 // Reading conditions and the quantities they compare.
-#include "Condition.h"
+#include "script/Condition.h"
 
 #include <cstdio>
 
-#include "CrewLines.h"
-#include "Output.h"
-#include "Script.h"
+#include "run/CrewLines.h"
+#include "run/Output.h"
+#include "script/Script.h"
 
 namespace app {
 

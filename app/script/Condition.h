@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 namespace app {
 

@@ -1,14 +1,17 @@
 // Checking the expectations of a script against the simulation.
+#include "script/Expectations.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "Condition.h"
-#include "CrewHandover.h"
-#include "Output.h"
-#include "Runner.h"
+#include "korvan/CrewHandover.h"
+#include "korvan/Simulation.h"
+#include "ReadFile.h"
+#include "run/Output.h"
+#include "script/Commands.h"
+#include "script/Condition.h"
+#include "script/Script.h"
 
 namespace app {
 
@@ -120,12 +123,15 @@ ExpectResult CheckRecord(const Command& c) {
     std::error_code ec;
     const fs::file_status status = fs::status(RootPath(path), ec);
     if (fs::is_directory(status)) return Result(false, expected, path + " is a folder");
-    if (!fs::is_regular_file(status)) return Result(false, expected, "no readable file " + path);
-    std::ifstream in(RootPath(path), std::ios::binary);
-    if (!in) return Result(false, expected, "no readable file " + path);
-    const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        return Result(false, expected, "no readable file " + path + ": not a regular file");
+    }
+    std::string data, reason;
+    if (!platform::ReadWholeFile(RootPath(path), data, reason)) {
+        return Result(false, expected, "no readable file " + path + ": " + reason);
+    }
     sim::HandoverFields r;
-    if (!sim::DecodeHandoverRecord(data.data(), data.size(), r)) {
+    if (!sim::DecodeHandoverRecord(reinterpret_cast<const unsigned char*>(data.data()), data.size(), r)) {
         return Result(false, expected, std::to_string(data.size()) + " bytes, not one " +
                                            std::to_string(sim::kHandoverRecordSize) + "-byte record");
     }

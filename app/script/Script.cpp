@@ -1,6 +1,6 @@
 // Reading and checking scripts: the tokenizer, the number and key readers and
 // the table of commands with the arguments each one takes.
-#include "Script.h"
+#include "script/Script.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Condition.h"
+#include "korvan/Simulation.h"
 #include "OrbiterAPI.h"
-#include "Simulation.h"
+#include "script/Condition.h"
 
 namespace app {
 

@@ -1,5 +1,6 @@
 // The current world and the table behind vessel handles.
-#include "HostModel.h"
+#include "world/HandleTable.h"
+#include "world/World.h"
 
 namespace sim {
 
@@ -8,34 +9,34 @@ World* g_currentWorld = nullptr;
 World* CurrentWorld() { return g_currentWorld; }
 void SetCurrentWorld(World* w) { g_currentWorld = w; }
 
-bool World::AssignHandle(VesselRec& v) {
+bool HandleTable::Assign(VesselRec& v) {
     size_t slot;
-    if (!freeHandleSlots.empty()) {
-        slot = freeHandleSlots.back();
-        freeHandleSlots.pop_back();
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
     } else {
-        if (usedHandleSlots > kHandleSlotMask) return false;
-        slot = usedHandleSlots++;
-        if (slot == handleSlots.size()) {
-            handleSlots.resize(handleSlots.size() * 2);
-            handleTableMask = handleSlots.size() - 1;
+        if (used_ > kSlotMask) return false;
+        slot = used_++;
+        if (slot == slots_.size()) {
+            slots_.resize(slots_.size() * 2);
+            mask_ = slots_.size() - 1;
         }
         // Releasing a slot, at the end of a frame, must not allocate.
-        freeHandleSlots.reserve(handleSlots.size());
+        free_.reserve(slots_.size());
     }
     // The serial keeps handles unique for the life of the world; above the
     // slot bits it never makes a handle equal to the reference body's.
-    v.id = (nextSerial++ << kHandleSlotBits) | slot;
-    handleSlots[slot].handle = v.id;
-    handleSlots[slot].record = &v;
+    v.id = (nextSerial_++ << kSlotBits) | slot;
+    slots_[slot].handle = v.id;
+    slots_[slot].record = &v;
     return true;
 }
 
-void World::ReleaseHandle(const VesselRec& v) {
-    const size_t slot = static_cast<size_t>(v.id & kHandleSlotMask);
-    if (slot >= usedHandleSlots || handleSlots[slot].handle != v.id) return;
-    handleSlots[slot] = HandleSlot();
-    freeHandleSlots.push_back(slot);
+void HandleTable::Release(const VesselRec& v) {
+    const size_t slot = static_cast<size_t>(v.id & kSlotMask);
+    if (slot >= used_ || slots_[slot].handle != v.id) return;
+    slots_[slot] = Slot();
+    free_.push_back(slot);
 }
 
 }  // namespace sim

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "HostMath.h"
-#include "HostModel.h"
+#include "world/HostMath.h"
+#include "world/World.h"
 
 namespace sim {
 const OBJHANDLE kReferenceBody = reinterpret_cast<OBJHANDLE>(static_cast<uintptr_t>(1));

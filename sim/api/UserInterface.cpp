@@ -1,8 +1,10 @@
-// What the user does and sees besides the HUD: keys, input boxes and the
+// What the user does and sees: keys, input boxes, the HUD's text and the
 // debug line.
+#include "api/UserInterface.h"
+
 #include <cstring>
 
-#include "HostModel.h"
+#include "world/World.h"
 
 namespace sim {
 
@@ -11,6 +13,19 @@ const unsigned char kKeyHeld = 0x80;
 const size_t kKeyStateSize = 256;
 const size_t kAnswerBufferSize = 256;  // at least; longer answers get room for themselves
 }  // namespace
+
+bool HudSketchpad::Text(int px, int py, const char* str, int len) {
+    drawn = true;
+    x = px;
+    y = py;
+    if (!str || len <= 0) {
+        text.clear();
+        return true;
+    }
+    size_t n = strnlen(str, static_cast<size_t>(len));
+    text.assign(str, n);
+    return true;
+}
 
 bool PressKey(World& w, int keyCode, const std::vector<int>& modifiers, int& result, std::string& error) {
     VesselRec* v = w.FocusVessel();
@@ -41,11 +56,11 @@ bool PressKey(World& w, int keyCode, const std::vector<int>& modifiers, int& res
 }
 
 bool AnswerInputBox(World& w, const std::string& text, bool& accepted, std::string& error) {
-    if (!w.inputBox.open) {
+    if (!w.ui.inputBox.open) {
         error = "no input box is open";
         return false;
     }
-    InputBoxState box = w.inputBox;
+    InputBoxState box = w.ui.inputBox;
     // The callback gets a writable, terminated copy.
     std::vector<char> buffer(text.size() + 1 > kAnswerBufferSize ? text.size() + 1 : kAnswerBufferSize, '\0');
     std::memcpy(buffer.data(), text.data(), text.size());
@@ -53,7 +68,7 @@ bool AnswerInputBox(World& w, const std::string& text, bool& accepted, std::stri
         CallGuard guard(w);
         accepted = box.callback && box.callback(reinterpret_cast<void*>(box.serial), buffer.data(), box.userData);
         // A box that the callback opened meanwhile stays open.
-        if (accepted && w.inputBox.open && w.inputBox.serial == box.serial) w.inputBox.open = false;
+        if (accepted && w.ui.inputBox.open && w.ui.inputBox.serial == box.serial) w.ui.inputBox.open = false;
         VesselRec* f = w.FocusVessel();
         w.Emit("input", f ? f->name : std::string(), text, accepted ? 1 : 0);
     }
@@ -62,13 +77,13 @@ bool AnswerInputBox(World& w, const std::string& text, bool& accepted, std::stri
 }
 
 bool EscapeInputBox(World& w, std::string& error) {
-    if (!w.inputBox.open) {
+    if (!w.ui.inputBox.open) {
         error = "no input box is open";
         return false;
     }
-    w.inputBox.open = false;
+    w.ui.inputBox.open = false;
     VesselRec* f = w.FocusVessel();
-    w.Emit("escape", f ? f->name : std::string(), w.inputBox.title);
+    w.Emit("escape", f ? f->name : std::string(), w.ui.inputBox.title);
     return true;
 }
 
@@ -78,7 +93,7 @@ bool EscapeInputBox(World& w, std::string& error) {
 void oapiOpenInputBox(const char* title, InputBoxClbk Clbk, const char* buf, int vislen, void* usrdata) {
     sim::World* w = sim::CurrentWorld();
     if (!w) return;
-    sim::InputBoxState& box = w->inputBox;
+    sim::InputBoxState& box = w->ui.inputBox;
     box.open = true;
     box.title = title ? title : "";
     box.initial = buf ? buf : "";
@@ -91,9 +106,9 @@ void oapiOpenInputBox(const char* title, InputBoxClbk Clbk, const char* buf, int
 }
 
 char* oapiDebugString() {
-    static char detached[sim::World::kDebugSize];
+    static char detached[sim::UserInterfaceState::kDebugSize];
     sim::World* w = sim::CurrentWorld();
-    return w ? w->debugLine : detached;
+    return w ? w->ui.debugLine : detached;
 }
 
-size_t oapiDebugStringSize() { return sim::World::kDebugSize; }
+size_t oapiDebugStringSize() { return sim::UserInterfaceState::kDebugSize; }

@@ -2,10 +2,12 @@
 // moved. A component moves over its own state range of the animation; its
 // turn is counted from the animation's initial state (the state in which the
 // mesh is modelled) and it is carried along by its parent chain.
+#include "api/VesselAnimation.h"
+
 #include <cmath>
 
-#include "HostMath.h"
-#include "HostModel.h"
+#include "world/HostMath.h"
+#include "world/World.h"
 
 using sim::VesselRec;
 

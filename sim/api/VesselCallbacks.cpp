@@ -1,6 +1,6 @@
 // The default callbacks of VESSEL2 and VESSEL3: what a vessel does for every
 // callback that its class does not override.
-#include "HostModel.h"
+#include "world/World.h"
 
 VESSEL2::VESSEL2(OBJHANDLE h, int fmodel) : VESSEL(h, fmodel) {}
 
@@ -26,6 +26,6 @@ VESSEL3::VESSEL3(OBJHANDLE h, int fmodel) : VESSEL2(h, fmodel) {}
 // counts the calls, so that tests see whether a vessel's override lets the
 // host draw them.
 bool VESSEL3::clbkDrawHUD(int, const HUDPAINTSPEC*, oapi::Sketchpad*) {
-    if (sim::World* w = sim::g_currentWorld) ++w->baseHudCalls;
+    if (sim::World* w = sim::g_currentWorld) ++w->ui.baseHudCalls;
     return true;
 }

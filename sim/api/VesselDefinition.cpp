@@ -2,8 +2,8 @@
 // figures, propellant, thrusters and their groups, exhausts and meshes.
 #include <cmath>
 
-#include "HostMath.h"
-#include "HostModel.h"
+#include "world/HostMath.h"
+#include "world/World.h"
 
 using sim::VesselRec;
 

@@ -1,8 +1,8 @@
 // Links between vessels: docking ports and attachment points. Attachment
 // vectors are kept exactly as written (other vessels read data out of them),
 // never normalised.
-#include "HostMath.h"
-#include "HostModel.h"
+#include "world/HostMath.h"
+#include "world/World.h"
 
 using sim::VesselRec;
 

@@ -3,8 +3,9 @@
 // to the origin of the global frame).
 #include <cstring>
 
-#include "HostMath.h"
-#include "HostModel.h"
+#include "world/HostMath.h"
+#include "world/Motion.h"
+#include "world/World.h"
 
 using sim::VesselRec;
 using sim::operator+;

@@ -1,4 +1,4 @@
-#include "CrewHandover.h"
+#include "korvan/CrewHandover.h"
 
 #include <cstdio>
 

@@ -25,8 +25,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CrewHandover.h"
-#include "HostModel.h"
+#include "korvan/CrewHandover.h"
+#include "world/World.h"
 
 namespace sim {
 

@@ -11,18 +11,17 @@
 // end as the file's first line did.
 #include <strings.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
-#include "HostMath.h"
+#include "ReadFile.h"
 #include "ReplacingFile.h"
-#include "ScenarioIO.h"
+#include "scenario/ScenarioIO.h"
+#include "world/Assembly.h"
+#include "world/HostMath.h"
 
 namespace sim {
 
@@ -39,10 +38,8 @@ struct ParsedVessel {
 };
 
 struct ParsedFile {
-    std::vector<OutsideLine> outside;
+    ScenarioFileForm file;  // outside lines, line end, byte-order mark (the focus is below)
     std::vector<ParsedVessel> vessels;
-    std::string lineEnd = "\n";
-    bool byteOrderMark = false;  // the file began with one; written back
     bool hasGravity = false;
     double gravity = 0;
     bool hasDate = false;
@@ -142,9 +139,9 @@ bool IsDescriptionStart(const std::string& t) {
 bool ParseText(const std::string& text, const std::string& source, ParsedFile& f, std::string& error) {
     std::vector<RawLine> lines;
     // A byte-order mark some editors put first is kept apart and written back.
-    f.byteOrderMark = text.compare(0, 3, kByteOrderMark) == 0;
-    if (!SplitLines(text, f.byteOrderMark ? 3 : 0, source, lines, error)) return false;
-    if (!lines.empty() && !lines[0].end.empty()) f.lineEnd = lines[0].end;
+    f.file.byteOrderMark = text.compare(0, 3, kByteOrderMark) == 0;
+    if (!SplitLines(text, f.file.byteOrderMark ? 3 : 0, source, lines, error)) return false;
+    if (!lines.empty() && !lines[0].end.empty()) f.file.lineEnd = lines[0].end;
     enum { Before, Ships, After } where = Before;
     int shipsLine = 0;
     std::string block;           // open BEGIN_X block outside the ships, "" none
@@ -152,7 +149,7 @@ bool ParseText(const std::string& text, const std::string& source, ParsedFile& f
     int blockLine = 0;
     int strayLine = 0;  // the first line outside every block, if any: what a text that is not a scenario shows
     ParsedVessel* open = nullptr;
-    auto keep = [&](OutsideLine::Kind kind, const RawLine& l) { f.outside.push_back(OutsideLine{kind, l.text, l.end}); };
+    auto keep = [&](OutsideLine::Kind kind, const RawLine& l) { f.file.outside.push_back(OutsideLine{kind, l.text, l.end}); };
     for (size_t i = 0; i < lines.size(); ++i) {
         const int n = static_cast<int>(i) + 1;
         const std::string t = Trim(lines[i].text);
@@ -303,7 +300,7 @@ bool LinkVessels(World& w, const std::vector<VesselRec*>& created, const std::ve
             if (!b) {
                 warnings.push_back(prefix + "no vessel named " + d.name + " in the scenario; port " +
                                    std::to_string(d.port) + " stays free");
-                a.keptDockItems.push_back(d.text);
+                a.file.keptDockItems.push_back(d.text);
                 continue;
             }
             if (b == &a) {
@@ -332,7 +329,7 @@ bool LinkVessels(World& w, const std::vector<VesselRec*>& created, const std::ve
             const std::string prefix = Where(source, at.line) + "ATTACHED of " + a.name + ": ";
             if (!parent) {
                 warnings.push_back(prefix + "no vessel named " + at.name + " in the scenario; not attached");
-                a.keptAttached = at.text;
+                a.file.keptAttached = at.text;
             } else if (parent == &a) {
                 error = prefix + "a vessel cannot be attached to itself";
                 return false;
@@ -412,7 +409,7 @@ bool LoadScenario(World& w, const std::string& text, const std::string& source, 
         VesselRec* v = w.BeginVessel(pv.name, pv.className, why);
         if (!v) return fail(Where(source, pv.line) + why);
         created.push_back(v);
-        v->soliton = pv.soliton;
+        v->file.soliton = pv.soliton;
         ScenarioState& st = states[i];
         st.source = source;
         st.line = pv.line;
@@ -429,14 +426,14 @@ bool LoadScenario(World& w, const std::string& text, const std::string& source, 
     w.Regroup();
     // From here on their poses are the run's own.
     for (VesselRec* v : created) {
-        v->poseGiven = true;
-        v->poseDate = 0;
-        v->poseAtEpoch = false;
+        v->file.poseGiven = true;
+        v->file.poseDate = 0;
+        v->file.poseAtEpoch = false;
     }
-    w.outside = std::move(f.outside);
-    w.lineEnd = f.lineEnd;
-    w.byteOrderMark = f.byteOrderMark;
-    w.loadedFocus = f.focus;
+    w.file.outside = std::move(f.file.outside);
+    w.file.lineEnd = f.file.lineEnd;
+    w.file.byteOrderMark = f.file.byteOrderMark;
+    w.file.loadedFocus = f.focus;
     for (VesselRec* v : created) w.FinishVessel(*v);
     if (!f.focus.empty()) {
         if (VesselRec* focus = w.FindByName(f.focus.c_str()))
@@ -460,7 +457,7 @@ void SaveVesselLines(World& w, VesselRec& v, std::vector<VesselLine>& lines) {
 
 std::string SaveScenario(World& w) {
     std::string out;
-    const std::string& eol = w.lineEnd;
+    const std::string& eol = w.file.lineEnd;
     // A file's last line may lack its line end; what follows needs one.
     auto line = [&](const std::string& text, const std::string& end) {
         if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += eol;
@@ -472,7 +469,7 @@ std::string SaveScenario(World& w) {
     // A GRAVITY line is written where the loaded file had it, or else just
     // before the ships block when a vessel flies in the flat world (or none flies).
     bool hasGravityLine = false, shipsWritten = false, anyFlat = w.live.empty();
-    for (const OutsideLine& l : w.outside) hasGravityLine = hasGravityLine || l.kind == OutsideLine::Gravity;
+    for (const OutsideLine& l : w.file.outside) hasGravityLine = hasGravityLine || l.kind == OutsideLine::Gravity;
     for (const auto& v : w.live) anyFlat = anyFlat || v->body < 0;
     auto writeGravity = [&](const std::string& end) { line("GRAVITY " + FormatNumber(w.gravity), end); };
     auto writeShips = [&](const std::string& shipsText) {
@@ -488,7 +485,7 @@ std::string SaveScenario(World& w) {
             if (!v) continue;
             lines.clear();
             SaveVesselLines(w, *v, lines);
-            line(v->soliton && v->name == v->className ? v->name : v->name + ":" + v->className, eol);
+            line(v->file.soliton && v->name == v->className ? v->name : v->name + ":" + v->className, eol);
             for (const VesselLine& l : lines) line("  " + l.text, eol);
             line("END", eol);
         }
@@ -500,7 +497,7 @@ std::string SaveScenario(World& w) {
     // file about bodies without a date line gets one. In the flat world
     // nothing depends on the date.
     bool dated = false, dateLine = false;
-    for (const OutsideLine& l : w.outside) {
+    for (const OutsideLine& l : w.file.outside) {
         if (l.kind != OutsideLine::Date) continue;
         dateLine = true;
         double mjd;
@@ -521,7 +518,7 @@ std::string SaveScenario(World& w) {
         dateWritten = true;
     };
     VesselRec* focus = w.FocusVessel();
-    for (const OutsideLine& l : w.outside) {
+    for (const OutsideLine& l : w.file.outside) {
         switch (l.kind) {
         case OutsideLine::Text:
             line(l.text, l.end);
@@ -542,7 +539,7 @@ std::string SaveScenario(World& w) {
             break;
         case OutsideLine::Focus:
             // The vessel that has the focus now, if it changed.
-            line(focus && focus->name != w.loadedFocus ? indent(l.text) + "Ship " + focus->name : l.text, l.end);
+            line(focus && focus->name != w.file.loadedFocus ? indent(l.text) + "Ship " + focus->name : l.text, l.end);
             break;
         case OutsideLine::Date:
             // The date of the states written, once time has run or where
@@ -555,29 +552,14 @@ std::string SaveScenario(World& w) {
         writeEnvironment();
         writeShips("BEGIN_SHIPS");
     }
-    return w.byteOrderMark ? kByteOrderMark + out : out;
+    return w.file.byteOrderMark ? kByteOrderMark + out : out;
 }
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
-    // A folder opens like a file on POSIX and reads as nothing.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = path + ": cannot read the file (it is a folder)";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the file (" + std::strerror(errno) + ")";
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": cannot read the file";
-        return false;
-    }
-    text = ss.str();
-    return true;
+    std::string reason;
+    if (platform::ReadWholeFile(path, text, reason)) return true;
+    error = path + ": cannot read the file (" + reason + ")";
+    return false;
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {

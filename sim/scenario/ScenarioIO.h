@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "HostModel.h"
+#include "scenario/Scenario.h"
+#include "world/World.h"
 
 namespace sim {
 

@@ -32,8 +32,10 @@
 #include <cstring>
 #include <sstream>
 
-#include "HostMath.h"
-#include "ScenarioIO.h"
+#include "scenario/ScenarioIO.h"
+#include "world/Assembly.h"
+#include "world/HostMath.h"
+#include "world/Motion.h"
 
 namespace sim {
 
@@ -227,15 +229,15 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
     MotionState& m = v.motion;
     m.resting = m.groundContact = m.justLanded = false;
     v.body = st.body.empty() ? -1 : FindBody(st.body);
-    v.keptLines = st.kept;
+    v.file.keptLines = st.kept;
     const MATRIX3 arot = ArotToMatrix(st.arot * RAD);
     // The date of the place the file gives (a base's place is not known),
     // for keeping it within an assembly.
-    v.poseDate = st.hasElements && !st.landed && v.body >= 0 ? st.elements[6] : w.startMjd;
+    v.file.poseDate = st.hasElements && !st.landed && v.body >= 0 ? st.elements[6] : w.startMjd;
     if (st.landed && v.body >= 0)
-        v.poseGiven = st.hasPos || (st.base.empty() && st.hasRpos);
+        v.file.poseGiven = st.hasPos || (st.base.empty() && st.hasRpos);
     else
-        v.poseGiven = st.hasRpos || (st.hasElements && v.body >= 0);
+        v.file.poseGiven = st.hasRpos || (st.hasElements && v.body >= 0);
     if (v.body < 0) {
         m.pos = st.rpos;
         m.vel = st.rvel;
@@ -261,7 +263,7 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
             }
             // Its place at the epoch, where partners given so sit together.
             VECTOR3 epochVel;
-            v.poseAtEpoch = ElementsToState(BodyGM(v.body), el, el.epoch, v.poseRel, epochVel, why);
+            v.file.poseAtEpoch = ElementsToState(BodyGM(v.body), el, el.epoch, v.file.poseRel, epochVel, why);
         }
         // Given deep inside the body (a hand-written RPOS 0 0 0, an orbit
         // through it), the vessel is set down on the ground straight above
@@ -317,7 +319,7 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
         m.rot = Mul(b.rot, attitude);
         m.pos = TurningToGlobal(b, SurfaceUp(lon, lat) * BodyAt(v.body).radius);
         m.vel = m.angVel = Zero3();
-        LandedForm& read = v.landedRead;
+        LandedForm& read = v.file.landedRead;
         read.hasPos = st.hasPos;
         read.hasHeading = st.hasHeading;
         read.hasAlt = st.hasAlt;
@@ -333,23 +335,23 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
         read.arot = st.arot;
         read.attitude = attitude;
         if (!st.base.empty()) {
-            v.atBase = true;
-            v.baseText = st.base;
+            v.file.atBase = true;
+            v.file.baseText = st.base;
             // A place the file gave goes back with the base (the host has no
             // pads' places): without it a reload puts the vessel, and every
             // partner placed from it, at longitude and latitude 0.
-            v.basePlaceGiven = st.hasPos || (st.hasRpos && Length(st.rpos) > 0);
+            v.file.basePlaceGiven = st.hasPos || (st.hasRpos && Length(st.rpos) > 0);
         }
     }
     // Propellant: FUEL fills every resource, PRPLEVEL the ones it names.
     if (st.hasFuel) {
-        if (v.propellants.empty()) v.keptLines.push_back(st.fuelText);
+        if (v.propellants.empty()) v.file.keptLines.push_back(st.fuelText);
         for (PropellantRec& p : v.propellants) p.mass = Clamp(st.fuel, 0, 1) * p.maxMass;
     }
     for (size_t k = 0; k < st.propellantLevels.size(); ++k) {
         const auto& level = st.propellantLevels[k];
         if (static_cast<size_t>(level.first) >= v.propellants.size()) {
-            v.keptPropellantItems.push_back(st.propellantItems[k]);
+            v.file.keptPropellantItems.push_back(st.propellantItems[k]);
             continue;
         }
         PropellantRec& p = v.propellants[static_cast<size_t>(level.first)];
@@ -360,18 +362,18 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
         if (v.Group(type))
             SetGroupLevel(v, type, std::fmin(std::fabs(st.engineMain), 1.0));
         else
-            v.keptLines.push_back(st.engineMainText);
+            v.file.keptLines.push_back(st.engineMainText);
     }
     if (st.hasEngineHover) {
         if (v.Group(THGROUP_HOVER))
             SetGroupLevel(v, THGROUP_HOVER, Clamp(st.engineHover, 0, 1));
         else
-            v.keptLines.push_back(st.engineHoverText);
+            v.file.keptLines.push_back(st.engineHoverText);
     }
     for (size_t k = 0; k < st.thrusterLevels.size(); ++k) {
         const auto& level = st.thrusterLevels[k];
         if (static_cast<size_t>(level.first) >= v.thrusters.size()) {
-            v.keptThrusterItems.push_back(st.thrusterItems[k]);
+            v.file.keptThrusterItems.push_back(st.thrusterItems[k]);
             continue;
         }
         v.thrusters[static_cast<size_t>(level.first)].level = Clamp(level.second, 0, 1);
@@ -389,8 +391,8 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
             m.justLanded = true;
         }
     }
-    if (v.atBase) v.basePlace = v.body >= 0 ? GlobalToTurning(w.Body(v.body), m.pos) : m.pos;
-    if (!v.poseAtEpoch) v.poseRel = m.pos;
+    if (v.file.atBase) v.file.basePlace = v.body >= 0 ? GlobalToTurning(w.Body(v.body), m.pos) : m.pos;
+    if (!v.file.poseAtEpoch) v.file.poseRel = m.pos;
     return true;
 }
 
@@ -669,12 +671,12 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         const sim::BodyState& b = w->Body(v->body);
         const VECTOR3 place = sim::GlobalToTurning(b, rel);
         const MATRIX3 attitude = sim::Mul(sim::Transpose(b.rot), m.rot);
-        const bool onPad = v->atBase && sim::Length(place - v->basePlace) < 1e-3;
-        if (onPad) oapiWriteScenario_string(scn, "BASE", v->baseText.c_str());
+        const bool onPad = v->file.atBase && sim::Length(place - v->file.basePlace) < 1e-3;
+        if (onPad) oapiWriteScenario_string(scn, "BASE", v->file.baseText.c_str());
         double lon, lat, heading;
         sim::SurfaceCoordinates(place, attitude, lon, lat, heading);
         // Where it still stands as the file put it, the file's own texts.
-        const sim::LandedForm& read = v->landedRead;
+        const sim::LandedForm& read = v->file.landedRead;
         // An angle of a millimetre on this body, or a billionth of a degree (what Degrees writes).
         const double angle = std::fmax(kPlaceTolerance / sim::BodyAt(v->body).radius, 1e-9 * RAD);
         // The same spot whatever its longitude (at a pole any is): then its
@@ -684,7 +686,7 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
             read.hasPos && r > 0 &&
             sim::Length(sim::operator*(place, 1.0 / r) - sim::SurfaceUp(read.lon * RAD, read.lat * RAD)) <= angle;
         if (samePlace) heading = sim::HeadingAt(read.lon * RAD, read.lat * RAD, attitude);
-        if (!onPad || v->basePlaceGiven)
+        if (!onPad || v->file.basePlaceGiven)
             oapiWriteScenario_string(scn, "POS",
                                      (samePlace ? read.posText : Degrees(lon) + " " + Degrees(lat)).c_str());
         // Still standing as it was set down, it goes back as the file had
@@ -727,20 +729,20 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
                                  sim::VectorText(sim::MatrixToArot(m.rot), 1.0 / RAD, sim::kAnglePrecision).c_str());
         oapiWriteScenario_string(scn, "VROT", ScaledVector(sim::SimulatorRate(m.angVel), RAD).c_str());
     }
-    if (!v->propellants.empty() || !v->keptPropellantItems.empty()) {
+    if (!v->propellants.empty() || !v->file.keptPropellantItems.empty()) {
         std::vector<std::string> items;
         for (size_t i = 0; i < v->propellants.size(); ++i) {
             const sim::PropellantRec& p = v->propellants[i];
             double f = p.maxMass > 0 ? p.mass / p.maxMass : 0;
             items.push_back(std::to_string(i) + ":" + sim::FormatNumber(f));
         }
-        oapiWriteScenario_string(scn, "PRPLEVEL", Joined(v->keptPropellantItems, Joined(items)).c_str());
+        oapiWriteScenario_string(scn, "PRPLEVEL", Joined(v->file.keptPropellantItems, Joined(items)).c_str());
     }
     std::vector<std::string> thrust;
     for (size_t i = 0; i < v->thrusters.size(); ++i)
         if (v->thrusters[i].level != 0) thrust.push_back(std::to_string(i) + ":" + sim::FormatNumber(v->thrusters[i].level));
-    if (!thrust.empty() || !v->keptThrusterItems.empty())
-        oapiWriteScenario_string(scn, "THLEVEL", Joined(v->keptThrusterItems, Joined(thrust)).c_str());
+    if (!thrust.empty() || !v->file.keptThrusterItems.empty())
+        oapiWriteScenario_string(scn, "THLEVEL", Joined(v->file.keptThrusterItems, Joined(thrust)).c_str());
     std::vector<std::string> docks;
     for (size_t port = 0; port < v->ports.size(); ++port) {
         const sim::DockLink& link = v->ports[port];
@@ -748,7 +750,7 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
             docks.push_back(std::to_string(port) + ":" + std::to_string(link.otherPort) + "," + other->name);
     }
     // Items naming a vessel that was not there come back, unless their port is engaged now.
-    for (const std::string& item : v->keptDockItems) {
+    for (const std::string& item : v->file.keptDockItems) {
         const size_t port = static_cast<size_t>(std::atoi(item.c_str()));
         if (port >= v->ports.size() || !v->ports[port].other) docks.push_back(item);
     }
@@ -757,8 +759,8 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         oapiWriteScenario_string(scn, "ATTACHED", (std::to_string(v->attached.id) + ":" +
                                                    std::to_string(v->attached.parentId) + "," + parent->name)
                                                       .c_str());
-    } else if (!v->keptAttached.empty()) {
-        oapiWriteScenario_string(scn, "ATTACHED", v->keptAttached.c_str());
+    } else if (!v->file.keptAttached.empty()) {
+        oapiWriteScenario_string(scn, "ATTACHED", v->file.keptAttached.c_str());
     }
-    for (const std::string& line : v->keptLines) sim::WriteScenarioLine(scn, line);
+    for (const std::string& line : v->file.keptLines) sim::WriteScenarioLine(scn, line);
 }

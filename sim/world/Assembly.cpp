@@ -3,11 +3,14 @@
 // torque and inertia of all members; every member keeps its pose in the
 // leader's own axes (so the assembly holds together however the leader and
 // its frame turn) and takes the leader's velocity.
+#include "world/Assembly.h"
+
 #include <cmath>
 #include <unordered_map>
 
-#include "HostMath.h"
-#include "HostModel.h"
+#include "world/HostMath.h"
+#include "world/Motion.h"
+#include "world/World.h"
 
 namespace sim {
 
@@ -109,9 +112,9 @@ struct Neighbour {
 // the member's place less the leader's (global axes): where the file gave
 // either by elements, at their epoch, since two orbits drift apart from it.
 bool KeepsOwnPose(const VesselRec& m, const VesselRec& leader, VECTOR3& apart) {
-    if (m.body != leader.body || !m.poseGiven || !leader.poseGiven) return false;
-    if (!(std::fabs(m.poseDate - leader.poseDate) <= kSameDate)) return false;
-    apart = m.poseAtEpoch || leader.poseAtEpoch ? m.poseRel - leader.poseRel : m.motion.pos - leader.motion.pos;
+    if (m.body != leader.body || !m.file.poseGiven || !leader.file.poseGiven) return false;
+    if (!(std::fabs(m.file.poseDate - leader.file.poseDate) <= kSameDate)) return false;
+    apart = m.file.poseAtEpoch || leader.file.poseAtEpoch ? m.file.poseRel - leader.file.poseRel : m.motion.pos - leader.motion.pos;
     return Dot(apart, apart) <= kFarthestPartner * kFarthestPartner;
 }
 
@@ -206,7 +209,7 @@ void World::Regroup(uintptr_t preferred) {
             if (KeepsOwnPose(*m, *leader, apart)) {
                 f.offset = TMul(leader->motion.rot, apart);
                 f.relRot = Mul(Transpose(leader->motion.rot), m->motion.rot);
-                if (m->poseAtEpoch || leader->poseAtEpoch) {
+                if (m->file.poseAtEpoch || leader->file.poseAtEpoch) {
                     SyncFollower(*m, *leader);
                     continue;
                 }

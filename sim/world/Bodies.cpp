@@ -1,13 +1,13 @@
 // The bodies of the simulator's solar system that scenario files name, with
 // the masses and radii of its body configuration, and orbits from elements.
-#include "Bodies.h"
+#include "world/Bodies.h"
 
 #include <strings.h>
 
 #include <cmath>
 #include <cstdint>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 
 namespace sim {
 

@@ -1,6 +1,7 @@
-// The celestial bodies built into the host, orbits given as elements, and the
-// surface frames of landed vessels. Where the bodies are and how they are
-// turned at a date is the body-state table's (BodyStates.h).
+// The celestial bodies built into the host (their facts: korvan/BodyFacts.h),
+// their handles, orbits given as elements, and the surface frames of landed
+// vessels. Where the bodies are and how they are turned at a date is the
+// body-state table's (BodyStates.h).
 //
 // The surface conversions work in a body's turning frame (left-handed, the
 // pole along +y, longitude 0 along +x, east toward +z): longitude and
@@ -9,6 +10,7 @@
 
 #include <string>
 
+#include "korvan/BodyFacts.h"
 #include "OrbiterAPI.h"
 
 namespace sim {
@@ -16,22 +18,6 @@ namespace sim {
 const double kGravitationalConstant = 6.67259e-11;  // m³ kg⁻¹ s⁻²
 const double kSecondsPerDay = 86400.0;
 
-// Room for every built-in body (Bodies.cpp holds exactly this many).
-const int kMaxBodies = 33;
-
-struct Body {
-    const char* name;
-    double mass;              // kg
-    double radius;            // mean radius, m
-    double rotationPeriod;    // sidereal, s (0: not given; negative: turns backwards)
-    double obliquity;         // rad; kept (the pole comes from published elements)
-};
-
-int BodyCount();
-const Body& BodyAt(int index);
-// Index of the body of that name (ASCII case ignored), -1 if unknown.
-int FindBody(const std::string& name);
-double BodyGM(int index);          // m³/s²
 OBJHANDLE BodyHandle(int index);
 int BodyOfHandle(OBJHANDLE h);     // -1 if not a body
 

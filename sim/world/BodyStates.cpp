@@ -1,7 +1,7 @@
 // The body-state table: ERFA's theories for the Earth, the Moon and the
 // planets, mean Keplerian orbits for the other moons and Vesta, and each
 // body's orientation, at one date.
-#include "BodyStates.h"
+#include "world/BodyStates.h"
 
 #include <erfa.h>
 #include <erfam.h>
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 
 namespace sim {
 

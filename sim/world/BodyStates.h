@@ -25,8 +25,8 @@
 //   their planet's pole and face their planet at J2000.
 #pragma once
 
-#include "Bodies.h"
 #include "OrbiterAPI.h"
+#include "world/Bodies.h"
 
 namespace sim {
 

@@ -1,15 +1,16 @@
 // Flight data from a vessel's state, on the surface conversions of the
 // bodies (Bodies.h): what is "up", "east" and "north" at a place is theirs.
-#include "FlightData.h"
+#include "world/FlightData.h"
 
 #include <cmath>
 #include <limits>
 
-#include "Bodies.h"
-#include "BodyStates.h"
-#include "HostMath.h"
-#include "HostModel.h"
-#include "forces/VesselForces.h"
+#include "world/Bodies.h"
+#include "world/BodyStates.h"
+#include "world/forces/VesselForces.h"
+#include "world/HostMath.h"
+#include "world/Motion.h"
+#include "world/World.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 // vessel draws its HUD, then the debug line is compared with the last one
 // seen. Vessels created during the frame get their callbacks from the next
 // frame; vessels deleted during it are skipped and destroyed at its end.
-#include "HostModel.h"
+#include "world/World.h"
 
 namespace sim {
 
@@ -32,7 +32,7 @@ void World::Step() {
 
 void World::DrawHud() {
     VesselRec* f = FocusVessel();
-    hud.Clear();
+    ui.hud.Clear();
     if (f && f->v3) {
         HUDPAINTSPEC hps;
         hps.H = options.hudHeight;
@@ -41,13 +41,13 @@ void World::DrawHud() {
         hps.CY = hps.H / 2;
         hps.Scale = hps.H / 2.0;
         hps.Markersize = hps.H / 30;
-        f->v3->clbkDrawHUD(kHudMode, &hps, &hud);
+        f->v3->clbkDrawHUD(kHudMode, &hps, &ui.hud);
     }
     static const std::string kNothing;
-    const std::string& now = hud.drawn ? hud.text : kNothing;
-    if (now != lastHudText) {
-        lastHudText = now;
-        Emit("hud", f ? f->name : std::string(), lastHudText);
+    const std::string& now = ui.hud.drawn ? ui.hud.text : kNothing;
+    if (now != ui.lastHudText) {
+        ui.lastHudText = now;
+        Emit("hud", f ? f->name : std::string(), ui.lastHudText);
     }
 }
 

@@ -1,10 +1,11 @@
-#include "Ground.h"
+#include "world/Ground.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "HostMath.h"
-#include "HostModel.h"
+#include "world/HostMath.h"
+#include "world/Motion.h"
+#include "world/World.h"
 
 namespace sim {
 

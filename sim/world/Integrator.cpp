@@ -1,10 +1,10 @@
-#include "Integrator.h"
+#include "world/Integrator.h"
 
 #include <cmath>
 
-#include "Ground.h"
-#include "HostMath.h"
-#include "HostModel.h"
+#include "world/Ground.h"
+#include "world/HostMath.h"
+#include "world/World.h"
 
 namespace sim {
 

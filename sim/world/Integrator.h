@@ -13,9 +13,9 @@
 // carries on from there.
 #pragma once
 
-#include "BodyStates.h"
 #include "OrbiterAPI.h"
-#include "forces/VesselForces.h"
+#include "world/BodyStates.h"
+#include "world/forces/VesselForces.h"
 
 namespace sim {
 

@@ -18,12 +18,15 @@
 //   radius; "up" is along the radius. Positions and velocities are relative
 //   to the body's centre, in the global axes, so the body's own motion
 //   carries its vessels.
+#include "world/Motion.h"
+
 #include <cmath>
 
-#include "Ground.h"
-#include "HostMath.h"
-#include "HostModel.h"
-#include "Integrator.h"
+#include "world/Assembly.h"
+#include "world/Ground.h"
+#include "world/HostMath.h"
+#include "world/Integrator.h"
+#include "world/World.h"
 
 namespace sim {
 

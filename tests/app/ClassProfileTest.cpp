@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ClassProfile.h"
-#include "Script.h"
-#include "Simulation.h"
+#include "classes/ClassProfile.h"
+#include "korvan/Simulation.h"
+#include "script/Script.h"
 #include "TempFolder.h"
 
 namespace app {

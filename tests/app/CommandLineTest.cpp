@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Runner.h"
+#include "ExitStatus.h"
+#include "run/Runner.h"
 #include "Version.h"
 
 namespace app {

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "Output.h"
-#include "Runner.h"
+#include "ExitStatus.h"
+#include "korvan/Simulation.h"
+#include "Options.h"
+#include "run/Output.h"
 
 namespace app {
 namespace {

@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Environment.h"
-#include "Runner.h"
+#include "run/Runner.h"
 
 namespace app {
 namespace {
@@ -149,6 +149,11 @@ TEST_F(RunnerTest, ExitStatusAndMessageNameTheCause) {
         {"", {"two.scn", "--script", "missing.ksim"}, 2, "cannot read the script missing.ksim"},
         {"", {"folder"}, 2, "cannot read the scenario folder"},
         {"", {"two.scn", "--script", "folder"}, 2, "cannot read the script folder"},
+        // Why a file cannot be read, in the system's words.
+        {"", {"missing.scn"}, 2, "cannot read the scenario missing.scn: No such file or directory"},
+        {"", {"folder"}, 2, "cannot read the scenario folder: it is a folder"},
+        {"", {"two.scn", "--script", "missing.ksim"}, 2, "cannot read the script missing.ksim: No such file or directory"},
+        {"expect record nothing.cfg age 3\n", {"two.scn"}, 1, "no readable file nothing.cfg: No such file or directory"},
         // A module folder that is not there would turn every module class into a plain vessel.
         {"", {"two.scn", "--modules", "no-such-modules"}, 2, "modules folder no-such-modules is not a folder"},
     };

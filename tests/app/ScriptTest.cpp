@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "OrbiterAPI.h"
-#include "Condition.h"
-#include "Script.h"
+#include "script/Condition.h"
+#include "script/Script.h"
 
 namespace app {
 namespace {

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "Cockpit.h"
-#include "Output.h"
-#include "Pilot.h"
-#include "Plot.h"
+#include "cockpit/Cockpit.h"
+#include "cockpit/Pilot.h"
+#include "plot/Plot.h"
+#include "run/Output.h"
 #include "TempFolder.h"
 
 namespace app {

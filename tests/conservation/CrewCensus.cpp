@@ -1,9 +1,9 @@
-#include "CrewCensus.h"
 
 #include <cmath>
 #include <sstream>
 
-#include "CrewHandover.h"
+#include "CrewCensus.h"
+#include "korvan/CrewHandover.h"
 
 namespace conservation {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "CrewCensus.h"
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 namespace conservation {
 

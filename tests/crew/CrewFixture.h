@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "CrewManager.h"
+#include "korvan/Simulation.h"
 #include "Orbitersdk.h"
-#include "Simulation.h"
 #include "TempFolder.h"
 
 // Test craft: empty mass 8000 kg, crew set up like the KORVAN3 set-up (open

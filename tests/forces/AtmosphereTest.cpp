@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "forces/Atmosphere.h"
+#include "world/forces/Atmosphere.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "Integrate.h"
-#include "forces/Atmosphere.h"
-#include "forces/Drag.h"
-#include "forces/Gravity.h"
+#include "world/forces/Atmosphere.h"
+#include "world/forces/Drag.h"
+#include "world/forces/Gravity.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Bodies.h"
-#include "BodyStates.h"
 #include "Integrate.h"
-#include "forces/Gravity.h"
-#include "forces/VesselForces.h"
+#include "world/Bodies.h"
+#include "world/BodyStates.h"
+#include "world/forces/Gravity.h"
+#include "world/forces/VesselForces.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 
 namespace forces_test {
 

@@ -14,14 +14,14 @@
 
 #include <gtest/gtest.h>
 
-#include "Bodies.h"
-#include "BodyStates.h"
 #include "Integrate.h"
+#include "korvan/Simulation.h"
 #include "Orbitersdk.h"
-#include "Simulation.h"
-#include "forces/Atmosphere.h"
-#include "forces/Drag.h"
-#include "forces/Oblateness.h"
+#include "world/Bodies.h"
+#include "world/BodyStates.h"
+#include "world/forces/Atmosphere.h"
+#include "world/forces/Drag.h"
+#include "world/forces/Oblateness.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "Integrate.h"
-#include "forces/Gravity.h"
-#include "forces/Oblateness.h"
+#include "world/forces/Gravity.h"
+#include "world/forces/Oblateness.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "BodyStates.h"
 #include "Integrate.h"
+#include "korvan/Simulation.h"
 #include "Orbitersdk.h"
-#include "Simulation.h"
 #include "TempFolder.h"
-#include "forces/Atmosphere.h"
+#include "world/BodyStates.h"
+#include "world/forces/Atmosphere.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <erfam.h>
 #include <gtest/gtest.h>
 
-#include "BodyStates.h"
+#include "world/BodyStates.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "CrewHandover.h"
+#include "korvan/CrewHandover.h"
 #include "SimTestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 
 namespace earth {
 

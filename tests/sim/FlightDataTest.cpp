@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "Bodies.h"
-#include "FlightData.h"
 #include "SimTestSupport.h"
+#include "world/Bodies.h"
+#include "world/FlightData.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "BodyStates.h"
-#include "HostMath.h"
 #include "SimTestSupport.h"
+#include "world/BodyStates.h"
+#include "world/HostMath.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Simulation.h"
+#include "korvan/Simulation.h"
 #include "TempFolder.h"
 
 template <class T>

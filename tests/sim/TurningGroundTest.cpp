@@ -118,4 +118,33 @@ TEST_F(TurningGroundTest, LandedAttitudeIsKept) {
     EXPECT_EQ(Saved("U", "AROT"), "(none)");
 }
 
+// Another vessel in a vessel's horizon: east, up and north where the vessel
+// stands, whatever the Earth's turn at the date. Pads 0.01° of arc (1.1 km)
+// north and east of a base lie that far along the horizon's axes, and
+// the curve of the ground puts them 0.1 m below it.
+TEST_F(TurningGroundTest, AnotherVesselInAVesselsHorizon) {
+    Load("Base:Plain\n  STATUS Landed Earth\n  POS 20 30\n  HEADING 70\nEND\n"
+         "North:Plain\n  STATUS Landed Earth\n  POS 20 30.01\n  HEADING 0\nEND\n"
+         "East:Plain\n  STATUS Landed Earth\n  POS 20.01 30\n  HEADING 0\nEND\n",
+         kJ2000 + 0.3);
+    const double north = 0.01 * kDeg * kEarthRadius;
+    const double east = north * std::cos(30 * kDeg);
+    const struct {
+        const char* vessel;
+        sim::Vec3 expected;  // x east, y up, z north, m
+    } cases[] = {
+        {"North", {0, -north * north / (2 * kEarthRadius), north}},
+        {"East", {east, -east * east / (2 * kEarthRadius), 0}},
+    };
+    for (const auto& c : cases) {
+        sim::Vec3 h;
+        ASSERT_TRUE(S().HorizonOffset(c.vessel, "Base", h)) << c.vessel;
+        EXPECT_NEAR(h.x, c.expected.x, 1.0) << c.vessel;
+        EXPECT_NEAR(h.y, c.expected.y, 0.05) << c.vessel;
+        EXPECT_NEAR(h.z, c.expected.z, 1.0) << c.vessel;
+    }
+    sim::Vec3 ignored;
+    EXPECT_FALSE(S().HorizonOffset("Nobody", "Base", ignored));
+}
+
 }  // namespace

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "CrewModuleReset.h"
+#include "korvan/Simulation.h"
 #include "ModuleEntry.h"
 #include "OrbiterAPI.h"
 #include "SavedState.h"
-#include "Simulation.h"
 #include "TempFolder.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "HostModel.h"
+#include "korvan/Simulation.h"
 #include "Korvan3.h"
 #include "ModuleEntry.h"
-#include "Simulation.h"
 #include "TempFolder.h"
+#include "world/World.h"
 
 class VesselTest : public ::testing::Test {
 protected:

@@ -1,4 +1,4 @@
-#include "Atmosphere.h"
+#include "world/forces/Atmosphere.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "Drag.h"
+#include "world/forces/Drag.h"
 
 #include <cmath>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 
 namespace sim {
 

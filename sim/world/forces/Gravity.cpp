@@ -1,8 +1,8 @@
-#include "Gravity.h"
+#include "world/forces/Gravity.h"
 
 #include <cmath>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 
 namespace sim {
 

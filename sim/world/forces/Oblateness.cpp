@@ -1,9 +1,9 @@
-#include "Oblateness.h"
+#include "world/forces/Oblateness.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "HostMath.h"
+#include "world/HostMath.h"
 
 namespace sim {
 

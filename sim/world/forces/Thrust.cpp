@@ -1,9 +1,9 @@
-#include "forces/Thrust.h"
+#include "world/forces/Thrust.h"
 
-#include "HostMath.h"
-#include "HostModel.h"
-#include "forces/Drag.h"
-#include "forces/VesselForces.h"
+#include "world/HostMath.h"
+#include "world/Vessel.h"
+#include "world/forces/Drag.h"
+#include "world/forces/VesselForces.h"
 
 namespace sim {
 

@@ -1,12 +1,12 @@
-#include "VesselForces.h"
+#include "world/forces/VesselForces.h"
 
 #include <cmath>
 #include <limits>
 
-#include "HostMath.h"
-#include "forces/Drag.h"
-#include "forces/Gravity.h"
-#include "forces/Oblateness.h"
+#include "world/forces/Drag.h"
+#include "world/forces/Gravity.h"
+#include "world/forces/Oblateness.h"
+#include "world/HostMath.h"
 
 namespace sim {
 

@@ -17,10 +17,10 @@
 // velocities are relative to the vessel's reference body B.
 #pragma once
 
-#include "BodyStates.h"
 #include "OrbiterAPI.h"
-#include "forces/Atmosphere.h"
-#include "forces/Thrust.h"
+#include "world/BodyStates.h"
+#include "world/forces/Atmosphere.h"
+#include "world/forces/Thrust.h"
 
 namespace sim {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "FlightData.h"
+#include "korvan/FlightData.h"
 #include "Orbitersdk.h"
 
 namespace sim {
@@ -178,6 +178,9 @@ public:
     // Position and velocity of a vessel in another's local frame.
     bool Offset(const std::string& name, const std::string& other, Vec3& out) const;
     bool RelativeVelocity(const std::string& name, const std::string& other, Vec3& out) const;
+    // Where a vessel is seen from another in the other's horizon frame
+    // (x east, y up, z north; the flat world: global axes), m.
+    bool HorizonOffset(const std::string& name, const std::string& other, Vec3& out) const;
     bool Dock(const std::string& a, const std::string& b, Error& err);
     bool Undock(const std::string& a, Error& err);
     // Thrust held until changed. group: one of ThrusterGroupNames().
