@@ -28,7 +28,7 @@ VECTOR3 UpHere(const VesselRec& v, const VECTOR3& pos) {
 // Sets the vessel on the ground where its lowest point is `low` above it.
 void Lift(VesselRec& v, double low) {
     MotionState& m = v.motion;
-    m.pos = m.pos - UpHere(v, m.pos) * low;
+    m.r_VB_G = m.r_VB_G - UpHere(v, m.r_VB_G) * low;
 }
 
 // Puts a resting vessel where the turning ground has carried it.
@@ -36,15 +36,15 @@ void Carry(World& w, VesselRec& v) {
     if (v.body < 0) return;
     MotionState& m = v.motion;
     const BodyState& b = w.Body(v.body);
-    m.pos = TurningToGlobal(b, m.groundPos);
-    m.rot = Mul(b.rot, m.groundRot);
+    m.r_VB_G = TurningToGlobal(b, m.r_VB_T);
+    m.R_VG = Mul(b.rot, m.R_VT);
 }
 
 // Turns the orientation by the body-frame turn rate over dt.
 void Turn(MotionState& m, double dt) {
-    double rate = Length(m.angVel);
+    double rate = Length(m.w_V);
     if (rate == 0.0) return;
-    m.rot = Orthonormalise(Mul(m.rot, AxisRotation(m.angVel, rate * dt)));
+    m.R_VG = Orthonormalise(Mul(m.R_VG, AxisRotation(m.w_V, rate * dt)));
 }
 
 // The ground's velocity and the lowest point's height, kept inside this file
@@ -63,7 +63,7 @@ double LowestHere(const VesselRec& v, const VECTOR3& pos) {
     if (!v.def.hasTouchdown) return Height(v, pos) - v.standHeight;
     double low = 0;
     for (int i = 0; i < 3; ++i) {
-        double h = Height(v, Mul(m.rot, v.def.touchdown[i]) + pos);
+        double h = Height(v, Mul(m.R_VG, v.def.touchdown[i]) + pos);
         if (i == 0 || h < low) low = h;
     }
     return low;
@@ -75,7 +75,7 @@ VECTOR3 UpAt(const VesselRec& v, const VECTOR3& pos) { return UpHere(v, pos); }
 
 double HeightAbove(const VesselRec& v, const VECTOR3& point) { return Height(v, point); }
 
-double LowestPoint(const VesselRec& v) { return LowestHere(v, v.motion.pos); }
+double LowestPoint(const VesselRec& v) { return LowestHere(v, v.motion.r_VB_G); }
 
 double LowestPointAt(const VesselRec& v, const VECTOR3& pos) { return LowestHere(v, pos); }
 
@@ -87,8 +87,8 @@ void World::HoldOnGround(VesselRec& v) {
     if (v.body < 0) return;
     MotionState& m = v.motion;
     const BodyState& b = Body(v.body);
-    m.groundPos = GlobalToTurning(b, m.pos);
-    m.groundRot = Mul(Transpose(b.rot), m.rot);
+    m.r_VB_T = GlobalToTurning(b, m.r_VB_G);
+    m.R_VT = Mul(Transpose(b.rot), m.R_VG);
 }
 
 void World::PlaceResting(VesselRec& v) {
@@ -96,9 +96,9 @@ void World::PlaceResting(VesselRec& v) {
     m.resting = true;
     m.groundContact = true;
     m.justLanded = false;
-    m.angVel = Zero3();
+    m.w_V = Zero3();
     Lift(v, LowestPoint(v));
-    m.vel = GroundVelocityAt(*this, v, m.pos);
+    m.v_VB_G = GroundVelocityAt(*this, v, m.r_VB_G);
     HoldOnGround(v);
 }
 
@@ -106,17 +106,17 @@ bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step) {
     MotionState& m = v.motion;
     // Its velocity relative to the ground, taken before the ground turns
     // on: what a velocity set from outside slides it by.
-    VECTOR3 slide = m.justLanded ? Zero3() : m.vel - GroundVelocityHere(w, v, m.pos);
+    VECTOR3 slide = m.justLanded ? Zero3() : m.v_VB_G - GroundVelocityHere(w, v, m.r_VB_G);
     if (m.justLanded) {
-        m.angVel = Zero3();
+        m.w_V = Zero3();
         m.justLanded = false;
     }
     if (Length(slide) < kRestingSpeed) slide = Zero3();
     Carry(w, v);
-    const VECTOR3 up = UpHere(v, m.pos);
+    const VECTOR3 up = UpHere(v, m.r_VB_G);
     if (Dot(lift_G, up) > 0) {
         // Lifted off: with the ground's velocity.
-        m.vel = GroundVelocityHere(w, v, m.pos) + slide;
+        m.v_VB_G = GroundVelocityHere(w, v, m.r_VB_G) + slide;
         m.resting = false;
         return false;
     }
@@ -124,26 +124,26 @@ bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step) {
     m.groundContact = true;
     // Standing still: the ground pose holds exactly, unless the vessel's
     // lowest point moved (its touchdown points changed).
-    if (slide.x == 0 && slide.y == 0 && slide.z == 0 && m.angVel.x == 0 && m.angVel.y == 0 && m.angVel.z == 0) {
-        const double low = LowestHere(v, m.pos);
+    if (slide.x == 0 && slide.y == 0 && slide.z == 0 && m.w_V.x == 0 && m.w_V.y == 0 && m.w_V.z == 0) {
+        const double low = LowestHere(v, m.r_VB_G);
         if (std::fabs(low) > kRestingTolerance) {
             Lift(v, low);
             w.HoldOnGround(v);
         }
-        m.vel = GroundVelocityHere(w, v, m.pos);
+        m.v_VB_G = GroundVelocityHere(w, v, m.r_VB_G);
         return true;
     }
-    m.pos += slide * step;
+    m.r_VB_G += slide * step;
     Turn(m, step);
-    Lift(v, LowestHere(v, m.pos));
+    Lift(v, LowestHere(v, m.r_VB_G));
     w.HoldOnGround(v);
-    m.vel = GroundVelocityHere(w, v, m.pos) + slide;
+    m.v_VB_G = GroundVelocityHere(w, v, m.r_VB_G) + slide;
     return true;
 }
 
 bool ComeDown(World& w, VesselRec& v) {
     v.motion.groundContact = false;
-    if (LowestHere(v, v.motion.pos) > 0) return false;
+    if (LowestHere(v, v.motion.r_VB_G) > 0) return false;
     SetDown(w, v, 0);
     return true;
 }
@@ -155,18 +155,18 @@ void SetDown(World& w, VesselRec& v, double beforeEnd) {
         // In left-handed axes a turn at a positive rate is the right-handed
         // turn backwards about the pole (GroundVelocity).
         const MATRIX3 turn = AxisRotation(b.pole, -b.rate * beforeEnd);
-        m.pos = Mul(turn, m.pos);
-        m.vel = Mul(turn, m.vel);
-        m.rot = Mul(turn, m.rot);
+        m.r_VB_G = Mul(turn, m.r_VB_G);
+        m.v_VB_G = Mul(turn, m.v_VB_G);
+        m.R_VG = Mul(turn, m.R_VG);
     }
-    Lift(v, LowestHere(v, m.pos));
+    Lift(v, LowestHere(v, m.r_VB_G));
     m.resting = true;
     m.groundContact = true;
     m.justLanded = true;
     w.HoldOnGround(v);
     char text[96];
     std::snprintf(text, sizeof text, "on %s at %.2f m/s", v.body >= 0 ? BodyAt(v.body).name : "the ground",
-                  Length(m.vel - GroundVelocityHere(w, v, m.pos)));
+                  Length(m.v_VB_G - GroundVelocityHere(w, v, m.r_VB_G)));
     w.EmitAt(w.simTime - beforeEnd, "touchdown", v.name, text);
 }
 

@@ -30,15 +30,15 @@
 
 namespace sim {
 
-VECTOR3 World::GlobalPos(const VesselRec& v) { return v.body >= 0 ? Body(v.body).pos + v.motion.pos : v.motion.pos; }
-VECTOR3 World::GlobalVel(const VesselRec& v) { return v.body >= 0 ? Body(v.body).vel + v.motion.vel : v.motion.vel; }
+VECTOR3 World::GlobalPos(const VesselRec& v) { return v.body >= 0 ? Body(v.body).pos + v.motion.r_VB_G : v.motion.r_VB_G; }
+VECTOR3 World::GlobalVel(const VesselRec& v) { return v.body >= 0 ? Body(v.body).vel + v.motion.v_VB_G : v.motion.v_VB_G; }
 
 // Within one frame the difference is taken directly: no large numbers.
 VECTOR3 World::RelativePos(const VesselRec& a, const VesselRec& b) {
-    return a.body == b.body ? a.motion.pos - b.motion.pos : GlobalPos(a) - GlobalPos(b);
+    return a.body == b.body ? a.motion.r_VB_G - b.motion.r_VB_G : GlobalPos(a) - GlobalPos(b);
 }
 VECTOR3 World::RelativeVel(const VesselRec& a, const VesselRec& b) {
-    return a.body == b.body ? a.motion.vel - b.motion.vel : GlobalVel(a) - GlobalVel(b);
+    return a.body == b.body ? a.motion.v_VB_G - b.motion.v_VB_G : GlobalVel(a) - GlobalVel(b);
 }
 
 namespace {
@@ -69,34 +69,34 @@ double WithinTurnRate(double rate) {
 // radian of turn.
 void Spin(MotionState& m, const VECTOR3& pmi, double mass, const VECTOR3& torque, double step) {
     const VECTOR3 inertia = mass > 0 ? pmi * mass : Zero3();
-    const double turn = Length(m.angVel) * step;
+    const double turn = Length(m.w_V) * step;
     const int parts = turn > kMaxTurnPerPart ? static_cast<int>(std::ceil(turn / kMaxTurnPerPart)) : 1;
     const int bounded = parts < kMaxParts ? parts : kMaxParts;
     const double h = step / bounded;
-    VECTOR3 momentum = _V(inertia.x * m.angVel.x, inertia.y * m.angVel.y, inertia.z * m.angVel.z);
+    VECTOR3 momentum = _V(inertia.x * m.w_V.x, inertia.y * m.w_V.y, inertia.z * m.w_V.z);
     bool turned = false;
     for (int i = 0; i < bounded; ++i) {
         momentum += torque * h;
-        VECTOR3 mid = RateFrom(momentum, inertia, m.angVel);
+        VECTOR3 mid = RateFrom(momentum, inertia, m.w_V);
         if (mid.x == 0.0 && mid.y == 0.0 && mid.z == 0.0) {
-            m.angVel = mid;
+            m.w_V = mid;
             continue;
         }
         MATRIX3 q = AxisRotation(mid, Length(mid) * h);
         for (int round = 0; round < kMaxMidpointRounds; ++round) {
-            const VECTOR3 next = RateFrom((momentum + TMul(q, momentum)) * 0.5, inertia, m.angVel);
+            const VECTOR3 next = RateFrom((momentum + TMul(q, momentum)) * 0.5, inertia, m.w_V);
             const VECTOR3 change = next - mid;
             if (!(Dot(change, change) > 1e-30 * Dot(mid, mid))) break;
             mid = next;
             q = AxisRotation(mid, Length(mid) * h);
         }
-        m.rot = Mul(m.rot, q);
+        m.R_VG = Mul(m.R_VG, q);
         momentum = TMul(q, momentum);
-        m.angVel = RateFrom(momentum, inertia, m.angVel);
+        m.w_V = RateFrom(momentum, inertia, m.w_V);
         turned = true;
     }
-    if (turned) m.rot = Orthonormalise(m.rot);
-    m.angVel = _V(WithinTurnRate(m.angVel.x), WithinTurnRate(m.angVel.y), WithinTurnRate(m.angVel.z));
+    if (turned) m.R_VG = Orthonormalise(m.R_VG);
+    m.w_V = _V(WithinTurnRate(m.w_V.x), WithinTurnRate(m.w_V.y), WithinTurnRate(m.w_V.z));
 }
 
 // Whether the air can do anything to a vessel: drag, rotational drag, or
@@ -121,10 +121,10 @@ void SampleOf(World& w, const VesselRec& v, bool withAir, double step, VesselSam
     s.b = &w.Body(v.body);
     s.figures = &ForceFiguresOf(v.body);
     s.others = &w.perturbers.Row(w.Bodies(), v.body, step);
-    s.r_VB_G = m.pos;
-    s.v_VB_G = m.vel;
-    s.R_VG = m.rot;
-    s.w_V = m.angVel;
+    s.r_VB_G = m.r_VB_G;
+    s.v_VB_G = m.v_VB_G;
+    s.R_VG = m.R_VG;
+    s.w_V = m.w_V;
     s.cw = v.def.cw;
     s.crossSections = v.def.crossSections;
     s.rotDrag = v.def.rotDrag;
@@ -147,7 +147,7 @@ namespace {
 void Damp(MotionState& m, const VECTOR3& damping, const VECTOR3& pmi, double mass, double step) {
     const double k[3] = {damping.x, damping.y, damping.z};
     const double inertia[3] = {pmi.x * mass, pmi.y * mass, pmi.z * mass};
-    double* rate[3] = {&m.angVel.x, &m.angVel.y, &m.angVel.z};
+    double* rate[3] = {&m.w_V.x, &m.w_V.y, &m.w_V.z};
     for (int i = 0; i < 3; ++i)
         if (k[i] > 0 && inertia[i] > 0) *rate[i] *= std::exp(-k[i] * step / inertia[i]);
 }
@@ -157,11 +157,11 @@ void Damp(MotionState& m, const VECTOR3& damping, const VECTOR3& pmi, double mas
 // (SphereBody); the state is re-expressed about the new centre.
 void FollowSphere(World& w, VesselRec& v) {
     if (v.body < 0) return;
-    const int to = SphereBody(w.Bodies(), v.body, v.motion.pos);
+    const int to = SphereBody(w.Bodies(), v.body, v.motion.r_VB_G);
     if (to == v.body) return;
     const BodyState &from = w.Body(v.body), &into = w.Body(to);
-    v.motion.pos = v.motion.pos + (from.pos - into.pos);
-    v.motion.vel = v.motion.vel + (from.vel - into.vel);
+    v.motion.r_VB_G = v.motion.r_VB_G + (from.pos - into.pos);
+    v.motion.v_VB_G = v.motion.v_VB_G + (from.vel - into.vel);
     w.EmitAt(w.simTime, "body", v.name, std::string(BodyAt(v.body).name) + " to " + BodyAt(to).name);
     v.body = to;
 }
@@ -175,10 +175,10 @@ const double kHeldPosition = kPositionLimit * (1 - 1e-12);  // m
 // inside a body's centre or a long burn could take it beyond), so that
 // every state the host saves loads again.
 void HoldWithinLimits(MotionState& m) {
-    const double speed2 = Dot(m.vel, m.vel);
-    if (!(speed2 <= kVelocityLimit * kVelocityLimit)) m.vel = m.vel * (kHeldVelocity / std::sqrt(speed2));
-    const double r2 = Dot(m.pos, m.pos);
-    if (!(r2 <= kPositionLimit * kPositionLimit)) m.pos = m.pos * (kHeldPosition / std::sqrt(r2));
+    const double speed2 = Dot(m.v_VB_G, m.v_VB_G);
+    if (!(speed2 <= kVelocityLimit * kVelocityLimit)) m.v_VB_G = m.v_VB_G * (kHeldVelocity / std::sqrt(speed2));
+    const double r2 = Dot(m.r_VB_G, m.r_VB_G);
+    if (!(r2 <= kPositionLimit * kPositionLimit)) m.r_VB_G = m.r_VB_G * (kHeldPosition / std::sqrt(r2));
 }
 
 }  // namespace
@@ -204,7 +204,7 @@ void ForcesAtStart(World& w, VesselRec& v, double step, StartOfStep& s) {
     if (v.body >= 0) {
         SampleOf(w, v, airActs, step, s.sample);
     } else {
-        s.sample.R_VG = m.rot;
+        s.sample.R_VG = m.R_VG;
     }
     ThrustSource& thrust = s.sample.thrust;
     if (!v.thrusters.empty() && PlanPropellant(v, step)) {
@@ -239,14 +239,14 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
     Flight flight;
     double from = 0;
     for (int leg = 0; leg < kMostLegs; ++leg) {
-        flight = w.integrator(m.pos, m.vel, s.forces, from, step);
+        flight = w.integrator(m.r_VB_G, m.v_VB_G, s.forces, from, step);
         if (flight.stop != Flight::Sphere) break;
-        const int to = SphereBody(w.Bodies(), v.body, m.pos);
+        const int to = SphereBody(w.Bodies(), v.body, m.r_VB_G);
         VECTOR3 r_PB_G, v_PB_G;
         if (to == v.body || !s.sample.others || !s.sample.others->PlaceOf(to, flight.at - step, r_PB_G, v_PB_G)) break;
         // Re-expressed about the new centre where it stands at that time.
-        m.pos = m.pos - r_PB_G;
-        m.vel = m.vel - v_PB_G;
+        m.r_VB_G = m.r_VB_G - r_PB_G;
+        m.v_VB_G = m.v_VB_G - v_PB_G;
         w.EmitAt(w.simTime - step + flight.at, "body", v.name,
                  std::string(BodyAt(v.body).name) + " to " + BodyAt(to).name);
         v.body = to;
@@ -269,11 +269,11 @@ void MoveVessel(World& w, VesselRec& v, double step) {
     const StepForces& forces = start.forces;
     if (m.resting) {
         // Whether it lifts off: every pull counts, where it stands.
-        const VECTOR3 lift = v.body >= 0 ? forces.Pull(m.pos) + forces.held_G + forces.MiddlePull(m.pos)
+        const VECTOR3 lift = v.body >= 0 ? forces.Pull(m.r_VB_G) + forces.held_G + forces.MiddlePull(m.r_VB_G)
                                          : forces.held_G;
         if (StayOnGround(w, v, lift, step)) return;
     }
-    const Flight flight = v.body >= 0 ? FlyOverBodies(w, v, start, step) : UniformFlight(m.pos, m.vel, forces, 0, step);
+    const Flight flight = v.body >= 0 ? FlyOverBodies(w, v, start, step) : UniformFlight(m.r_VB_G, m.v_VB_G, forces, 0, step);
     HoldWithinLimits(m);
     Spin(m, start.pmi, start.mass, start.held.torque_V, step);
     if (v.body >= 0) Damp(m, start.held.damping_V, start.pmi, start.mass, step);
@@ -306,10 +306,10 @@ void World::SyncFollower(VesselRec& f, const VesselRec& leader) {
     const MotionState& lm = leader.motion;
     MotionState& fm = f.motion;
     f.body = leader.body;
-    fm.pos = Mul(lm.rot, f.follow.offset) + lm.pos;
-    fm.rot = Mul(lm.rot, f.follow.relRot);
-    fm.vel = lm.vel;
-    fm.angVel = TMul(f.follow.relRot, lm.angVel);
+    fm.r_VB_G = Mul(lm.R_VG, f.follow.offset) + lm.r_VB_G;
+    fm.R_VG = Mul(lm.R_VG, f.follow.relRot);
+    fm.v_VB_G = lm.v_VB_G;
+    fm.w_V = TMul(f.follow.relRot, lm.w_V);
     HoldWithinLimits(fm);
     // Carried, not standing: the leader holds it.
     fm.resting = false;
@@ -331,8 +331,8 @@ void World::AfterPoseChange(VesselRec& v) {
     }
     if (v.follow.leader) {
         if (VesselRec* leader = Find(reinterpret_cast<OBJHANDLE>(v.follow.leader))) {
-            v.follow.offset = TMul(leader->motion.rot, RelativePos(v, *leader));
-            v.follow.relRot = Mul(Transpose(leader->motion.rot), m.rot);
+            v.follow.offset = TMul(leader->motion.R_VG, RelativePos(v, *leader));
+            v.follow.relRot = Mul(Transpose(leader->motion.R_VG), m.R_VG);
         }
     } else {
         SyncFollowers(v);
@@ -355,11 +355,11 @@ bool HoldableStatus(const VESSELSTATUS& status) {
 void World::ApplyStatus(VesselRec& v, const VESSELSTATUS& status) {
     MotionState& m = v.motion;
     v.body = BodyOfHandle(status.rbody);
-    m.pos = status.rpos;
-    m.vel = status.rvel;
+    m.r_VB_G = status.rpos;
+    m.v_VB_G = status.rvel;
     // The simulator's angles and turn rates (HostMath.h).
-    m.rot = ArotToMatrix(status.arot);
-    m.angVel = SimulatorRate(status.vrot);
+    m.R_VG = ArotToMatrix(status.arot);
+    m.w_V = SimulatorRate(status.vrot);
     m.resting = false;
     m.groundContact = false;
     m.justLanded = false;
