@@ -154,11 +154,11 @@ VECTOR3 StepForces::At(double t, const VECTOR3& r, const VECTOR3& v) const {
 
 Flight VelocityVerlet(VECTOR3& r, VECTOR3& v, const StepForces& forces, double from, double to) {
     const double step = to - from;
-    v += (forces.Pull(r) + forces.held_G) * (0.5 * step);
+    v += (forces.StartPull(r) + forces.held_G) * (0.5 * step);
     r += v * (0.5 * step);
     v += forces.MiddlePull(r) * step;
     r += v * (0.5 * step);
-    v += (forces.Pull(r) + forces.held_G) * (0.5 * step);
+    v += (forces.EndPull(r) + forces.held_G) * (0.5 * step);
     Flight out;
     out.at = to;
     return out;

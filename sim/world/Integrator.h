@@ -15,6 +15,7 @@
 
 #include "OrbiterAPI.h"
 #include "world/BodyStates.h"
+#include "world/Vessel.h"
 #include "world/forces/VesselForces.h"
 
 namespace sim {
@@ -37,12 +38,31 @@ struct StepForces {
     const BodyTable* bodies = nullptr;
     int body = -1;
     double* lastSubStep = nullptr;  // the last sub-step the vessel took, s (kept between frames)
+    PullMemo* lastPull = nullptr;   // the own body's pull where the last step ended
 
     // The vessel's own body's pull at a place (and its flattening).
     VECTOR3 Pull(const VECTOR3& r_VB_G) const {
         sample->othersTimed = false;
         sample->r_VB_G = r_VB_G;
         return PullAt(*sample, *list);
+    }
+    // The same at the step's start: the pull the last step ended with when
+    // it ended here (its body's pole then a frame older: a change of some
+    // 1e-14 rad), and at its end, kept for the next step.
+    VECTOR3 StartPull(const VECTOR3& r_VB_G) const {
+        if (lastPull && lastPull->body == body && lastPull->r_VB_G.x == r_VB_G.x && lastPull->r_VB_G.y == r_VB_G.y &&
+            lastPull->r_VB_G.z == r_VB_G.z)
+            return lastPull->pull_G;
+        return Pull(r_VB_G);
+    }
+    VECTOR3 EndPull(const VECTOR3& r_VB_G) const {
+        const VECTOR3 pull = Pull(r_VB_G);
+        if (lastPull) {
+            lastPull->r_VB_G = r_VB_G;
+            lastPull->pull_G = pull;
+            lastPull->body = body;
+        }
+        return pull;
     }
     // The other bodies' pull at a place, as they stand at the step's middle.
     VECTOR3 MiddlePull(const VECTOR3& r_VB_G) const {

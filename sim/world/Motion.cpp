@@ -220,6 +220,7 @@ void ForcesAtStart(World& w, VesselRec& v, double step, StartOfStep& s) {
     s.forces.vessel = &v;
     s.forces.body = v.body;
     s.forces.lastSubStep = &v.motion.subStep;
+    s.forces.lastPull = &v.motion.lastPull;
     if (v.body >= 0) {
         s.forces.sample = &s.sample;
         s.forces.held_G = s.held.acc_G;

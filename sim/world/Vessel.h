@@ -135,6 +135,14 @@ struct VesselDefinition {
 // own, _T the body's turning frame; r_VB_G is V's place relative to B's
 // centre in the global axes, R_VG turns V's axes into the global ones. The
 // body's own motion is the body-state table's.
+// The pull of the vessel's own body where a step of velocity Verlet ended:
+// the next step starts there (unless the vessel was moved, or changed body).
+struct PullMemo {
+    VECTOR3 r_VB_G = {{0, 0, 0}};  // m
+    VECTOR3 pull_G = {{0, 0, 0}};  // m/s²
+    int body = -1;                 // -1: none kept
+};
+
 struct MotionState {
     VECTOR3 r_VB_G = {{0, 0, 0}};  // m
     VECTOR3 v_VB_G = {{0, 0, 0}};  // relative to the body's centre (not its turning ground), m/s
@@ -144,6 +152,7 @@ struct MotionState {
     bool groundContact = false;
     bool justLanded = false;       // came down in the last frame: keeps its speed for one frame
     double subStep = 0;            // the last sub-step of a long step's flight, s (0: none yet)
+    PullMemo lastPull;
     // While resting on a body: its pose in the body's turning frame, which
     // carries it round as the body turns.
     VECTOR3 r_VB_T = {{0, 0, 0}};
