@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,16 +15,45 @@
 
 #include "CrewLineReading.h"
 
-inline bool SameSavedNumber(const std::string& a, const std::string& b) {
+// True when `word` is a whole finite number, given in `value`.
+inline bool SavedNumber(const std::string& word, double& value) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(word.c_str(), &end);
+    return *end == '\0' && std::isfinite(value);
+}
+
+// Two words of the same place: the same text, or numbers that differ by at
+// most a billionth of the larger of them, of 1 and of `scale`.
+inline bool SameSavedNumber(const std::string& a, const std::string& b, double scale = 1.0) {
     if (a == b) return true;
-    char* endA = nullptr;
-    char* endB = nullptr;
-    const double x = std::strtod(a.c_str(), &endA);
-    const double y = std::strtod(b.c_str(), &endB);
-    if (*endA != '\0' || *endB != '\0' || a.empty() || b.empty()) return false;
-    if (!std::isfinite(x) || !std::isfinite(y)) return false;
-    const double scale = std::fmax(1.0, std::fmax(std::fabs(x), std::fabs(y)));
+    double x = 0, y = 0;
+    if (!SavedNumber(a, x) || !SavedNumber(b, y)) return false;
+    scale = std::fmax(scale, std::fmax(1.0, std::fmax(std::fabs(x), std::fabs(y))));
     return std::fabs(x - y) <= 1e-9 * scale;
+}
+
+// A vessel's position, velocity and turn rate are vectors: derived again
+// through a rotation, each component carries the rounding of the whole, so
+// their components compare at the scale of the larger vector of the two
+// lines. Every other line's numbers compare each at its own scale.
+inline double SavedVectorScale(const std::string& lineA, const std::string& lineB) {
+    static const char* const kVectorKeywords[] = {"RPOS", "RVEL", "VROT"};
+    std::istringstream wa(lineA), wb(lineB);
+    std::string keyA, keyB;
+    wa >> keyA;
+    wb >> keyB;
+    bool vector = false;
+    for (const char* k : kVectorKeywords) vector = vector || (keyA == k && keyB == k);
+    if (!vector) return 1.0;
+    double scale = 1.0;
+    for (std::istringstream* w : {&wa, &wb}) {
+        double squares = 0, x = 0;
+        for (std::string word; *w >> word;)
+            if (SavedNumber(word, x)) squares += x * x;
+        scale = std::fmax(scale, std::sqrt(squares));
+    }
+    return scale;
 }
 
 // The next line of `text` from `pos` and its end ("\n", "\r\n", a lone
@@ -59,6 +89,7 @@ inline bool SameSavedState(const std::string& a, const std::string& b, std::stri
         if (lineA == lineB) continue;
         if (lineA.empty() || lineB.empty()) return false;
         if ((lineA.back() == ' ') != (lineB.back() == ' ')) return false;
+        const double scale = SavedVectorScale(lineA, lineB);
         // Split at each single blank, so that the blanks must match too.
         std::istringstream wa(lineA), wb(lineB);
         std::string x, y;
@@ -66,7 +97,7 @@ inline bool SameSavedState(const std::string& a, const std::string& b, std::stri
             const bool more = static_cast<bool>(std::getline(wa, x, ' '));
             if (more != static_cast<bool>(std::getline(wb, y, ' '))) return false;
             if (!more) break;
-            if (!SameSavedNumber(x, y)) return false;
+            if (!SameSavedNumber(x, y, scale)) return false;
         }
     }
 }
@@ -79,8 +110,12 @@ class SavedCraftLines {
 public:
     explicit SavedCraftLines(const std::string& text) : text_(text) {}
     bool Next() {
+        const bool first = pos_ == 0;
         if (!NextSavedLine(text_, pos_, line, end)) return false;
-        const std::string t = Trim(line);
+        // A byte-order mark before the first line is not part of it (the
+        // line stays as it stands, mark and all, for the texts built here).
+        const bool marked = first && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
+        const std::string t = Trim(marked ? line.substr(kByteOrderMark.size()) : line);
         crewLine = layerLine = false;
         if (where_ != Ships) {
             if (!descriptionEnd_.empty()) {
@@ -102,10 +137,11 @@ public:
         } else if (t == "END_SHIPS") {
             where_ = After;
         } else if (!t.empty()) {
+            // "NAME:CLASS", or a name alone that is its own class.
             const size_t colon = t.find(':');
             inVessel_ = true;
-            craft_ = colon != std::string::npos && Trim(t.substr(colon + 1)) == "KORVAN3";
-            vessel = t.substr(0, colon);
+            craft_ = (colon == std::string::npos ? t : Trim(t.substr(colon + 1))) == "KORVAN3";
+            vessel = Trim(t.substr(0, colon));
         }
         return true;
     }
@@ -123,6 +159,7 @@ private:
         if (b == std::string::npos) return std::string();
         return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
     }
+    const std::string kByteOrderMark = "\xEF\xBB\xBF";
     const std::string kKeyword = "UMMUCREW ";
     const std::string kTransferKeyword = "UMMUTRANSFER ";
     const std::string& text_;
