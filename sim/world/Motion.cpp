@@ -292,6 +292,10 @@ void World::StepMotion(double step) {
     for (const auto& rec : live)
         if (!rec->follow.leader) MoveVessel(*this, *rec, step);
     ChangeReferenceBodies();
+    CarryMembers();
+}
+
+void World::CarryMembers() {
     for (const auto& rec : live) {
         if (!rec->follow.leader) continue;
         if (VesselRec* leader = Find(reinterpret_cast<OBJHANDLE>(rec->follow.leader))) SyncFollower(*rec, *leader);

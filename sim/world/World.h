@@ -78,6 +78,8 @@ public:
     // Every vessel in flight to the body whose sphere of influence is the
     // smallest that holds it.
     void ChangeReferenceBodies();
+    // Every assembly member to its place and velocity from its leader.
+    void CarryMembers();
     // A vessel put somewhere from outside the motion stands on the ground
     // when its lowest point is at or below it, else flies on; given a
     // velocity, a resting vessel slides along the ground unless the
