@@ -70,7 +70,10 @@ if [ "${1:-}" = "--windows" ]; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" >/dev/null
   cmake --build "$build" -j"$jobs"
   cd "$build"
-  ctest --output-on-failure -j"$jobs"
+  # Under wine a test program now and then dies before its first line when
+  # many start at once (0.01 s, no output; it passes when run again). Such a
+  # program is run once more; one that fails twice is a failure.
+  ctest --output-on-failure -j"$jobs" --repeat until-pass:2
   exit 0
 fi
 
