@@ -113,15 +113,18 @@ double OrbitRate(const StepForces& f, const VECTOR3& r) {
     return std::sqrt(f.sample->figures->gm / (d2 * std::sqrt(d2)));
 }
 
-// The time within [0, h] at which the vessel's lowest point meets the
-// ground, from p at time t, where it is above the ground and `low` at t + h
-// below it (Illinois' form of the false position).
-double GroundTime(const StepForces& f, double t, const Point& p, double lowStart, double lowEnd, double h) {
+// The time within [0, h] at which a height (of the vessel's lowest point
+// above the ground, of its place above the air's top) falls to 0, from p at
+// time t, where it is `lowStart` above and at t + h `lowEnd` below
+// (Illinois' form of the false position).
+template <class Height>
+double CrossingTime(const StepForces& f, double t, const Point& p, double lowStart, double lowEnd, double h,
+                    Height height) {
     double a = 0, b = h, ga = lowStart, gb = lowEnd;
     int side = 0;
     for (int round = 0; round < kMostStopRounds && b - a > kStopTime; ++round) {
         const double c = (a * gb - b * ga) / (gb - ga);
-        const double gc = LowestPointAt(*f.vessel, kStepper(f, t, p, c).end.r);
+        const double gc = height(kStepper(f, t, p, c).end.r);
         if (std::fabs(gc) < kStopHeight) return c;
         if (gc > 0) {
             a = c;
@@ -173,6 +176,10 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
     double h = f.lastSubStep && *f.lastSubStep > 0 ? *f.lastSubStep : kFirstTurn / std::fmax(OrbitRate(f, r), 1e-12);
     double t = from;
     double low = f.vessel ? LowestPointAt(*f.vessel, r) : 1.0;
+    const BodyForceFigures& figures = *f.sample->figures;
+    const double airTop = figures.air ? figures.radius + figures.airTop : -1.0;  // from the centre, m
+    auto aboveAir = [airTop](const VECTOR3& at) { return Length(at) - airTop; };
+    double air = aboveAir(r);
     for (int n = 0; t < to && n < kMostSubSteps; ++n) {
         const bool last = t + h >= to;
         const double take = last ? to - t : h;
@@ -186,9 +193,23 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
         // Accepted: the next sub-step as the error allows (the last one of a
         // span cut short says nothing about that).
         if (!last || change < 1.0) h = take * std::fmax(kMostShrink, std::fmin(kMostGrowth, change));
+        const double airNext = aboveAir(next.r);
+        if (airTop > 0 && air > kStopHeight && airNext <= 0) {
+            // Into the air: the flight stops there, so that no sub-step
+            // straddles the air's top, and goes on from it.
+            const double at = CrossingTime(f, t, p, air, airNext, take, aboveAir);
+            const Point entry = kStepper(f, t, p, at).end;
+            r = entry.r;
+            v = entry.v;
+            out.stop = Flight::Air;
+            out.at = t + at;
+            if (f.lastSubStep) *f.lastSubStep = h;
+            return out;
+        }
         const double lowNext = f.vessel ? LowestPointAt(*f.vessel, next.r) : 1.0;
         if (low > 0 && lowNext <= 0) {
-            const double at = GroundTime(f, t, p, low, lowNext, take);
+            const double at = CrossingTime(f, t, p, low, lowNext, take,
+                                           [&f](const VECTOR3& at) { return LowestPointAt(*f.vessel, at); });
             const Point contact = kStepper(f, t, p, at).end;
             r = contact.r;
             v = contact.v;
@@ -200,6 +221,7 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
         t = last ? to : t + take;
         p = next;
         low = lowNext;
+        air = airNext;
         if (f.bodies && SphereBody(*f.bodies, f.body, p.r) != f.body) {
             out.stop = Flight::Sphere;
             break;

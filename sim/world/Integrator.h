@@ -8,9 +8,9 @@
 // the Gragg-Bulirsch-Stoer method (the modified midpoint rule extrapolated
 // to a vanishing part, up to sixteenth order), each sub-step as long as the
 // forces allow at the error it keeps; docs/host-bodies.md gives the bound. Inside a long step it stops where the
-// vessel's lowest point meets the ground and where it leaves its reference
-// body's sphere of influence (or enters a moon's), so that the motion
-// carries on from there.
+// vessel's lowest point meets the ground, where it enters its body's air,
+// and where it leaves its reference body's sphere of influence (or enters a
+// moon's), so that the motion carries on from there.
 #pragma once
 
 #include "OrbiterAPI.h"
@@ -77,7 +77,7 @@ struct StepForces {
 
 // Where a flight over a span stopped.
 struct Flight {
-    enum Stop { End, Ground, Sphere } stop = End;
+    enum Stop { End, Ground, Sphere, Air } stop = End;
     double at = 0;  // s from the start of the frame's step
 };
 

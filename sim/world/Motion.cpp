@@ -21,6 +21,7 @@
 #include "world/Motion.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "world/Assembly.h"
 #include "world/Ground.h"
@@ -241,6 +242,15 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
     double from = 0;
     for (int leg = 0; leg < kMostLegs; ++leg) {
         flight = w.integrator(m.r_VB_G, m.v_VB_G, s.forces, from, step);
+        if (flight.stop == Flight::Air) {
+            char text[96];
+            std::snprintf(text, sizeof text, "into the air of %s at %.2f m/s", BodyAt(v.body).name,
+                          Length(m.v_VB_G - GroundVelocity(*s.sample.b, m.r_VB_G)));
+            w.EmitAt(w.simTime - step + flight.at, "air", v.name, text);
+            from = flight.at;
+            if (!(from < step)) break;
+            continue;
+        }
         if (flight.stop != Flight::Sphere) break;
         const int to = SphereBody(w.Bodies(), v.body, m.r_VB_G);
         VECTOR3 r_PB_G, v_PB_G;

@@ -257,3 +257,54 @@ TEST(LongStepTouchdownTest, ComesDownWithTheSpeedAtContact) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fall from 50 km above the top of the Earth's air, from rest over the
+// equator, in one frame of 1,000 s: the entry into the air is reported at
+// the time of the radial fall integrated here (the Earth's pull and its
+// flattening at the equator), and the touchdown after it.
+TEST(LongStepAirTest, EntryIntoTheAirIsFoundInsideTheStep) {
+    const double top = kEarthRadius + sim::AtmosphereTop(*sim::BodyAtmosphere("Earth"));
+    const double start = top + 50e3;
+    sim::Options o;
+    o.dt = 1000;
+    sim::Simulation s(o);
+    s.RegisterClass("DragCraft", MakeCraft, DeleteCraft);
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "BEGIN_ENVIRONMENT\n  Date MJD 51544.5\nEND_ENVIRONMENT\nBEGIN_SHIPS\nFaller:DragCraft\n"
+                  "  STATUS Orbiting Earth\n  RPOS %.17g 0 0\n  RVEL 0 0 0\nEND\nEND_SHIPS\n",
+                  start);
+    sim::Error err;
+    ASSERT_TRUE(s.LoadScenarioText(text, "air.scn", err)) << err.message;
+    std::vector<sim::Event> events;
+    s.SetEventSink([&](const sim::Event& e) {
+        if (e.kind == "air" || e.kind == "touchdown") events.push_back(e);
+    });
+    s.Step();
+    double r = start, v = 0, t = 0;
+    const double h = 1e-3;
+    auto acc = [](double x) {
+        return -kEarthGM / (x * x) * (1 + 1.5 * kEarthJ2 * (kEarthRadius / x) * (kEarthRadius / x));
+    };
+    while (r > top) {
+        const double k1v = acc(r), k1r = v;
+        const double k2v = acc(r + k1r * h / 2), k2r = v + k1v * h / 2;
+        const double k3v = acc(r + k2r * h / 2), k3r = v + k2v * h / 2;
+        const double k4v = acc(r + k3r * h), k4r = v + k3v * h;
+        r += (k1r + 2 * k2r + 2 * k3r + k4r) * h / 6;
+        v += (k1v + 2 * k2v + 2 * k3v + k4v) * h / 6;
+        t += h;
+    }
+    ASSERT_GE(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, "air");
+    EXPECT_NEAR(events[0].simTime, t, 0.05);
+    EXPECT_NE(events[0].text.find("into the air of Earth"), std::string::npos) << events[0].text;
+    if (events.size() > 1) {
+        EXPECT_EQ(events[1].kind, "touchdown");
+        EXPECT_GT(events[1].simTime, events[0].simTime);
+    }
+}
+
+}  // namespace

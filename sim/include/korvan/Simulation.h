@@ -44,9 +44,10 @@ struct Event {
     double simTime = 0;  // s
     long frame = 0;
     std::string kind;    // "hud", "debug", "created", "deleted", "focus", "key",
-                         // "input-box", "input", "escape"; "touchdown" and "body"
-                         // (a change of reference body) at the time inside the
-                         // frame's step they happened
+                         // "input-box", "input", "escape"; "touchdown", "air" (the
+                         // entry into a body's air) and "body" (a change of
+                         // reference body) at the time inside the frame's step
+                         // they happened
     std::string vessel;  // vessel concerned, if any
     std::string text;    // HUD text, debug line, box title, answer, class name...
     int value = 0;       // key result, answer accepted (1/0)
