@@ -72,6 +72,9 @@ Output:
                     separated by ';' in index order from 0 (meshes: 1 shown, 0 hidden). Heights
                     and vertical speeds are above the ground, or above the mean radius of the
                     body (radial); fields without a meaning (no globe, no orbit) are empty.
+  --oem, --czml     the vessels' trajectories, a state per traced frame (as --trace-every thins the
+                    trace): CCSDS OEM 2.0 in KVN form, a segment per vessel and reference body, and
+                    CZML; vessels in the flat world are left out (docs/live-link.md).
   At the end, one line per vessel: where it is, its height, speed and orbit (not with --quiet).
 
 Limits: dt from 1e-06 to 10000 s, run from 0 to 1e9 s (SECONDS/dt frames, up to a whole frame),
@@ -91,6 +94,8 @@ struct CommandSummary {
 const CommandSummary kOtherCommands[] = {
     {"fly", "Fly a scenario yourself in a full-screen terminal cockpit, in real time."},
     {"plot", "Draw a trace of a run (run --trace, fly --trace) as a PNG or SVG picture with gnuplot."},
+    {"serve", "Fly a scenario live with a local HTTP server: a 3-D view in the browser, state, stream, commands."},
+    {"view", "Replay a trace of a run (run --trace) in the browser's 3-D view, with a time slider."},
 };
 
 // Largest HUD height accepted, pixels.
@@ -190,6 +195,13 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
     AddNumberOptions(*run, options);
     run->add_option("--save", options.save, "Write the scenario to FILE at the end of the run.")->type_name("FILE");
     run->add_option("--trace", options.trace, "Write a CSV row per vessel per frame to FILE.")->type_name("FILE.csv");
+    run->add_option("--oem", options.oem,
+                    "Write the vessels' states at every traced frame as a CCSDS OEM 2.0 file (KVN: EME2000 about the "
+                    "Earth, ICRF about other bodies, km and km/s, TT).")
+        ->type_name("FILE.oem");
+    run->add_option("--czml", options.czml,
+                    "Write the same as a CZML document for Cesium (sampled positions in the Earth's inertial frame, UTC).")
+        ->type_name("FILE.czml");
     run->add_option("--events", options.events, "Write one JSON object per event to FILE.")
         ->type_name("FILE.jsonl");
     run->add_flag("--quiet", options.quiet, "Print no event lines (failures and errors still show).");
@@ -225,13 +237,14 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
     for (CLI::App* other : others) {
         if (other->parsed()) {
             std::cerr << "korvan-sim " << other->get_name()
-                      << ": not part of this build (it needs a POSIX terminal and process start)\n";
+                      << ": not part of this build (it needs a POSIX terminal, process start and, for serve and view, "
+                         "Debian's cpp-httplib; the Windows build goes without them)\n";
             exitStatus = kExitError;
             return false;
         }
     }
     if (!run->parsed()) {
-        std::cerr << "korvan-sim: a command is needed: run, fly or plot\n"
+        std::cerr << "korvan-sim: a command is needed: run, fly, plot, serve or view\n"
                      "Run with --help for more information.\n";
         exitStatus = kExitError;
         return false;

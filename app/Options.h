@@ -23,6 +23,8 @@ struct RunOptions {
     uint64_t seed = 1;
     std::string save;        // scenario written at the end of the run
     std::string trace;       // CSV, one row per vessel per frame
+    std::string oem;         // CCSDS OEM (KVN) of the vessels' states at the traced frames
+    std::string czml;        // CZML of the same
     std::string events;      // JSON lines, one object per event
     bool quiet = false;      // no event lines on standard output
     std::string until;       // the run ends once this condition holds

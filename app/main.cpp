@@ -7,12 +7,15 @@
 #include "run/Runner.h"
 
 #ifdef KORVAN_HAVE_COCKPIT
+#include "serve/Serve.h"
 #endif
 
 int main(int argc, char** argv) {
 #ifdef KORVAN_HAVE_COCKPIT
     if (argc > 1 && std::strcmp(argv[1], "fly") == 0) return app::FlyMain(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "plot") == 0) return app::PlotMain(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "serve") == 0) return app::ServeMain(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "view") == 0) return app::ViewMain(argc, argv);
 #endif
     return app::RunMain(argc, argv);
 }

@@ -4,7 +4,7 @@
 #   cmake -DPROGRAM=korvan-sim -DVERSION=V -DMAN_PAGE=FILE.1
 #         -DCOMPLETION_TEMPLATE=FILE.in -DCOMPLETION=FILE -P KorvanHelpFiles.cmake
 
-set(commands run fly plot)
+set(commands run fly plot serve view)
 
 function(help_of out)
   execute_process(COMMAND ${PROGRAM} ${ARGN} --help RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE err)
@@ -67,6 +67,8 @@ string(APPEND man ".SH SYNOPSIS\n")
 string(APPEND man ".B korvan-sim run\n[\\fISCENARIO\\fR] [\\fB\\-\\-script\\fR \\fIFILE\\fR] [\\fIOPTIONS\\fR]\n.br\n")
 string(APPEND man ".B korvan-sim fly\n[\\fISCENARIO\\fR] [\\fIOPTIONS\\fR]\n.br\n")
 string(APPEND man ".B korvan-sim plot\n\\fITRACE.csv\\fR \\fB\\-o\\fR \\fIFILE\\fR [\\fIOPTIONS\\fR]\n.br\n")
+string(APPEND man ".B korvan-sim serve\n[\\fISCENARIO\\fR] [\\fB\\-\\-script\\fR \\fIFILE\\fR] [\\fB\\-\\-port\\fR \\fIP\\fR] [\\fIOPTIONS\\fR]\n.br\n")
+string(APPEND man ".B korvan-sim view\n\\fITRACE.csv\\fR [\\fIOPTIONS\\fR]\n.br\n")
 string(APPEND man ".B korvan-sim \\-\\-version\n")
 string(APPEND man ".SH DESCRIPTION\n${top_block}")
 set(all_cases)
@@ -82,6 +84,7 @@ endforeach()
 string(APPEND man ".SH FILES\nFor the program installed as \\fIPREFIX\\fB/bin/korvan-sim\\fR:\n")
 string(APPEND man ".TP\n.I PREFIX/lib/korvan3/modules/\nthe vessel modules it loads without \\fB\\-\\-modules\\fR (KORVAN3.so)\n")
 string(APPEND man ".TP\n.I PREFIX/share/korvan3/examples/\nexample scenarios and scripts, each ending in expect lines\n")
+string(APPEND man ".TP\n.I PREFIX/share/korvan3/web/\nthe viewer page that serve, fly \\-\\-serve and view serve, with three.js\n")
 string(APPEND man ".TP\n.I PREFIX/share/doc/korvan3/\nthe README and the documents: script language, bodies, performance\n")
 string(APPEND man ".SH \"SEE ALSO\"\n.BR gnuplot (1)\n")
 file(WRITE ${MAN_PAGE} "${man}")

@@ -5,6 +5,7 @@
 #   PREFIX/lib/korvan3/libkorvan-host.so      the headless host, private to the runner
 #   PREFIX/lib/korvan3/modules/KORVAN3.so     the module, where the runner looks by default
 #   PREFIX/share/korvan3/examples/            the examples (scenarios and scripts)
+#   PREFIX/share/korvan3/web/                 the viewer page of serve and view, with three.js
 #   PREFIX/share/doc/korvan3/                 the README and the documents of docs/
 #   PREFIX/share/man/man1/korvan-sim.1        the man page, made from the help texts
 #   PREFIX/share/bash-completion/completions/korvan-sim
@@ -22,6 +23,18 @@ install(TARGETS korvan-host
         ARCHIVE EXCLUDE_FROM_ALL)
 install(TARGETS KORVAN3 LIBRARY DESTINATION ${KORVAN_INSTALL_MODULESDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${KORVAN_INSTALL_EXAMPLESDIR})
+# The viewer page and the parts of three.js it loads, so that nothing comes
+# from elsewhere at run time (the Windows build has no server).
+# Debian's files are links into its own tree: the files they name are copied.
+if(NOT WIN32)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/web/ DESTINATION ${KORVAN_INSTALL_WEBDIR})
+  foreach(part build/three.min.js examples/js/controls/OrbitControls.js)
+    get_filename_component(file ${KORVAN_THREE_DIR}/${part} REALPATH)
+    get_filename_component(folder ${part} DIRECTORY)
+    get_filename_component(name ${part} NAME)
+    install(FILES ${file} DESTINATION ${KORVAN_INSTALL_WEBDIR}/three/${folder} RENAME ${name})
+  endforeach()
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
 
@@ -55,7 +68,8 @@ if(NOT WIN32)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "KORVAN3 vessel module and korvan-sim, its headless host")
   set(CPACK_PACKAGE_DESCRIPTION "korvan-sim loads the KORVAN3 vessel module as the space-flight simulator\n\
 would and runs it headless: driven by scripts with expectations, flown by hand\n\
-in a terminal cockpit, its runs drawn as pictures with gnuplot.")
+in a terminal cockpit, served live to a 3-D view in the browser, its runs\n\
+drawn as pictures with gnuplot and written as CCSDS OEM and CZML.")
   set(CPACK_PACKAGE_CONTACT "KORVAN3 developers <korvan3@localhost>")
   set(CPACK_DEBIAN_PACKAGE_SECTION science)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

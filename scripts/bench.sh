@@ -145,6 +145,18 @@ else
   done
 fi
 
+# The live server's figures: serve streaming 100 vessels against fly, and
+# the viewer page drawing them in headless Chromium (bench/serve_bench.py).
+if command -v tmux >/dev/null && command -v chromium >/dev/null; then
+  cmake --build "$build" -j"$(nproc)" --target korvan-sim KORVAN3 >/dev/null
+  python=python3
+  [ -x /usr/bin/python3 ] && python=/usr/bin/python3  # Debian's Selenium is the system Python's
+  while IFS= read -r line; do figures+=("$line"); done < <(
+    "$python" "$root/bench/serve_bench.py" "$build/app/korvan-sim" "$build/modules" "$build/serve-bench")
+else
+  echo "bench: tmux or chromium is missing; the live server's figures are left out" >&2
+fi
+
 echo
 echo "figures:"
 printf '%s\n' "${figures[@]}"

@@ -8,7 +8,10 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-          libncurses-dev gnuplot-nox tmux dpkg-dev file liberfa-dev)
+          libncurses-dev gnuplot-nox tmux dpkg-dev file liberfa-dev
+          # korvan-sim serve: its HTTP server, the viewer's three.js, and the
+          # browser and driver its page tests run in.
+          libcpp-httplib-dev pkg-config libjs-three chromium chromium-driver python3-selenium)
 install_flags=()
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)

@@ -16,6 +16,7 @@
 #include "ExitStatus.h"
 #include "Options.h"
 #include "run/Session.h"
+#include "serve/Serve.h"
 #include "StopSignals.h"
 
 namespace app {
@@ -92,6 +93,8 @@ struct FlyOptions {
     RunOptions run;
     std::string record;
     std::string pacing = "simulator";
+    bool serve = false;  // a live server beside the cockpit
+    ServerOptions server;
 };
 
 bool ParseFlyCommandLine(int argc, const char* const* argv, FlyOptions& options, int& exitStatus) {
@@ -120,6 +123,10 @@ bool ParseFlyCommandLine(int argc, const char* const* argv, FlyOptions& options,
                    "acceleration (exact, repeatable flights). Either recording replays with run --script.")
         ->check(CLI::IsMember({"simulator", "fixed"}))
         ->type_name("simulator|fixed");
+    app.add_flag("--serve", options.serve,
+                 "Serve the flight live beside the cockpit, as korvan-sim serve does (its URL shows in the status line).");
+    app.add_option("--port", options.server.port, kPortHelp)->type_name("PORT");
+    app.add_option("--listen", options.server.listen, kListenHelp)->type_name("ADDR");
     std::string footer = "\n";
     for (const std::string& line : KeyHelpText()) footer += line + "\n";
     app.footer(footer);
@@ -165,9 +172,15 @@ struct Pulse {
 
 class Cockpit {
 public:
-    Cockpit(Session& session, Pilot& pilot, Pacing pacing) : sim_(session.Sim()), pilot_(pilot), pacing_(pacing) {}
+    Cockpit(Session& session, Pilot& pilot, FramePacing pacing)
+        : sim_(session.Sim()), ctx_(session.Context()), pilot_(pilot), pacing_(pacing) {}
 
     void OnEvent(const sim::Event& e) { NoteEvent(state_, e); }
+    // Requests of a live server, carried out between frames.
+    void Serve(LiveLink& link, const std::string& url) {
+        link_ = &link;
+        state_.status = "serving on " + url;
+    }
 
     // Flies until the pilot quits; false with `error` when a frame could not
     // be run.
@@ -182,8 +195,9 @@ public:
         // A stop request from outside (a kill, a closed terminal) ends the
         // flight as quitting does, after the frame under way.
         while (!quit_ && platform::StopRequest() == 0) {
-            const double frameTime = pacing_ == Pacing::Simulator ? 1.0 / kFrameRate : sim_.Dt() / state_.acceleration;
-            const double due = pacing_ == Pacing::Simulator
+            if (link_) ServeRequests(changed);
+            const double frameTime = pacing_ == FramePacing::Simulator ? 1.0 / kFrameRate : sim_.Dt() / state_.acceleration;
+            const double due = pacing_ == FramePacing::Simulator
                                    ? 1 - std::chrono::duration<double>(Clock::now() - lastFrame).count() * kFrameRate
                                    : 1 - owed;
             const int waitMs = state_.paused ? kMaxWaitMs
@@ -199,7 +213,7 @@ public:
             last = now;
             if (state_.paused || quit_) {
                 lastFrame = now;  // the pause is not flown
-            } else if (pacing_ == Pacing::Simulator) {
+            } else if (pacing_ == FramePacing::Simulator) {
                 const double sinceFrame = std::chrono::duration<double>(now - lastFrame).count();
                 if (sinceFrame * kFrameRate >= 1) {
                     lastFrame = now;
@@ -237,6 +251,17 @@ public:
     }
 
 private:
+    void ServeRequests(bool& changed) {
+        Pacing pacing{state_.paused, state_.acceleration, state_.rateReached};
+        const long frame = sim_.Frame();
+        link_->Service(pilot_, ctx_, pacing);
+        changed = changed || frame != sim_.Frame() || pacing.paused != state_.paused ||
+                  pacing.acceleration != state_.acceleration;
+        state_.paused = pacing.paused;
+        state_.acceleration = pacing.acceleration;
+        if (link_->QuitAsked()) quit_ = true;
+    }
+
     // Runs up to `frames` frames, ending attitude pulses at their frames and
     // steering kill-rotation frame by frame, for at most kMaxStepWall of
     // wall time from `start`. `run`: the frames run.
@@ -244,10 +269,11 @@ private:
         run = 0;
         while (run < frames) {
             long n = std::min(frames - run, kStepChunk);
-            if (state_.killRotation) n = 1;
+            if (state_.killRotation || (link_ && link_->WantsEveryFrame())) n = 1;
             for (const Pulse& p : pulses_) n = std::max(1L, std::min(n, p.endFrame - sim_.Frame()));
             if (!pilot_.Step(n, error)) return false;
             run += n;
+            if (link_) link_->AfterFrame(sim_);
             EndPulses();
             if (state_.killRotation) SteerKillRotation();
             if (std::chrono::duration<double>(Clock::now() - start).count() > kMaxStepWall) break;
@@ -622,8 +648,10 @@ private:
     }
 
     sim::Simulation& sim_;
+    RunContext& ctx_;
     Pilot& pilot_;
-    Pacing pacing_;
+    FramePacing pacing_;
+    LiveLink* link_ = nullptr;
     CockpitState state_;
     TypedLine answer_;
     std::vector<Pulse> pulses_;
@@ -662,17 +690,27 @@ int Fly(const FlyOptions& options) {
         std::cerr << "korvan-sim fly: " << error << '\n';
         return kExitError;
     }
-    Cockpit cockpit(session, pilot, options.pacing == "fixed" ? Pacing::Fixed : Pacing::Simulator);
+    Cockpit cockpit(session, pilot, options.pacing == "fixed" ? FramePacing::Fixed : FramePacing::Simulator);
     Output& output = session.Out();
+    LiveServer server;
+    if (options.serve) {
+        if (!CheckServerOptions(options.server, error) || !server.Start(options.server, "korvan-sim fly", error)) {
+            std::cerr << "korvan-sim fly: " << error << '\n';
+            return kExitError;
+        }
+        cockpit.Serve(server.Link(), server.Url());
+    }
     session.Sim().SetEventSink([&](const sim::Event& e) {
         output.Event(e);
         cockpit.OnEvent(e);
+        if (options.serve) server.Link().OnEvent(e);
     });
     bool flown = false;
     {
         Terminal terminal;
         flown = cockpit.Fly(error);
     }
+    server.Stop();
     sim::Simulation& sim = session.Sim();
     int status = flown ? kExitOk : kExitError;
     if (!flown) std::cerr << "korvan-sim fly: " << error << '\n';

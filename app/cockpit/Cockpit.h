@@ -77,7 +77,7 @@ constexpr double kAttitudePulse = 0.2;
 constexpr int kAccelerations[] = {1, 10, 100, 1000, 10000, 100000};
 
 // How the cockpit paces its frames.
-enum class Pacing {
+enum class FramePacing {
     // As the simulator does: frames at a steady rate of the wall clock,
     // each one's step the wall time since the frame before times the time
     // acceleration (a 2,000 s step at x100,000).

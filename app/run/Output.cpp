@@ -375,11 +375,25 @@ bool Output::OpenTrace(const std::string& path, std::string& error) {
     return true;
 }
 
+bool Output::OpenTrajectories(const std::string& oemPath, const std::string& czmlPath, std::string& error) {
+    if (!OpenFile(oem_, oemPath, "OEM", error) || !OpenFile(czml_, czmlPath, "CZML", error)) return false;
+    if (oem_.IsOpen() || czml_.IsOpen()) trajectories_ = std::make_unique<TrajectoryRecorder>();
+    return true;
+}
+
 bool Output::Finish(std::string& error) {
     error.clear();
+    // The trajectory files hold the whole run: their texts are made once, at the end.
+    if (trajectories_) {
+        if (oem_.IsOpen()) oem_.Write(trajectories_->Oem(UtcNow()));
+        if (czml_.IsOpen()) czml_.Write(trajectories_->Czml("korvan-sim run"));
+        trajectories_.reset();
+    }
     const bool events = CloseFile(events_, "events", error);
     const bool trace = CloseFile(trace_, "trace", error);
-    return events && trace;
+    const bool oem = CloseFile(oem_, "OEM", error);
+    const bool czml = CloseFile(czml_, "CZML", error);
+    return events && trace && oem && czml;
 }
 
 void Output::Event(const sim::Event& hostEvent) {
@@ -453,7 +467,7 @@ bool ParseTraceEvery(const std::string& text, TraceEvery& every, std::string& er
 }
 
 void Output::Trace(const sim::Simulation& sim) {
-    if (!trace_.IsOpen()) return;
+    if (!trace_.IsOpen() && !trajectories_) return;
     const double t = sim.SimTime();
     if (traceEvery_.seconds > 0) {
         // Due times are whole multiples of the interval, so rounding of the
@@ -463,6 +477,8 @@ void Output::Trace(const sim::Simulation& sim) {
     } else if (traceEvery_.frames > 1 && sim.Frame() % traceEvery_.frames != 0) {
         return;
     }
+    if (trajectories_) trajectories_->Sample(sim);
+    if (!trace_.IsOpen()) return;
     traceText_.clear();
     const size_t count = sim.VesselCount();
     for (size_t i = 0; i < count; ++i) {

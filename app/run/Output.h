@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "korvan/Simulation.h"
 #include "ReplacingFile.h"
+#include "run/Trajectories.h"
 #include "script/Script.h"
 
 namespace app {
@@ -116,6 +118,9 @@ public:
     // anything fails, files of those names stay as they were.
     bool OpenEvents(const std::string& path, std::string& error);
     bool OpenTrace(const std::string& path, std::string& error);
+    // run --oem and --czml: the vessels' states at every traced frame (as
+    // the trace thins them), written as CCSDS OEM and CZML at Finish.
+    bool OpenTrajectories(const std::string& oemPath, const std::string& czmlPath, std::string& error);
     void SetTraceEvery(const TraceEvery& every) { traceEvery_ = every; }
     // Puts the event and trace files in place. False with a message for each
     // that could not be written (its old file is left as it was).
@@ -145,6 +150,8 @@ private:
     bool quiet_;
     platform::ReplacingFile events_;
     platform::ReplacingFile trace_;
+    platform::ReplacingFile oem_, czml_;
+    std::unique_ptr<TrajectoryRecorder> trajectories_;  // while oem_ or czml_ is open
     // Reused by every frame of the trace.
     sim::VesselInfo traceInfo_;
     sim::FlightData traceFlight_;

@@ -116,7 +116,8 @@ bool Session::Open(const RunOptions& options, std::string& error) {
     output_.SetTraceEvery(every);
     if (!LoadScenarioText(options, startDir_, scenarioText, scenarioName, error) ||
         !output_.OpenEvents(FromStartDir(startDir_, options.events), error) ||
-        !output_.OpenTrace(FromStartDir(startDir_, options.trace), error)) {
+        !output_.OpenTrace(FromStartDir(startDir_, options.trace), error) ||
+        !output_.OpenTrajectories(FromStartDir(startDir_, options.oem), FromStartDir(startDir_, options.czml), error)) {
         return false;
     }
     std::error_code ec;

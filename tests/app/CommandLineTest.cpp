@@ -86,7 +86,7 @@ TEST(TopLevel, VersionWithoutTheModuleFailsAndSaysWhere) {
 TEST(TopLevel, ACommandIsNeeded) {
     const Printed p = Korvan({});
     EXPECT_EQ(p.status, kExitError);
-    EXPECT_TRUE(Has(p.err, "run, fly or plot")) << p.err;
+    EXPECT_TRUE(Has(p.err, "run, fly, plot, serve or view")) << p.err;
 }
 
 }  // namespace

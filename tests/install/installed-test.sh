@@ -110,11 +110,30 @@ if command -v tmux >/dev/null; then
   grep -qF 'EXITED:0' <<<"$shown" || fail "the cockpit did not end with status 0 on Ctrl+C: $shown"
 fi
 
+# The live server: its page and three.js come from the install, nothing
+# from elsewhere.
+"$sim" serve --paused --quiet >serve.out 2>serve.err &
+serve_pid=$!
+for _ in $(seq 100); do
+  [[ -s serve.out ]] && break
+  sleep 0.1
+done
+url=$(head -n 1 serve.out)
+[[ $url =~ ^http://127\.0\.0\.1:([0-9]+)/\?token=[0-9a-f]{32}$ ]] || fail "serve printed no URL: $url $(cat serve.err)"
+base="http://127.0.0.1:${BASH_REMATCH[1]}"
+for path in / /viewer.js /three/build/three.min.js /three/examples/js/controls/OrbitControls.js; do
+  curl -sf -o /dev/null "$base$path" || fail "the installed server does not serve $path"
+done
+curl -sf "$base/api/state?token=${url##*token=}" | grep -q '"focus":"KV1"' || fail "the installed server gives no state"
+# (A background job of a script ignores SIGINT: the end is asked for with SIGTERM.)
+kill -TERM "$serve_pid"
+wait "$serve_pid" || fail "serve did not end with status 0 when asked to stop"
+
 # The man page: every command of the program, as its help says it.
 man="$prefix/share/man/man1/korvan-sim.1"
 [[ -f $man ]] || fail "no man page at $man"
 head -2 "$man" | grep -q '^\.TH KORVAN-SIM 1' || fail "the man page has no title line"
-for command in run fly plot; do
+for command in run fly plot serve view; do
   grep -q "^\.SH \"KORVAN-SIM $command\"" "$man" || fail "the man page has no section on $command"
 done
 grep -qF 'counts from 0' "$man" || fail "the man page lacks run's help text"
