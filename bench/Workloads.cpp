@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Accuracy.h"
+#include "Floor.h"
 #include "run/Output.h"
 #include "Workloads.h"
 #include "Worlds.h"
@@ -27,6 +29,8 @@ const int kLoadSmall = 100, kLoadLarge = 1000;
 const int kLoadRepeats = 7;  // loads per size for the wall-clock figure
 const int kPerVesselSmall = 10;
 const int kLoneOrbitFrames = 20000;  // 400 s of flight at the default step
+const double kLongStep = 1000;       // s
+const int kLongStepFrames = 864;     // ten days of flight at that step
 
 void StepOnce(void* s) { static_cast<sim::Simulation*>(s)->Step(); }
 
@@ -64,7 +68,8 @@ void SaveOnce(void* s) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: korvan-bench --probe frames N FRAMES | lone FRAMES | scan plain|crew COUNT FRAMES |\n"
+                 "usage: korvan-bench --probe frames N FRAMES | lone FRAMES | long STEP FRAMES | floor N FRAMES |\n"
+                 "       orbit-plain N FRAMES | warp N FRAMES | scan plain|crew COUNT FRAMES |\n"
                  "                            load N | save N | trace N FRAMES | orbit N FRAMES [twobody]\n"
                  "       korvan-bench --figures\n"
                  "       korvan-bench [Google Benchmark options]\n");
@@ -151,6 +156,35 @@ int RunProbe(int argc, char** argv) {
         options.twoBodyOnly = argc == 6;
         auto s = Load(OrbitScenario(MixOf(Number(argv[3]))), options);
         Settle(*s);
+        for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
+        return 0;
+    }
+    if (what == "floor" && argc == 5) {
+        void* floor = MakeFloorWorld(Number(argv[3]), 0.02);
+        for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(FloorStep, floor);
+        return 0;
+    }
+    if (what == "orbit-plain" && argc == 5) {
+        Mix mix;
+        mix.plain = Number(argv[3]);
+        auto s = Load(OrbitScenario(mix));
+        Settle(*s);
+        for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
+        return 0;
+    }
+    if (what == "warp" && argc == 5) {
+        // The mix in orbit at x100,000 and 50 frames a second: 2,000 s frames.
+        auto s = Load(OrbitScenario(MixOf(Number(argv[3]))));
+        Settle(*s);
+        s->SetDt(2000);
+        for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
+        return 0;
+    }
+    if (what == "long" && argc == 5) {
+        // A lone craft in low Earth orbit at frames of STEP seconds.
+        auto s = Load(OrbitScenario(MixOf(1)));
+        Settle(*s);
+        s->SetDt(std::atof(argv[3]));
         for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
         return 0;
     }
@@ -253,6 +287,17 @@ int RunFigures() {
     for (int i = 0; i < kLoneOrbitFrames; ++i) lone->Step();
     const double cpu = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     std::printf("sim_seconds_per_cpu_second_lone_orbit: %.0f\n", kLoneOrbitFrames * lone->Dt() / cpu);
+
+    // The same craft in frames of 1,000 s (x50,000 at 50 frames a second),
+    // over a day.
+    auto longStep = Load(OrbitScenario(MixOf(1)));
+    Settle(*longStep);
+    longStep->SetDt(kLongStep);
+    const std::clock_t longStart = std::clock();
+    for (int i = 0; i < kLongStepFrames; ++i) longStep->Step();
+    const double longCpu = static_cast<double>(std::clock() - longStart) / CLOCKS_PER_SEC;
+    std::printf("sim_seconds_per_cpu_second_lone_orbit_long_step: %.0f\n", kLongStepFrames * kLongStep / longCpu);
+    PrintLeoDayErrors();
     return 0;
 }
 

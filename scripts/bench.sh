@@ -123,6 +123,21 @@ if command -v valgrind >/dev/null; then
   plain100=$(ir_frame 100)
   traced100=$(total "$region" once trace 100 "$frames")
   figures+=("trace_over_plain_100: $(awk -v a="$traced100" -v b="$plain100" 'BEGIN {printf "%.3g", a / b}')")
+
+  # A lone craft in the flat world: a whole frame.
+  lonef=$(total "$region" once lone "$frames")
+  figures+=("frame_ir_lone_craft_flat: $(awk -v t="$lonef" -v n="$frames" 'BEGIN {printf "%.0f", t / n}')")
+  # 1,000 plain vessels in low Earth orbit, whole frames, over the floor
+  # loop of the same physics (bench/Floor.cpp) for as many vessel-steps.
+  plainorbit=$(total "$region" once orbit-plain 1000 "$frames")
+  floor=$(total "$region" once floor 1000 "$frames")
+  figures+=("frame_orbit_over_floor_1000: $(awk -v a="$plainorbit" -v b="$floor" 'BEGIN {printf "%.3g", a / b}')")
+  # 1,000 vessels of the mix in orbit at x100,000 and 50 frames a second
+  # (2,000 s frames): the share of one core that keeps up, at the
+  # instructions a second of a 3 GHz core retiring one a cycle.
+  warpFrames=2
+  warp=$(total "$region" once warp 1000 "$warpFrames")
+  figures+=("warp_100000_cpu_share_1000: $(awk -v t="$warp" -v n="$warpFrames" 'BEGIN {printf "%.3g", t / n * 50 / 3e9}')")
 else
   echo "bench: valgrind is not installed; the instruction counts are missing and wall-clock ratios stand in" >&2
   for line in "${figures[@]}"; do

@@ -178,7 +178,7 @@ bool Simulation::Spawn(const std::string& name, const std::string& className, co
     CallGuard guard(w);
     VesselRec* v = w.BeginVessel(name, className, err.message);
     if (!v) return false;
-    v->motion.pos = ToV(pos);
+    v->motion.r_VB_G = ToV(pos);
     w.SetDown(*v);
     w.FinishVessel(*v);
     return true;
@@ -221,10 +221,10 @@ void FillInfo(const VesselRec& v, VesselInfo& out) {
     } else {
         out.body.clear();
     }
-    out.pos = FromV(v.motion.pos);
-    out.vel = FromV(v.motion.vel);
-    out.angVel = FromV(SimulatorRate(v.motion.angVel));
-    std::memcpy(out.rotation, v.motion.rot.data, sizeof out.rotation);
+    out.pos = FromV(v.motion.r_VB_G);
+    out.vel = FromV(v.motion.v_VB_G);
+    out.angVel = FromV(SimulatorRate(v.motion.w_V));
+    std::memcpy(out.rotation, v.motion.R_VG.data, sizeof out.rotation);
     out.groundContact = v.motion.groundContact;
     out.emptyMass = v.def.emptyMass;
     out.propellantMass = v.propellants.empty() ? 0.0 : v.propellants[0].mass;
@@ -298,11 +298,11 @@ bool Simulation::Place(const std::string& name, const std::string& other, const 
         err.message = "position must be numbers";
         return false;
     }
-    const VECTOR3 pos = Mul(o->motion.rot, ToV(local)) + o->motion.pos;
+    const VECTOR3 pos = Mul(o->motion.R_VG, ToV(local)) + o->motion.r_VB_G;
     if (!PositionHeld(pos, err)) return false;
     v->body = o->body;
-    v->motion.pos = pos;
-    v->motion.vel = o->motion.vel;
+    v->motion.r_VB_G = pos;
+    v->motion.v_VB_G = o->motion.v_VB_G;
     w.SetDown(*v);
     return true;
 }
@@ -316,7 +316,7 @@ bool Simulation::Move(const std::string& name, const Vec3& pos, Error& err) {
         return false;
     }
     if (!PositionHeld(ToV(pos), err)) return false;
-    v->motion.pos = ToV(pos);
+    v->motion.r_VB_G = ToV(pos);
     w.SetDown(*v);
     return true;
 }
@@ -348,7 +348,7 @@ bool Simulation::SetAngularVelocity(const std::string& name, const Vec3& avel, E
         return false;
     }
     v->motion.justLanded = false;
-    v->motion.angVel = SimulatorRate(ToV(avel));
+    v->motion.w_V = SimulatorRate(ToV(avel));
     w.SyncFollowers(*v);
     return true;
 }
@@ -358,7 +358,7 @@ bool Simulation::Offset(const std::string& name, const std::string& other, Vec3&
     const VesselRec* v = w.FindByName(name.c_str());
     const VesselRec* o = w.FindByName(other.c_str());
     if (!v || !o) return false;
-    out = FromV(TMul(o->motion.rot, w.RelativePos(*v, *o)));
+    out = FromV(TMul(o->motion.R_VG, w.RelativePos(*v, *o)));
     return true;
 }
 
@@ -367,7 +367,7 @@ bool Simulation::RelativeVelocity(const std::string& name, const std::string& ot
     const VesselRec* v = w.FindByName(name.c_str());
     const VesselRec* o = w.FindByName(other.c_str());
     if (!v || !o) return false;
-    out = FromV(TMul(o->motion.rot, w.RelativeVel(*v, *o)));
+    out = FromV(TMul(o->motion.R_VG, w.RelativeVel(*v, *o)));
     return true;
 }
 
@@ -383,7 +383,7 @@ bool Simulation::HorizonOffset(const std::string& name, const std::string& other
     }
     // East, up and north are the turning body's, where the other stands.
     const BodyState& b = w.Body(o->body);
-    out = FromV(HorizonVector(GlobalToTurning(b, o->motion.pos), GlobalToTurning(b, global)));
+    out = FromV(HorizonVector(GlobalToTurning(b, o->motion.r_VB_G), GlobalToTurning(b, global)));
     return true;
 }
 

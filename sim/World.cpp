@@ -8,7 +8,8 @@
 namespace sim {
 
 World::World(const Options& opts)
-    : options(opts), dt(opts.dt), rng(opts.seed), forces(opts.twoBodyOnly ? TwoBodyOnly() : EveryForce()) {
+    : options(opts), dt(opts.dt), rng(opts.seed), forces(opts.twoBodyOnly ? TwoBodyOnly() : EveryForce()),
+      integrator(opts.verletOnly ? VelocityVerlet : FlightIntegrator) {
     if (options.modulesDir.empty()) options.modulesDir = KORVAN_DEFAULT_MODULES_DIR;
 }
 
@@ -171,6 +172,17 @@ void World::Emit(const char* kind, const std::string& vessel, const std::string&
     e.vessel = vessel;
     e.text = text;
     e.value = value;
+    sink(e);
+}
+
+void World::EmitAt(double when, const char* kind, const std::string& vessel, const std::string& text) {
+    if (!sink) return;
+    Event e;
+    e.simTime = when;
+    e.frame = frame;
+    e.kind = kind;
+    e.vessel = vessel;
+    e.text = text;
     sink(e);
 }
 

@@ -92,6 +92,7 @@ const char* OppositeGroup(const std::string& group) {
 struct FlyOptions {
     RunOptions run;
     std::string record;
+    std::string pacing = "simulator";
     bool serve = false;  // a live server beside the cockpit
     ServerOptions server;
 };
@@ -116,6 +117,12 @@ bool ParseFlyCommandLine(int argc, const char* const* argv, FlyOptions& options,
         ->type_name("N|Ss");
     app.add_option("--events", run.events, "Write one JSON object per event.")->type_name("FILE.jsonl");
     app.add_option("--modules", run.modulesDir, "Folder holding the vessel modules.")->type_name("DIR");
+    app.add_option("--pacing", options.pacing,
+                   "simulator: 50 frames a second, each frame's step the wall time since the last one times the time "
+                   "acceleration (as the simulator flies); fixed: the run's step kept, more frames a second at higher "
+                   "acceleration (exact, repeatable flights). Either recording replays with run --script.")
+        ->check(CLI::IsMember({"simulator", "fixed"}))
+        ->type_name("simulator|fixed");
     app.add_flag("--serve", options.serve,
                  "Serve the flight live beside the cockpit, as korvan-sim serve does (its URL shows in the status line).");
     app.add_option("--port", options.server.port, kPortHelp)->type_name("PORT");
@@ -165,7 +172,8 @@ struct Pulse {
 
 class Cockpit {
 public:
-    Cockpit(Session& session, Pilot& pilot) : sim_(session.Sim()), ctx_(session.Context()), pilot_(pilot) {}
+    Cockpit(Session& session, Pilot& pilot, FramePacing pacing)
+        : sim_(session.Sim()), ctx_(session.Context()), pilot_(pilot), pacing_(pacing) {}
 
     void OnEvent(const sim::Event& e) { NoteEvent(state_, e); }
     // Requests of a live server, carried out between frames.
@@ -181,15 +189,19 @@ public:
         Clock::time_point lastDraw = last - std::chrono::seconds(1);
         Clock::time_point rateSince = last;
         double rateSimSince = sim_.SimTime();
-        double owed = 0;  // frames due
+        double owed = 0;  // frames due (fixed pacing)
+        Clock::time_point lastFrame = last;  // simulator pacing
         bool changed = true;
         // A stop request from outside (a kill, a closed terminal) ends the
         // flight as quitting does, after the frame under way.
         while (!quit_ && platform::StopRequest() == 0) {
             if (link_) ServeRequests(changed);
-            const double frameTime = sim_.Dt() / state_.acceleration;
+            const double frameTime = pacing_ == FramePacing::Simulator ? 1.0 / kFrameRate : sim_.Dt() / state_.acceleration;
+            const double due = pacing_ == FramePacing::Simulator
+                                   ? 1 - std::chrono::duration<double>(Clock::now() - lastFrame).count() * kFrameRate
+                                   : 1 - owed;
             const int waitMs = state_.paused ? kMaxWaitMs
-                                             : std::max(1, std::min(kMaxWaitMs, static_cast<int>((1 - owed) * frameTime * 1000)));
+                                             : std::max(1, std::min(kMaxWaitMs, static_cast<int>(due * frameTime * 1000)));
             timeout(waitMs);
             for (int ch = getch(); ch != ERR && !quit_; ch = getch()) {
                 HandleKey(ch);
@@ -199,7 +211,18 @@ public:
             const Clock::time_point now = Clock::now();
             const double elapsed = std::chrono::duration<double>(now - last).count();
             last = now;
-            if (!state_.paused && !quit_) {
+            if (state_.paused || quit_) {
+                lastFrame = now;  // the pause is not flown
+            } else if (pacing_ == FramePacing::Simulator) {
+                const double sinceFrame = std::chrono::duration<double>(now - lastFrame).count();
+                if (sinceFrame * kFrameRate >= 1) {
+                    lastFrame = now;
+                    if (!pilot_.SetStep(PacedStep(sinceFrame, state_.acceleration), error)) return false;
+                    long run = 0;
+                    if (!Advance(1, now, run, error)) return false;
+                    changed = true;
+                }
+            } else {
                 owed = std::min(owed + elapsed / frameTime, kMaxBacklog / frameTime + 1);
                 const long frames = static_cast<long>(owed);
                 owed -= static_cast<double>(frames);
@@ -627,6 +650,7 @@ private:
     sim::Simulation& sim_;
     RunContext& ctx_;
     Pilot& pilot_;
+    FramePacing pacing_;
     LiveLink* link_ = nullptr;
     CockpitState state_;
     TypedLine answer_;
@@ -666,7 +690,7 @@ int Fly(const FlyOptions& options) {
         std::cerr << "korvan-sim fly: " << error << '\n';
         return kExitError;
     }
-    Cockpit cockpit(session, pilot);
+    Cockpit cockpit(session, pilot, options.pacing == "fixed" ? FramePacing::Fixed : FramePacing::Simulator);
     Output& output = session.Out();
     LiveServer server;
     if (options.serve) {
@@ -733,6 +757,12 @@ int Fly(const FlyOptions& options) {
 }
 
 }  // namespace
+
+double PacedStep(double wallSeconds, int acceleration) {
+    const double wall = std::min(wallSeconds, kLongestFrameWall);
+    const double ms = std::max(1.0, std::round(wall * 1000));
+    return ms * acceleration / 1000;
+}
 
 int FlyMain(int argc, const char* const* argv) {
     FlyOptions options;

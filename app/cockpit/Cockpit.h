@@ -19,7 +19,7 @@ enum class Control {
     VesselKey,     // goes to the focus vessel: `key` holds it as scripts write it
     Quit,
     Pause,
-    Faster,        // time acceleration x1 -> x10 -> ... -> x10000
+    Faster,        // time acceleration x1 -> x10 -> ... -> x100000
     Slower,
     NextFocus,
     PreviousFocus,
@@ -74,7 +74,27 @@ constexpr double kFineThrustStep = 0.01;
 constexpr double kAttitudePulse = 0.2;
 
 // The time accelerations the cockpit offers.
-constexpr int kAccelerations[] = {1, 10, 100, 1000, 10000};
+constexpr int kAccelerations[] = {1, 10, 100, 1000, 10000, 100000};
+
+// How the cockpit paces its frames.
+enum class FramePacing {
+    // As the simulator does: frames at a steady rate of the wall clock,
+    // each one's step the wall time since the frame before times the time
+    // acceleration (a 2,000 s step at x100,000).
+    Simulator,
+    // The run's step kept, and as many frames a second as the acceleration
+    // needs (exact, repeatable flights; the rate falls behind when the
+    // machine cannot keep up).
+    Fixed,
+};
+// Frames a second of simulator pacing, and the longest wall time one
+// frame's step stands for (a stall of the machine is not flown as one step).
+constexpr double kFrameRate = 50;
+constexpr double kLongestFrameWall = 0.1;  // s
+// The step of a frame in simulator pacing: the wall time since the frame
+// before (whole milliseconds, so that a recording of a steady flight repeats
+// the same step; at least one) times the acceleration.
+double PacedStep(double wallSeconds, int acceleration);
 
 // What the cockpit shows beside the simulation itself.
 struct CockpitState {

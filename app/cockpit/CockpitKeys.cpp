@@ -90,7 +90,7 @@ const HelpEntry kVesselKeyRules[] = {
 
 const HelpEntry kCockpitKeys[] = {
     {"Space", "pause / resume"},
-    {"< >", "time x1 ... x10000"},
+    {"< >", "time x1 ... x100000"},
     {"+ -", "main 10% (then retro)"},
     {"Alt + -", "main 1%"},
     {"PgUp PgDn", "hover 10% (Shift: 1%)"},
@@ -232,7 +232,7 @@ std::vector<std::string> Fold(const std::vector<std::string>& words, int width, 
 }
 
 std::vector<std::string> KeyLine(int width) {
-    return Fold({"Space pause", "< > x1..x10000", "+ - main (Alt 1%)", "PgUp PgDn hover (Shift 1%)", "Bksp cut",
+    return Fold({"Space pause", "< > x1..x100000", "+ - main (Alt 1%)", "PgUp PgDn hover (Shift 1%)", "Bksp cut",
                  "keypad attitude", "` letters RCS", "Tab focus", "; nearby", "[ ] events", ": line", "? help"},
                 width, "", "  ");
 }

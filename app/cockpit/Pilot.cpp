@@ -70,6 +70,21 @@ bool Pilot::Step(long frames, std::string& error) {
     return true;
 }
 
+bool Pilot::SetStep(double dt, std::string& error) {
+    if (dt == ctx_.sim.Dt()) return true;
+    Command set;
+    set.op = Op::Dt;
+    set.name = "dt";
+    set.file = kCockpitSource;
+    Arg step;
+    step.number = dt;
+    step.text = ExactNumber(dt);
+    set.args.push_back(step);
+    if (!WritePendingFrames(error)) return false;
+    if (!ExecuteCommand(set, ctx_, error)) return false;
+    return WriteLine("dt " + step.text, error);
+}
+
 bool Pilot::Do(const std::string& line, std::string& report, std::string& error) {
     report.clear();
     std::vector<Command> commands;

@@ -31,6 +31,10 @@ public:
     // between two actions into one `step N` line.
     bool Step(long frames, std::string& error);
 
+    // Sets the step of the frames that follow, as the `dt` command does; a
+    // recording holds it as a `dt` line between the frames before and after.
+    bool SetStep(double dt, std::string& error);
+
     // Carries out one script line. Actions run and are recorded; an
     // expectation is checked and its outcome put into `report` (it changes
     // nothing, so it is not recorded). False with `error` for a line that

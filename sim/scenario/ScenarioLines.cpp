@@ -239,10 +239,10 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
     else
         v.file.poseGiven = st.hasRpos || (st.hasElements && v.body >= 0);
     if (v.body < 0) {
-        m.pos = st.rpos;
-        m.vel = st.rvel;
-        m.rot = arot;
-        m.angVel = SimulatorRate(st.vrot);
+        m.r_VB_G = st.rpos;
+        m.v_VB_G = st.rvel;
+        m.R_VG = arot;
+        m.w_V = SimulatorRate(st.vrot);
     } else if (!st.landed) {
         VECTOR3 rel = st.rpos, vel = st.rvel;
         if (st.hasElements) {
@@ -292,10 +292,10 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
                        ", deep inside it; it is set down on the ground above, at POS " + landed.posText);
             return ApplyScenarioState(w, v, landed, error);
         }
-        m.pos = rel;
-        m.vel = vel;
-        m.rot = arot;
-        m.angVel = SimulatorRate(st.vrot * RAD);
+        m.r_VB_G = rel;
+        m.v_VB_G = vel;
+        m.R_VG = arot;
+        m.w_V = SimulatorRate(st.vrot * RAD);
     } else {
         // Landed: at POS; at a base (whose place the host does not have) or
         // without POS, where RPOS points, else at longitude and latitude 0.
@@ -316,9 +316,9 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
         }
         if (!v.def.hasTouchdown && st.hasAlt) v.standHeight = st.alt;
         const MATRIX3 attitude = st.hasArot ? arot : HorizonRotation(lon, lat, st.heading * RAD);
-        m.rot = Mul(b.rot, attitude);
-        m.pos = TurningToGlobal(b, SurfaceUp(lon, lat) * BodyAt(v.body).radius);
-        m.vel = m.angVel = Zero3();
+        m.R_VG = Mul(b.rot, attitude);
+        m.r_VB_G = TurningToGlobal(b, SurfaceUp(lon, lat) * BodyAt(v.body).radius);
+        m.v_VB_G = m.w_V = Zero3();
         LandedForm& read = v.file.landedRead;
         read.hasPos = st.hasPos;
         read.hasHeading = st.hasHeading;
@@ -382,17 +382,17 @@ bool ApplyScenarioState(World& w, VesselRec& v, const ScenarioState& st, std::st
         w.PlaceResting(v);
         // Docked or attached, it may stand on a partner: at its own height.
         if (v.body >= 0 && st.hasAlt && v.def.hasTouchdown && (!st.docks.empty() || st.hasAttached))
-            m.pos += UpAt(v, m.pos) * (st.alt - HeightAbove(v, m.pos));
+            m.r_VB_G += UpAt(v, m.r_VB_G) * (st.alt - HeightAbove(v, m.r_VB_G));
         // A vessel saved in the frame it came down still reports the velocity
         // it came down with, and sheds it in its next frame: so it loads.
         if (v.body < 0 && (!IsZeroVector(st.rvel) || !IsZeroVector(st.vrot))) {
-            m.vel = st.rvel;
-            m.angVel = SimulatorRate(st.vrot);
+            m.v_VB_G = st.rvel;
+            m.w_V = SimulatorRate(st.vrot);
             m.justLanded = true;
         }
     }
-    if (v.file.atBase) v.file.basePlace = v.body >= 0 ? GlobalToTurning(w.Body(v.body), m.pos) : m.pos;
-    if (!v.file.poseAtEpoch) v.file.poseRel = m.pos;
+    if (v.file.atBase) v.file.basePlace = v.body >= 0 ? GlobalToTurning(w.Body(v.body), m.r_VB_G) : m.r_VB_G;
+    if (!v.file.poseAtEpoch) v.file.poseRel = m.r_VB_G;
     return true;
 }
 
@@ -654,15 +654,15 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
     VesselRec* v = RecordOf(hVessel);
     if (!w || !v) return;
     const sim::MotionState& m = v->motion;
-    const VECTOR3 rel = m.pos;
+    const VECTOR3 rel = m.r_VB_G;
     const VesselRec* leader = sim::LeaderOf(*w, *v);
     if (v->body < 0) {
         oapiWriteScenario_string(scn, "STATUS", m.resting ? "Landed" : "Flying");
-        oapiWriteScenario_string(scn, "RPOS", sim::VectorText(m.pos).c_str());
-        oapiWriteScenario_string(scn, "RVEL", sim::VectorText(m.vel).c_str());
+        oapiWriteScenario_string(scn, "RPOS", sim::VectorText(m.r_VB_G).c_str());
+        oapiWriteScenario_string(scn, "RVEL", sim::VectorText(m.v_VB_G).c_str());
         oapiWriteScenario_string(scn, "AROT",
-                                 sim::VectorText(sim::MatrixToArot(m.rot), 1.0 / RAD, sim::kAnglePrecision).c_str());
-        oapiWriteScenario_string(scn, "VROT", sim::VectorText(sim::SimulatorRate(m.angVel)).c_str());
+                                 sim::VectorText(sim::MatrixToArot(m.R_VG), 1.0 / RAD, sim::kAnglePrecision).c_str());
+        oapiWriteScenario_string(scn, "VROT", sim::VectorText(sim::SimulatorRate(m.w_V)).c_str());
     } else if (m.resting || (leader && leader->motion.resting)) {
         const std::string body = sim::BodyAt(v->body).name;
         oapiWriteScenario_string(scn, "STATUS", ("Landed " + body).c_str());
@@ -670,7 +670,7 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         // its pad, the simulator puts it there again.
         const sim::BodyState& b = w->Body(v->body);
         const VECTOR3 place = sim::GlobalToTurning(b, rel);
-        const MATRIX3 attitude = sim::Mul(sim::Transpose(b.rot), m.rot);
+        const MATRIX3 attitude = sim::Mul(sim::Transpose(b.rot), m.R_VG);
         const bool onPad = v->file.atBase && sim::Length(place - v->file.basePlace) < 1e-3;
         if (onPad) oapiWriteScenario_string(scn, "BASE", v->file.baseText.c_str());
         double lon, lat, heading;
@@ -699,7 +699,7 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
             oapiWriteScenario_string(scn, "HEADING", HeadingDegrees(heading).c_str());
         if (leader) {
             // Carried by its partner: the height of its centre places it again.
-            const double height = sim::HeightAbove(*v, m.pos);
+            const double height = sim::HeightAbove(*v, m.r_VB_G);
             const bool sameHeight = read.hasAlt && std::fabs(height - read.alt) <= kPlaceTolerance;
             oapiWriteScenario_string(scn, "ALT", (sameHeight ? read.altText : Metres(height)).c_str());
         } else if (read.hasAlt && (v->def.hasTouchdown || v->standHeight == read.alt)) {
@@ -724,10 +724,10 @@ void VESSEL::SaveDefaultState(FILEHANDLE scn) const {
         const std::string body = sim::BodyAt(v->body).name;
         oapiWriteScenario_string(scn, "STATUS", ("Orbiting " + body).c_str());
         oapiWriteScenario_string(scn, "RPOS", sim::VectorText(rel).c_str());
-        oapiWriteScenario_string(scn, "RVEL", sim::VectorText(m.vel).c_str());
+        oapiWriteScenario_string(scn, "RVEL", sim::VectorText(m.v_VB_G).c_str());
         oapiWriteScenario_string(scn, "AROT",
-                                 sim::VectorText(sim::MatrixToArot(m.rot), 1.0 / RAD, sim::kAnglePrecision).c_str());
-        oapiWriteScenario_string(scn, "VROT", ScaledVector(sim::SimulatorRate(m.angVel), RAD).c_str());
+                                 sim::VectorText(sim::MatrixToArot(m.R_VG), 1.0 / RAD, sim::kAnglePrecision).c_str());
+        oapiWriteScenario_string(scn, "VROT", ScaledVector(sim::SimulatorRate(m.w_V), RAD).c_str());
     }
     if (!v->propellants.empty() || !v->file.keptPropellantItems.empty()) {
         std::vector<std::string> items;

@@ -114,7 +114,7 @@ struct Neighbour {
 bool KeepsOwnPose(const VesselRec& m, const VesselRec& leader, VECTOR3& apart) {
     if (m.body != leader.body || !m.file.poseGiven || !leader.file.poseGiven) return false;
     if (!(std::fabs(m.file.poseDate - leader.file.poseDate) <= kSameDate)) return false;
-    apart = m.file.poseAtEpoch || leader.file.poseAtEpoch ? m.file.poseRel - leader.file.poseRel : m.motion.pos - leader.motion.pos;
+    apart = m.file.poseAtEpoch || leader.file.poseAtEpoch ? m.file.poseRel - leader.file.poseRel : m.motion.r_VB_G - leader.motion.r_VB_G;
     return Dot(apart, apart) <= kFarthestPartner * kFarthestPartner;
 }
 
@@ -207,15 +207,15 @@ void World::Regroup(uintptr_t preferred) {
             f.leader = leader->id;
             VECTOR3 apart;
             if (KeepsOwnPose(*m, *leader, apart)) {
-                f.offset = TMul(leader->motion.rot, apart);
-                f.relRot = Mul(Transpose(leader->motion.rot), m->motion.rot);
+                f.offset = TMul(leader->motion.R_VG, apart);
+                f.relRot = Mul(Transpose(leader->motion.R_VG), m->motion.R_VG);
                 if (m->file.poseAtEpoch || leader->file.poseAtEpoch) {
                     SyncFollower(*m, *leader);
                     continue;
                 }
                 // Its pose stands as it is (the next step carries it).
-                m->motion.vel = leader->motion.vel;
-                m->motion.angVel = TMul(f.relRot, leader->motion.angVel);
+                m->motion.v_VB_G = leader->motion.v_VB_G;
+                m->motion.w_V = TMul(f.relRot, leader->motion.w_V);
                 m->motion.resting = m->motion.groundContact = m->motion.justLanded = false;
                 continue;
             }

@@ -346,7 +346,15 @@ double Ut1AsUtc(double mjdTt) {
 
 BodyTable::BodyTable() : mjd_(std::nan("")) {
     const Plans& plans = ThePlans();
+    for (int b = 0; b < kMaxBodies; ++b) firstChild_[b] = nextSibling_[b] = -1;
     for (int b = 0; b < plans.count; ++b) states_[b].parent = plans.plan[b].parent;
+    // Children in the table's order.
+    for (int b = plans.count - 1; b >= 0; --b) {
+        const int parent = states_[b].parent;
+        if (parent < 0) continue;
+        nextSibling_[b] = firstChild_[parent];
+        firstChild_[parent] = b;
+    }
     knots_[0].mjd = knots_[1].mjd = std::nan("");
 }
 
@@ -441,8 +449,7 @@ int SphereBody(const BodyTable& t, int from, const VECTOR3& rel) {
     // (a sphere lies within its parent's).
     for (bool deeper = true; deeper;) {
         deeper = false;
-        for (int c = 0; c < BodyCount(); ++c) {
-            if (t[c].parent != body) continue;
+        for (int c = t.FirstChild(body); c >= 0; c = t.NextSibling(c)) {
             const VECTOR3 rc = r - (t[c].pos - t[body].pos);
             if (Length(rc) < t[c].soi) {
                 body = c;

@@ -50,6 +50,10 @@ public:
     void Update(double mjd);
     double Mjd() const { return mjd_; }
     const BodyState& operator[](int body) const { return states_[body]; }
+    // The bodies that orbit `body` (its moons; the Sun's planets): the
+    // first one, then each one's next sibling, -1 ending the list.
+    int FirstChild(int body) const { return firstChild_[body]; }
+    int NextSibling(int body) const { return nextSibling_[body]; }
 
     // ERFA's theories are evaluated at whole hours (knots, the same for any
     // run) and interpolated between them: places and velocities by cubic
@@ -63,6 +67,7 @@ public:
 
 private:
     BodyState states_[kMaxBodies];
+    int firstChild_[kMaxBodies], nextSibling_[kMaxBodies];
     Knot knots_[2];
     double mjd_;
 };

@@ -98,19 +98,19 @@ void ComputeFlightData(int body, const VECTOR3& rel, const VECTOR3& vel, const M
 }
 
 VECTOR3 HorizonAirspeed(const VesselRec& v) {
-    if (v.body < 0) return v.motion.vel;
+    if (v.body < 0) return v.motion.v_VB_G;
     World* w = g_currentWorld;
     if (!w) return Zero3();
     const BodyState& b = w->Body(v.body);
     // The air turns with the ground.
-    const VECTOR3 air = v.motion.vel - GroundVelocity(b, v.motion.pos);
-    return HorizonVector(GlobalToTurning(b, v.motion.pos), GlobalToTurning(b, air));
+    const VECTOR3 air = v.motion.v_VB_G - GroundVelocity(b, v.motion.r_VB_G);
+    return HorizonVector(GlobalToTurning(b, v.motion.r_VB_G), GlobalToTurning(b, air));
 }
 
 void VesselFlightData(const VesselRec& v, FlightData& out) {
     World* w = g_currentWorld;
     const MATRIX3 bodyRot = v.body >= 0 && w ? w->Body(v.body).rot : Identity3();
-    ComputeFlightData(v.body, v.motion.pos, v.motion.vel, v.motion.rot, bodyRot, HorizonAirspeed(v),
+    ComputeFlightData(v.body, v.motion.r_VB_G, v.motion.v_VB_G, v.motion.R_VG, bodyRot, HorizonAirspeed(v),
                       v.motion.groundContact, out);
 }
 

@@ -1,5 +1,6 @@
-// One frame, in a fixed order: time advances, the bodies are placed and
-// turned for the new date, motion advances by the step, every
+// One frame, in a fixed order: time advances, motion advances by the step
+// (the bodies are placed and turned for the new date when a vessel first
+// needs them: a frame of the flat world never does), every
 // vessel's clbkPostStep runs in the order of the vessel list, then the focus
 // vessel draws its HUD, then the debug line is compared with the last one
 // seen. Vessels created during the frame get their callbacks from the next
@@ -17,7 +18,6 @@ void World::Step() {
     ++frame;
     simTime += dt;
     sysTime += dt;
-    Bodies();  // the bodies at the frame's date, for every vessel
     StepMotion(dt);
 
     frameList.clear();

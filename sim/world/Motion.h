@@ -1,6 +1,6 @@
-// The motion's helpers that other parts use: the ground under a vessel,
-// its thrust, the air's pressure, "up" (Motion.cpp), and its airspeed and
-// flight data (FlightData.cpp).
+// The motion's helpers that other parts use: the ground under a vessel and
+// "up" (Ground.cpp), the air's pressure (Motion.cpp), and its airspeed and
+// flight data (FlightData.cpp); the thrust is a force unit (forces/Thrust.h).
 #pragma once
 
 #include "korvan/FlightData.h"
@@ -20,9 +20,6 @@ double LowestPoint(const VesselRec& v);
 // Height of a point of the vessel's frame (from its body's centre) above its
 // ground, m.
 double HeightAbove(const VesselRec& v, const VECTOR3& point);
-// Thrust force and torque of the vessel's thrusters in its own axes over a
-// step at the air's static pressure (Pa), burning the propellant they use.
-void VesselThrust(VesselRec& v, double step, double pressure, VECTOR3& force, VECTOR3& torque);
 // The air's static pressure at a vessel, Pa (0 in vacuum and in the flat world).
 double StaticPressure(World& w, const VesselRec& v);
 // The direction "up" at a place of the vessel's frame (from its body's centre).

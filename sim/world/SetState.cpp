@@ -24,15 +24,15 @@ void World::SetDown(VesselRec& v) {
 void World::SetVelocity(VesselRec& v, const VECTOR3& vel) {
     MotionState& m = v.motion;
     m.justLanded = false;
-    m.vel = vel;
+    m.v_VB_G = vel;
     // A resting vessel stays down unless the velocity, taken over its
     // ground (which turns with its body), leaves it: then it keeps the
     // velocity's level part.
-    const VECTOR3 up = UpAt(v, m.pos);
-    const VECTOR3 ground = v.body >= 0 ? GroundVelocity(Body(v.body), m.pos) : Zero3();
-    const double climb = Dot(m.vel - ground, up);
+    const VECTOR3 up = UpAt(v, m.r_VB_G);
+    const VECTOR3 ground = v.body >= 0 ? GroundVelocity(Body(v.body), m.r_VB_G) : Zero3();
+    const double climb = Dot(m.v_VB_G - ground, up);
     if (m.resting && climb <= 0) {
-        m.vel = m.vel - up * climb;
+        m.v_VB_G = m.v_VB_G - up * climb;
     } else {
         m.resting = false;
         m.groundContact = false;

@@ -32,6 +32,7 @@ struct PropellantRec {
     double mass = 0;        // kg
     double efficiency = 1;  // fuel efficiency factor
     double demand = 0;      // kg wanted by the thrusters in the current frame (scratch)
+    double share = 1;       // of that demand the resource can feed, 0..1 (scratch)
 };
 
 struct ThrusterRec {
@@ -129,21 +130,33 @@ struct VesselDefinition {
     bool transponder = false;
 };
 
-// Position and velocity are relative to the vessel's reference body's centre,
-// in the global axes (the flat world: global); the body's own motion is the
-// body-state table's.
+// The motion of a vessel V about its reference body B (the flat world: the
+// global origin). Frames in the names: _G the global axes, _V the vessel's
+// own, _T the body's turning frame; r_VB_G is V's place relative to B's
+// centre in the global axes, R_VG turns V's axes into the global ones. The
+// body's own motion is the body-state table's.
+// The pull of the vessel's own body where a step of velocity Verlet ended:
+// the next step starts there (unless the vessel was moved, or changed body).
+struct PullMemo {
+    VECTOR3 r_VB_G = {{0, 0, 0}};  // m
+    VECTOR3 pull_G = {{0, 0, 0}};  // m/s²
+    int body = -1;                 // -1: none kept
+};
+
 struct MotionState {
-    VECTOR3 pos = {{0, 0, 0}};     // from the body's centre, global axes, m
-    VECTOR3 vel = {{0, 0, 0}};     // relative to the body's centre (not its turning ground), m/s
-    VECTOR3 angVel = {{0, 0, 0}};  // about the vessel's own axes, rad/s
-    MATRIX3 rot = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};  // local to global
+    VECTOR3 r_VB_G = {{0, 0, 0}};  // m
+    VECTOR3 v_VB_G = {{0, 0, 0}};  // relative to the body's centre (not its turning ground), m/s
+    VECTOR3 w_V = {{0, 0, 0}};     // turn rate about the vessel's own axes, rad/s
+    MATRIX3 R_VG = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};  // vessel axes to global: global = R_VG · local
     bool resting = false;          // standing on the ground
     bool groundContact = false;
     bool justLanded = false;       // came down in the last frame: keeps its speed for one frame
+    double subStep = 0;            // the last sub-step of a long step's flight, s (0: none yet)
+    PullMemo lastPull;
     // While resting on a body: its pose in the body's turning frame, which
     // carries it round as the body turns.
-    VECTOR3 groundPos = {{0, 0, 0}};
-    MATRIX3 groundRot = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    VECTOR3 r_VB_T = {{0, 0, 0}};
+    MATRIX3 R_VT = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 };
 
 // Destroys a vessel object through its class's exit entry point.

@@ -19,6 +19,7 @@
 #include "world/BodyStates.h"
 #include "world/forces/VesselForces.h"
 #include "world/HandleTable.h"
+#include "world/Integrator.h"
 #include "world/Vessel.h"
 
 namespace sim {
@@ -52,6 +53,9 @@ public:
     VesselRec* FocusVessel() const { return Find(reinterpret_cast<OBJHANDLE>(focus)); }
 
     void Emit(const char* kind, const std::string& vessel, const std::string& text, int value = 0);
+    // The same for something that happened at `when` (s of simulation time)
+    // inside the frame's step: a touchdown, a change of reference body.
+    void EmitAt(double when, const char* kind, const std::string& vessel, const std::string& text);
     void CheckDebugLine();
 
     // One frame (Frame.cpp): motion, clbkPostStep of every vessel in list
@@ -68,7 +72,14 @@ public:
     // State application (Motion.cpp).
     void ApplyStatus(VesselRec& v, const VESSELSTATUS& status);
     void PlaceResting(VesselRec& v);
+    // The frame's motion (Motion.cpp): assemblies gathered, each leader
+    // moved, reference bodies changed, members carried.
     void StepMotion(double dt);
+    // Every vessel in flight to the body whose sphere of influence is the
+    // smallest that holds it.
+    void ChangeReferenceBodies();
+    // Every assembly member to its place and velocity from its leader.
+    void CarryMembers();
     // A vessel put somewhere from outside the motion stands on the ground
     // when its lowest point is at or below it, else flies on; given a
     // velocity, a resting vessel slides along the ground unless the
@@ -145,6 +156,8 @@ public:
     // as each body's vessels feel them in the current frame.
     ForceList forces;
     PerturberRows perturbers;
+    // What moves a vessel in flight over a body through a step.
+    Integrator integrator = FlightIntegrator;
 
 private:
     BodyTable bodies;

@@ -214,6 +214,42 @@ small)
   keys C-c
   wait_for "EXITED:0"
   ;;
+pacing)
+  # The simulator's pacing: at x10,000 a frame's step is the wall time of a
+  # frame (about 20 ms) times 10,000, the module sees it (its HUD and
+  # gauges go on), and the flight reaches about x10,000 (it cannot run
+  # 500,000 frames a second); the recording holds the steps taken and
+  # replays to the same state.
+  start fly --record flight.ksim --save flown.scn
+  wait_for "Crew: 3 aboard"
+  keys '>' '>' '>' '>'
+  wait_for "x10000  running"
+  wait_match "dt (1[0-9]{2}|[2-9][0-9]{2}|1000) s"
+  sleep 2
+  t=$(screen | grep -oE "t=[0-9.]+ s" | head -1 | tr -dc '0-9.')
+  awk -v t="$t" 'BEGIN { exit !(t > 8000) }' || fail "only t=$t s after two seconds at x10,000"
+  keys C-c
+  wait_for "EXITED:0"
+  grep -qE '^dt (1[0-9]{2}|[2-9][0-9]{2}|1000)$' "$work/flight.ksim" || fail "the recording holds no step of x10,000"
+  (cd "$work" && "$sim" run --script flight.ksim --save replayed.scn --quiet --modules "$modules" >/dev/null) ||
+    fail "the recording does not replay"
+  diff -u "$work/flown.scn" "$work/replayed.scn" >&2 || fail "the replay ends in another state than the flight"
+  ;;
+pacing-fixed)
+  # The run's step kept: every frame at 0.02 s, more of them at x100.
+  start fly --pacing fixed --record flight.ksim --save flown.scn
+  wait_for "Crew: 3 aboard"
+  keys '>' '>'
+  wait_for "x100  running"
+  sleep 1
+  keys C-c
+  wait_for "EXITED:0"
+  [ "$(grep -c '^dt ' "$work/flight.ksim")" -eq 1 ] || fail "the step changed in fixed pacing"
+  grep -q '^dt 0.02$' "$work/flight.ksim" || fail "the recording does not start with the run's step"
+  (cd "$work" && "$sim" run --script flight.ksim --save replayed.scn --quiet --modules "$modules" >/dev/null) ||
+    fail "the recording does not replay"
+  diff -u "$work/flown.scn" "$work/replayed.scn" >&2 || fail "the replay ends in another state than the flight"
+  ;;
 no-tty)
   set +e
   message=$("$sim" fly --modules "$modules" </dev/null 2>&1 >/dev/null)

@@ -91,6 +91,7 @@ protected:
         sim::Options o;
         o.dt = dt;
         o.twoBodyOnly = twoBodyOnly_;
+        o.verletOnly = verletOnly_;
         sim_ = std::make_unique<sim::Simulation>(o);
         sim_->RegisterClass("Craft0", MakeCraft<0>, DeleteCraft);
         sim_->RegisterClass("Craft1", MakeCraft<1>, DeleteCraft);
@@ -112,6 +113,7 @@ protected:
     TempFolder folder_;
     std::unique_ptr<sim::Simulation> sim_;
     bool twoBodyOnly_ = false;  // the Earth's point-mass pull alone
+    bool verletOnly_ = false;   // one step of velocity Verlet per frame at any step
 };
 
 struct NodeCase {
@@ -312,7 +314,9 @@ namespace {
 // 1.4 km at a 10 s step, 51 km at 60 s) is taken off, against the same
 // reference of that pull alone, leaving the error of the other forces: it
 // is second order too: 12 m at 10 s, 436 m at 60 s (held from the step's
-// start, the other bodies' pull left some 4 km at 10 s).
+// start, the other bodies' pull left some 4 km at 10 s). The host's
+// integrator is held to velocity Verlet, whose order this measures (its
+// long-step flight is measured by LongStepTest).
 class GeostationaryTest : public WorldForcesTest {
 protected:
     struct Reference {
@@ -352,6 +356,7 @@ protected:
     };
     VECTOR3 HostAfter(bool everyForce, double dt, const State& start, double duration) {
         twoBodyOnly_ = !everyForce;
+        verletOnly_ = true;
         Start(dt, Orbiter("Sat", start.r, start.v));
         while (S().SimTime() < duration - dt / 2) S().Step();
         return ToV(Info("Sat").pos);

@@ -34,6 +34,9 @@ struct Options {
     // Vessels over a body feel its point-mass pull alone (no other body, no
     // flattening, no air): the host as it was, to measure what the forces cost.
     bool twoBodyOnly = false;
+    // Velocity Verlet as one step per frame however long the step (the
+    // motion before long steps kept their accuracy), kept to measure it.
+    bool verletOnly = false;
 };
 
 // Something the user would want to see happen.
@@ -41,7 +44,10 @@ struct Event {
     double simTime = 0;  // s
     long frame = 0;
     std::string kind;    // "hud", "debug", "created", "deleted", "focus", "key",
-                         // "input-box", "input", "escape"
+                         // "input-box", "input", "escape"; "touchdown", "air" (the
+                         // entry into a body's air) and "body" (a change of
+                         // reference body) at the time inside the frame's step
+                         // they happened
     std::string vessel;  // vessel concerned, if any
     std::string text;    // HUD text, debug line, box title, answer, class name...
     int value = 0;       // key result, answer accepted (1/0)

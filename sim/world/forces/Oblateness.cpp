@@ -27,13 +27,4 @@ double BodyJ2(const char* name) {
     return 0.0;
 }
 
-VECTOR3 J2Pull(double gm, double j2, double radius, const VECTOR3& pole_G, const VECTOR3& r_VB_G) {
-    const double r2 = Dot(r_VB_G, r_VB_G);
-    if (j2 == 0.0 || !(r2 > 0)) return Zero3();
-    const double z = Dot(r_VB_G, pole_G);
-    const double r5 = r2 * r2 * std::sqrt(r2);
-    const double k = -1.5 * j2 * gm * radius * radius / r5;
-    return (r_VB_G * (1.0 - 5.0 * z * z / r2) + pole_G * (2.0 * z)) * k;
-}
-
 }  // namespace sim

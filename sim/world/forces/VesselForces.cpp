@@ -43,7 +43,31 @@ double Reach(double gm, double s) {
     return std::fmax(r0 * k * k * k, halfway);
 }
 
+// The acceleration of body X: the pull of the body it orbits (a body and
+// its parent fall toward each other with the sum of their GM).
+VECTOR3 FallOf(const BodyTable& bodies, int x) {
+    const int parent = bodies[x].parent;
+    if (parent < 0) return _V(0, 0, 0);
+    const VECTOR3 r = bodies[x].pos - bodies[parent].pos;
+    const double d2 = Dot(r, r);
+    const double gm = ForceFiguresOf(parent).gm + ForceFiguresOf(x).gm;
+    return r * (-gm / (d2 * std::sqrt(d2)));
+}
+
 }  // namespace
+
+// P's acceleration relative to B, each falling toward the body it orbits:
+// exact for a body and its parent alone, and off by the pull of the rest
+// (the Sun's tide on the Moon's fall to the Earth: 1 %, 15 m over 1,000 s).
+VECTOR3 RelativeFall(const BodyTable& bodies, int p, int b) {
+    if (bodies[p].parent == b || bodies[b].parent == p) {
+        const VECTOR3 r = bodies[p].pos - bodies[b].pos;
+        const double d2 = Dot(r, r);
+        const double gm = ForceFiguresOf(p).gm + ForceFiguresOf(b).gm;
+        return r * (-gm / (d2 * std::sqrt(d2)));
+    }
+    return FallOf(bodies, p) - FallOf(bodies, b);
+}
 
 const BodyForceFigures& ForceFiguresOf(int body) {
     static const FiguresTable kTable;
@@ -61,8 +85,12 @@ const PerturberRow& PerturberRows::Row(const BodyTable& bodies, int body, double
     for (int p = 0; p < BodyCount(); ++p) {
         if (p == body) continue;
         Perturber item;
+        item.body = p;
         item.gm = ForceFiguresOf(p).gm;
-        item.r_PB_G = (bodies[p].pos - centre) + (bodies[p].vel - centreVel) * back;
+        item.rEnd_PB_G = bodies[p].pos - centre;
+        item.v_PB_G = bodies[p].vel - centreVel;
+        item.a_PB_G = RelativeFall(bodies, p, body);
+        item.r_PB_G = item.rEnd_PB_G + item.v_PB_G * back;
         item.reach = Reach(item.gm, Length(item.r_PB_G));
         item.reach2 = item.reach * item.reach;
         // Insertion by reach: a vessel stops at the first body out of reach.
@@ -74,6 +102,17 @@ const PerturberRow& PerturberRows::Row(const BodyTable& bodies, int body, double
         row.list[at] = item;
     }
     return row;
+}
+
+bool PerturberRow::PlaceOf(int p, double fromEnd, VECTOR3& r_PB_G, VECTOR3& v_PB_G) const {
+    for (int i = 0; i < count; ++i) {
+        const Perturber& item = list[i];
+        if (item.body != p) continue;
+        r_PB_G = item.rEnd_PB_G + item.v_PB_G * fromEnd + item.a_PB_G * (0.5 * fromEnd * fromEnd);
+        v_PB_G = item.v_PB_G + item.a_PB_G * fromEnd;
+        return true;
+    }
+    return false;
 }
 
 void AddCentralPull(const VesselSample& s, ForceSum& sum) { sum.acc_G += CentralPull(s.figures->gm, s.r_VB_G); }
@@ -89,7 +128,12 @@ void AddOtherBodies(const VesselSample& s, ForceSum& sum) {
     for (int i = 0; i < s.others->count; ++i) {
         const Perturber& p = s.others->list[i];
         if (r2 < p.reach2) break;
-        sum.acc_G += ThirdBodyPull(p.gm, s.r_VB_G, p.r_PB_G);
+        if (s.othersTimed) {
+            const double t = s.othersFromEnd;
+            sum.acc_G += ThirdBodyPull(p.gm, s.r_VB_G, p.rEnd_PB_G + p.v_PB_G * t + p.a_PB_G * (0.5 * t * t));
+        } else {
+            sum.acc_G += ThirdBodyPull(p.gm, s.r_VB_G, p.r_PB_G);
+        }
     }
 }
 
@@ -122,12 +166,14 @@ ForceList EveryForce() {
     list.middle[list.middleCount++] = AddOtherBodies;
     list.air[list.airCount++] = AddDrag;
     list.air[list.airCount++] = AddRotationalDrag;
+    list.thrust = AddThrust;
     return list;
 }
 
 ForceList TwoBodyOnly() {
     ForceList list;
     list.pulls[list.pullCount++] = AddCentralPull;
+    list.thrust = AddThrust;
     return list;
 }
 
@@ -143,10 +189,11 @@ VECTOR3 MiddlePullAt(const VesselSample& s, const ForceList& forces) {
     return sum.acc_G;
 }
 
-ForceSum AirForces(const VesselSample& s, const ForceList& forces) {
+ForceSum HeldForces(const VesselSample& s, const ForceList& forces) {
     ForceSum sum;
-    if (!(s.air.density > 0)) return sum;
-    for (int i = 0; i < forces.airCount; ++i) forces.air[i](s, sum);
+    if (s.air.density > 0)
+        for (int i = 0; i < forces.airCount; ++i) forces.air[i](s, sum);
+    if (forces.thrust) forces.thrust(s, sum);
     return sum;
 }
 

@@ -6,7 +6,8 @@
 // A vessel's step takes them in this order:
 // 1. the air at the vessel: density, pressure, airspeed (SampleAir);
 // 2. the air's forces, once at the start of the step: drag, rotational drag;
-// 3. its thrust, at the air's static pressure (Motion.cpp);
+// 3. its thrust, at the air's static pressure (Thrust.h), once at the start
+//    of the step too: the module sets it for the frame;
 // 4. the pull of the bodies: its own body and that body's flattening at both
 //    ends of the step; every other body whose pull is not negligible once,
 //    at the step's middle (the vessel's place there, the bodies' places at
@@ -19,6 +20,7 @@
 #include "OrbiterAPI.h"
 #include "world/BodyStates.h"
 #include "world/forces/Atmosphere.h"
+#include "world/forces/Thrust.h"
 
 namespace sim {
 
@@ -36,12 +38,18 @@ const BodyForceFigures& ForceFiguresOf(int body);
 // Another body as the vessels of one body feel it over the current frame's
 // step: where it stands at the step's middle.
 struct Perturber {
+    int body = -1;
     double gm = 0;                  // m³/s²
     VECTOR3 r_PB_G = {{0, 0, 0}};  // from B's centre at the step's middle, m
     // Below this distance from B a vessel skips the body's pull: the bound
     // of PullNegligible (Gravity.h) stays below kNegligiblePull there.
     double reach = 0;   // m
     double reach2 = 0;  // its square, m²
+    // For a place at any time of the step (the sub-steps of a long one):
+    // where it stands at the step's end, its velocity there and its
+    // acceleration, all relative to B. Taken back quadratically: off by
+    // j·τ³/6 (the Moon from the Earth by a metre over a step of 1,000 s).
+    VECTOR3 rEnd_PB_G = {{0, 0, 0}}, v_PB_G = {{0, 0, 0}}, a_PB_G = {{0, 0, 0}};
 };
 
 // Every other body seen from one body, nearest reach first.
@@ -50,6 +58,11 @@ struct PerturberRow {
     double step = -1;  // the step it was made for, s
     int count = 0;
     Perturber list[kMaxBodies];
+
+    // Where body `p` stands from B, and its velocity relative to B,
+    // `fromEnd` seconds from the step's end (not positive); false when the
+    // row does not hold it.
+    bool PlaceOf(int p, double fromEnd, VECTOR3& r_PB_G, VECTOR3& v_PB_G) const;
 };
 
 // What the forces read of one vessel at one instant.
@@ -66,6 +79,11 @@ struct VesselSample {
     const double* cw = nullptr;
     VECTOR3 crossSections = {{0, 0, 0}}, rotDrag = {{0, 0, 0}};
     double size = 0;
+    ThrustSource thrust;
+    // When set, the other bodies stand where they are `othersFromEnd`
+    // seconds from the step's end (not yet positive); else at its middle.
+    bool othersTimed = false;
+    double othersFromEnd = 0;  // s
     // Filled by SampleAir.
     AirState air;
     VECTOR3 airspeed_G = {{0, 0, 0}};  // the vessel's velocity relative to the air
@@ -74,6 +92,7 @@ struct VesselSample {
 struct ForceSum {
     VECTOR3 acc_G = {{0, 0, 0}};      // m/s²
     VECTOR3 damping_V = {{0, 0, 0}};  // rotational drag, N·m·s about each axis
+    VECTOR3 torque_V = {{0, 0, 0}};   // N·m
 };
 
 using ForceUnit = void (*)(const VesselSample&, ForceSum&);
@@ -84,9 +103,13 @@ void AddFlattening(const VesselSample& s, ForceSum& sum);
 void AddOtherBodies(const VesselSample& s, ForceSum& sum);
 void AddDrag(const VesselSample& s, ForceSum& sum);
 void AddRotationalDrag(const VesselSample& s, ForceSum& sum);
+// AddThrust: Thrust.h.
 
 // The air at the sample's place and its airspeed (none above the air's top).
 void SampleAir(VesselSample& s);
+
+// Body p's acceleration relative to body b (at the table's date).
+VECTOR3 RelativeFall(const BodyTable& bodies, int p, int b);
 
 // The other bodies seen from `body` at the middle of a step that ends at the
 // table's date; the row is made once per frame, when a vessel of that body
@@ -111,19 +134,24 @@ struct ForceList {
     // cheap as holding it from the start, but second order like the rest.
     ForceUnit middle[1] = {nullptr};
     int middleCount = 0;
-    ForceUnit air[2] = {nullptr, nullptr};  // of the air it moves through
+    // Taken once, at the start of the step, and held over it: the forces of
+    // the air it moves through (they change over seconds, not within a
+    // step), where there is air, and the thrust the module set for the frame.
+    ForceUnit air[2] = {nullptr, nullptr};
     int airCount = 0;
+    ForceUnit thrust = nullptr;
 };
 ForceList EveryForce();
-// Its own body's point-mass pull alone: what the host did before it had
-// any other force, kept to measure what the others cost.
+// Its own body's point-mass pull and the thrust alone: what the host did
+// before it had any other force, kept to measure what the others cost.
 ForceList TwoBodyOnly();
 
 // The pull of the vessel's own body at the sample's place (step 4 above).
 VECTOR3 PullAt(const VesselSample& s, const ForceList& forces);
 // The pull of the other bodies at the sample's place (step 4 above).
 VECTOR3 MiddlePullAt(const VesselSample& s, const ForceList& forces);
-// The air's forces (step 2 above); SampleAir must have run.
-ForceSum AirForces(const VesselSample& s, const ForceList& forces);
+// The forces held over the step (steps 2 and 3 above); SampleAir must
+// have run where the air acts.
+ForceSum HeldForces(const VesselSample& s, const ForceList& forces);
 
 }  // namespace sim

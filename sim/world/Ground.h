@@ -1,0 +1,50 @@
+// The ground under a vessel: resting on it, lifting off it, coming down on
+// it. Heights are measured along "up": the flat world's y, a body's radius
+// (its ground a sphere of its mean radius).
+//
+// - A vessel in flight whose lowest point (touchdown points, or its origin,
+//   less its stand height, without them) reaches the ground comes down in
+//   that frame: it is set on the ground, touches it, and still reports the
+//   velocity it came down with.
+// - From the next frame it rests: velocity and turn rate 0 relative to the
+//   ground, which carries it round as its body turns (it keeps longitude,
+//   latitude and heading). A resting vessel stays resting unless its thrust
+//   lifts it (net acceleration upward); it leaves with the ground's velocity.
+//   Thrust along the ground does not move it (the ground holds it); a
+//   velocity set from outside slides it along the ground, and a turn rate set
+//   from outside turns it where it stands.
+// - Only an assembly's leader stands on the ground; its members are carried.
+#pragma once
+
+#include "OrbiterAPI.h"
+
+namespace sim {
+
+class World;
+struct VesselRec;
+
+// A resting vessel's step. `lift_G` is its acceleration where it stands
+// (every pull and force but the ground's). True when it stays on the ground
+// (its step is done); false when it lifted off, with the ground's velocity,
+// to fly the step.
+bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step);
+
+// After a step of flight: sets the vessel on the ground where its lowest
+// point reached it (true), keeping the velocity it came down with.
+bool ComeDown(World& w, VesselRec& v);
+// Sets a vessel down where its lowest point met the ground `beforeEnd`
+// seconds before the step's end: the ground, turning on, carries it (place,
+// orientation and the velocity it came down with) to the step's end.
+void SetDown(World& w, VesselRec& v, double beforeEnd);
+
+// Height of the vessel's lowest point above its ground were its origin at
+// `pos` (its orientation as it is), m.
+double LowestPointAt(const VesselRec& v, const VECTOR3& pos);
+
+// Moves the vessel along "up" until its lowest point is on the ground.
+void SetOnGround(VesselRec& v);
+
+// The ground's velocity at a place of the vessel's frame.
+VECTOR3 GroundVelocityAt(World& w, const VesselRec& v, const VECTOR3& pos);
+
+}  // namespace sim
