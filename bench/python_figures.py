@@ -1,0 +1,89 @@
+"""The Python module's figures (docs/performance.md), wall-clock, best of a
+few repetitions so that a busy machine spoils as little as it can:
+
+  python_step_over_run     10,000 step(1) calls over one 10,000-frame run
+  python_run_over_cli      the same 10,000 frames run from Python over
+                           `korvan-sim run` (both with no trace)
+  python_trace_rows_per_s  rows of a 30-column trace handed to NumPy per second
+
+Usage: python_figures.py KORVAN_SIM   (korvan3 importable, e.g. PYTHONPATH=<build>/python)
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import korvan3
+
+FRAMES = 10_000
+REPEATS = 5
+DT = 0.02
+
+
+def best(measure):
+    return min(measure() for _ in range(REPEATS))
+
+
+def step_calls():
+    with korvan3.Simulation(trace_every=None) as sim:
+        step = sim.step
+        start = time.perf_counter()
+        for _ in range(FRAMES):
+            step(1)
+        return time.perf_counter() - start
+
+
+def one_run():
+    with korvan3.Simulation(trace_every=None) as sim:
+        start = time.perf_counter()
+        sim.step(FRAMES)
+        return time.perf_counter() - start
+
+
+def python_whole_run():
+    # What `korvan-sim run` does as a whole: open the default scenario, run
+    # the frames, close.
+    start = time.perf_counter()
+    with korvan3.Simulation(trace_every=None) as sim:
+        sim.run(FRAMES * DT)
+    return time.perf_counter() - start
+
+
+def cli_whole_run(program, script):
+    start = time.perf_counter()
+    subprocess.run([program, "run", "--script", script, "--quiet"], check=True)
+    return time.perf_counter() - start
+
+
+def trace_handover():
+    # 30 columns; a lone craft's rows over 100,000 frames.
+    with korvan3.Simulation(trace_every=1) as sim:
+        sim.step(100_000)
+        rows = len(sim.trace()["time"])
+        start = time.perf_counter()
+        columns = sim.trace()
+        elapsed = time.perf_counter() - start
+        assert len(columns) == 30 and len(columns["time"]) == rows
+        return elapsed / rows
+
+
+def main():
+    program = sys.argv[1]
+    with tempfile.TemporaryDirectory() as work:
+        script = os.path.join(work, "run.ksim")
+        with open(script, "w") as f:
+            f.write(f"step {FRAMES}\n")
+        cli = best(lambda: cli_whole_run(program, script))
+        python = best(python_whole_run)
+    steps = best(step_calls)
+    run = best(one_run)
+    per_row = best(trace_handover)
+    print(f"python_step_over_run: {steps / run:.3g}")
+    print(f"python_run_over_cli: {python / cli:.3g}")
+    print(f"python_trace_rows_per_s: {1 / per_row:.3g}")
+
+
+if __name__ == "__main__":
+    main()
