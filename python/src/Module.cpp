@@ -146,11 +146,6 @@ public:
         const size_t first = line.find_first_not_of(" \t");
         const bool written = first != std::string::npos && line.compare(first, 7, "expect ") == 0;
         const std::string full = written ? line : "expect " + line;
-        std::vector<app::Command> parsed;
-        app::ScriptError error;
-        if (app::ParseScript(full, kCallsFile, parsed, error) && (parsed.size() != 1 || !app::IsExpectation(parsed[0].op))) {
-            RaiseError("expect: \"" + line + "\" is not an expectation (e.g. expect(\"hud \\\"EVA OK\\\"\"))");
-        }
         Command(full);
     }
     bool Until(const py::object& condition, const py::object& timeout) {
