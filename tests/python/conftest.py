@@ -1,5 +1,6 @@
-"""What the Python module's tests share: where korvan-sim and the sources
-are (CTest sets KORVAN_SIM and KORVAN_SOURCE_DIR), and running korvan-sim."""
+"""What the Python module's tests share: where korvan-sim and the examples
+are (CTest sets KORVAN_SIM and KORVAN_SOURCE_DIR; the package test
+KORVAN_SIM and KORVAN_EXAMPLES), and running korvan-sim."""
 
 import os
 import pathlib
@@ -8,7 +9,8 @@ import subprocess
 import pytest
 
 SOURCE_DIR = pathlib.Path(os.environ.get("KORVAN_SOURCE_DIR", pathlib.Path(__file__).resolve().parents[2]))
-EXAMPLES = SOURCE_DIR / "examples"
+# The examples of the sources, or the installed ones (the package test).
+EXAMPLES = pathlib.Path(os.environ.get("KORVAN_EXAMPLES", SOURCE_DIR / "examples"))
 KORVAN_SIM = os.environ.get("KORVAN_SIM", "korvan-sim")
 
 
