@@ -6,7 +6,9 @@ few repetitions so that a busy machine spoils as little as it can:
                            `korvan-sim run` (both with no trace)
   python_trace_rows_per_s  rows of a 30-column trace handed to NumPy per second
 
-Usage: python_figures.py KORVAN_SIM   (korvan3 importable, e.g. PYTHONPATH=<build>/python)
+Usage: python_figures.py KORVAN_SIM [--quick]
+(korvan3 importable, e.g. PYTHONPATH=<build>/python; --quick: one short
+repetition of each, to see that they run)
 """
 
 import os
@@ -19,6 +21,7 @@ import korvan3
 
 FRAMES = 10_000
 REPEATS = 5
+TRACE_FRAMES = 100_000
 DT = 0.02
 
 
@@ -58,9 +61,9 @@ def cli_whole_run(program, script):
 
 
 def trace_handover():
-    # 30 columns; a lone craft's rows over 100,000 frames.
+    # 30 columns; a lone craft's rows over TRACE_FRAMES frames.
     with korvan3.Simulation(trace_every=1) as sim:
-        sim.step(100_000)
+        sim.step(TRACE_FRAMES)
         rows = len(sim.trace()["time"])
         start = time.perf_counter()
         columns = sim.trace()
@@ -70,7 +73,10 @@ def trace_handover():
 
 
 def main():
+    global FRAMES, REPEATS, TRACE_FRAMES
     program = sys.argv[1]
+    if "--quick" in sys.argv[2:]:
+        FRAMES, REPEATS, TRACE_FRAMES = 1_000, 1, 1_000
     with tempfile.TemporaryDirectory() as work:
         script = os.path.join(work, "run.ksim")
         with open(script, "w") as f:
