@@ -2,8 +2,11 @@
 few repetitions so that a busy machine spoils as little as it can:
 
   python_step_over_run     10,000 step(1) calls over one 10,000-frame run
-  python_run_over_cli      the same 10,000 frames run from Python over
-                           `korvan-sim run` (both with no trace)
+  python_run_over_cli      the same 10,000 frames run from Python (one
+                           run() call) over `korvan-sim run` (its run of
+                           10,000 frames less its run of none: the frames
+                           alone, without starting the process), both with
+                           no trace
   python_trace_rows_per_s  rows of a 30-column trace handed to NumPy per second
 
 Usage: python_figures.py KORVAN_SIM [--quick]
@@ -45,13 +48,11 @@ def one_run():
         return time.perf_counter() - start
 
 
-def python_whole_run():
-    # What `korvan-sim run` does as a whole: open the default scenario, run
-    # the frames, close.
-    start = time.perf_counter()
+def python_run():
     with korvan3.Simulation(trace_every=None) as sim:
+        start = time.perf_counter()
         sim.run(FRAMES * DT)
-    return time.perf_counter() - start
+        return time.perf_counter() - start
 
 
 def cli_whole_run(program, script):
@@ -78,11 +79,13 @@ def main():
     if "--quick" in sys.argv[2:]:
         FRAMES, REPEATS, TRACE_FRAMES = 1_000, 1, 1_000
     with tempfile.TemporaryDirectory() as work:
-        script = os.path.join(work, "run.ksim")
-        with open(script, "w") as f:
-            f.write(f"step {FRAMES}\n")
-        cli = best(lambda: cli_whole_run(program, script))
-        python = best(python_whole_run)
+        scripts = {}
+        for frames in (FRAMES, 0):
+            scripts[frames] = os.path.join(work, f"run{frames}.ksim")
+            with open(scripts[frames], "w") as f:
+                f.write(f"step {frames}\n")
+        cli = best(lambda: cli_whole_run(program, scripts[FRAMES])) - best(lambda: cli_whole_run(program, scripts[0]))
+    python = best(python_run)
     steps = best(step_calls)
     run = best(one_run)
     per_row = best(trace_handover)

@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Condition.h"
@@ -21,6 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Longest name of the caller's folder that a call keeps track of; a caller
+// in a deeper folder runs its calls where it is.
+constexpr size_t kMaxFolderName = 4096;
 // What a call's lines are named in messages.
 const char* const kCallsName = "<python>";
 
@@ -79,28 +81,22 @@ void Folders::SetRoot(const std::string& root) {
 }
 
 bool Folders::Enter(app::RunContext* ctx) {
-    // The caller's folder is looked up again only when it is another than
-    // last time: a call costs one look at it and two changes of folder.
-    struct stat now {};
-    if (::stat(".", &now) != 0) return false;
-    if (callerFd_ < 0 || now.st_dev != callerDev_ || now.st_ino != callerIno_) {
+    // The caller's folder is opened again only when it is another than last
+    // time: a call costs one look at its name and two changes of folder.
+    char now[kMaxFolderName];
+    if (::getcwd(now, sizeof now) == nullptr) return false;
+    if (callerFd_ < 0 || callerPath_ != now) {
         if (callerFd_ >= 0) ::close(callerFd_);
-        callerFd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        callerFd_ = ::open(now, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (callerFd_ < 0) return false;
-        callerDev_ = now.st_dev;
-        callerIno_ = now.st_ino;
-        std::error_code ec;
-        callerPath_ = fs::current_path(ec).string();
+        callerPath_ = now;
     }
     if (ctx != nullptr && ctx->startDir != callerPath_) ctx->startDir = callerPath_;
     return rootFd_ < 0 || ::fchdir(rootFd_) == 0;
 }
 
 void Folders::Leave() {
-    if (callerFd_ >= 0 && ::fchdir(callerFd_) != 0) {
-        std::error_code ec;
-        fs::current_path(callerPath_, ec);
-    }
+    if (callerFd_ >= 0 && ::fchdir(callerFd_) != 0) ::chdir(callerPath_.c_str());
 }
 
 std::string QuoteArg(const std::string& text) {

@@ -68,7 +68,6 @@ public:
 private:
     int rootFd_ = -1;
     int callerFd_ = -1;
-    uint64_t callerDev_ = 0, callerIno_ = 0;
     std::string callerPath_;
 };
 

@@ -273,3 +273,27 @@ def test_trace_frame_needs_pandas():
             return
         frame = sim.trace_frame()
         assert list(frame["frame"]) == [0, 1, 2, 3] and list(frame["vessel"]) == ["KV1"] * 4
+
+
+def test_a_long_run_lets_other_threads_go_on():
+    import threading
+
+    with korvan3.Simulation(trace_every=None) as sim:
+        done = threading.Event()
+
+        def fly():
+            sim.run(4000)  # 200,000 frames
+            done.set()
+
+        flying = threading.Thread(target=fly)
+        flying.start()
+        refused = None
+        # This thread runs while the other is inside run(): the GIL is free.
+        while not done.is_set() and refused is None:
+            try:
+                sim.hud()
+            except korvan3.Error as e:
+                refused = e
+        flying.join()
+        assert refused is not None and "another thread" in str(refused)
+        assert sim.frame == 200_000
