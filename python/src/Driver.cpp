@@ -227,7 +227,7 @@ bool Driver::Perform(const app::Command& c, const std::string& lineText, Failure
     return false;
 }
 
-bool Driver::Command(const std::string& text, const std::string& file, Failure& failure) {
+bool Driver::Command(const std::string& text, const std::string& file, Failure& failure, bool expectationsOnly) {
     if (!NeedOpen(failure)) return false;
     std::vector<app::Command> commands;
     app::ScriptError error;
@@ -238,6 +238,15 @@ bool Driver::Command(const std::string& text, const std::string& file, Failure& 
         failure.line = error.line;
         if (error.line > 0 && static_cast<size_t>(error.line) <= lines.size()) failure.command = lines[error.line - 1];
         return false;
+    }
+    for (const app::Command& c : commands) {
+        if (expectationsOnly && !app::IsExpectation(c.op)) {
+            failure = Refusal(app::ScriptError{c.file, c.line, c.name + " is not an expectation"}.Format(),
+                              lines[c.line - 1]);
+            failure.file = c.file;
+            failure.line = c.line;
+            return false;
+        }
     }
     InRoot in(folders_, &session_->Context());
     for (const app::Command& c : commands) {

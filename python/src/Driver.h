@@ -90,7 +90,9 @@ public:
     // The lines of `text`, script commands and expectations, carried out as
     // a script's, in order, stopping at the first that fails. `file` names
     // them in messages ("<python>" for calls, a script's own name).
-    bool Command(const std::string& text, const std::string& file, Failure& failure);
+    // With `expectationsOnly`, a line that is not an expectation is refused
+    // before any runs.
+    bool Command(const std::string& text, const std::string& file, Failure& failure, bool expectationsOnly = false);
     bool Script(const std::string& path, Failure& failure);
     bool Step(long frames, Failure& failure);
     bool Run(double seconds, Failure& failure);

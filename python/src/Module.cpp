@@ -146,7 +146,7 @@ public:
         const size_t first = line.find_first_not_of(" \t");
         const bool written = first != std::string::npos && line.compare(first, 7, "expect ") == 0;
         const std::string full = written ? line : "expect " + line;
-        Command(full);
+        Call([&](Failure& f) { return driver_.Command(full, kCallsFile, f, true); });
     }
     bool Until(const py::object& condition, const py::object& timeout) {
         std::optional<double> t;

@@ -126,6 +126,9 @@ def test_expect_raises_the_runners_message(in_tmp):
             sim.expect('expect hud "nope"')
         with pytest.raises(korvan3.Error, match='unknown expectation "step"'):
             sim.expect("step 3")
+        with pytest.raises(korvan3.Error, match=r"<python>:2: step is not an expectation"):
+            sim.expect("ground KV1 yes\nstep 3")
+        assert sim.frame == 1
     assert str(failed.value) == "<python>:1: " + runner_message
 
 
