@@ -147,7 +147,7 @@ bool Driver::Open(const OpenSettings& s, Failure& failure) {
     options.dt = s.dt;
     options.root = s.root;
     if (s.seed) options.seed = *s.seed;
-    options.modulesDir = s.modules.empty() ? InstalledModulesFolder() : s.modules;
+    options.modulesDir = s.modules.empty() ? ModulesFolder() : s.modules;
     options.hudHeight = s.hudHeight;
     options.quiet = true;
     tracing_ = s.traceEvery.has_value();

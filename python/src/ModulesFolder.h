@@ -8,8 +8,8 @@
 namespace korvan_py {
 
 // The installed modules folder (<prefix>/lib/korvan3/modules for the
-// extension in <prefix>'s Python folder); empty when there is none, as for
-// the extension in its build tree, which the host's own default serves.
-std::string InstalledModulesFolder();
+// extension in <prefix>'s Python folder); for the extension in its build
+// tree, the build's modules folder; empty when neither is there.
+std::string ModulesFolder();
 
 }  // namespace korvan_py

@@ -300,3 +300,13 @@ def test_a_long_run_lets_other_threads_go_on():
         flying.join()
         assert refused is not None and "another thread" in str(refused)
         assert sim.frame == 200_000
+
+
+@pytest.mark.skipif("KORVAN_BUILD_MODULES" not in os.environ, reason="for the build tree's module")
+def test_the_build_tree_loads_the_builds_module():
+    # Not one installed beside the Python interpreter (/usr/lib/korvan3).
+    with korvan3.Simulation() as sim:
+        sim.step()
+        with open("/proc/self/maps") as maps:
+            loaded = {line.split()[-1] for line in maps if "KORVAN3" in line}
+    assert loaded == {os.path.join(os.environ["KORVAN_BUILD_MODULES"], "KORVAN3.so")}
