@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Output.h"
+#include "run/Output.h"
 
 namespace korvan_py {
 

@@ -9,10 +9,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "Condition.h"
+#include "script/Condition.h"
 #include "ModulesFolder.h"
-#include "Runner.h"
-#include "Script.h"
+#include "ReadFile.h"
+#include "script/Commands.h"
+#include "script/Expectations.h"
+#include "script/Script.h"
 
 namespace korvan_py {
 
@@ -258,9 +260,9 @@ bool Driver::Command(const std::string& text, const std::string& file, Failure& 
 }
 
 bool Driver::Script(const std::string& path, Failure& failure) {
-    std::string text;
-    if (!app::ReadText(path, text)) {
-        failure = Refusal("cannot read the script " + path);
+    std::string text, reason;
+    if (!platform::ReadWholeFile(path, text, reason)) {
+        failure = Refusal("cannot read the script " + path + ": " + reason);
         failure.file = path;
         return false;
     }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "ColumnTrace.h"
-#include "CrewLines.h"
-#include "Session.h"
+#include "run/CrewLines.h"
+#include "run/Session.h"
 
 namespace korvan_py {
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "Condition.h"
+#include "script/Condition.h"
 #include "Driver.h"
-#include "Output.h"
+#include "run/Output.h"
 
 namespace py = pybind11;
 
