@@ -163,14 +163,13 @@ bool Driver::Open(const OpenSettings& s, Failure& failure) {
     const bool opened = session->Open(options, why);
     // The session entered its root folder; the caller's folder comes back
     // until the next call.
-    folders_.SetRoot(session->RootDir());
     fs::current_path(startDir, ec);
     if (!opened) {
+        // The session, going, removes a temporary root it made.
         failure = Refusal(why);
-        // Declared in this order, the session leaves (and removes) its
-        // folder as it goes.
         return false;
     }
+    folders_.SetRoot(session->RootDir());
     session_ = std::move(session);
     session_->Context().afterFrame = [this](std::string& error) {
         if (!afterFrame_ || afterFrame_(error)) return true;
