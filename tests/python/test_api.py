@@ -310,3 +310,16 @@ def test_the_build_tree_loads_the_builds_module():
         with open("/proc/self/maps") as maps:
             loaded = {line.split()[-1] for line in maps if "KORVAN3" in line}
     assert loaded == {os.path.join(os.environ["KORVAN_BUILD_MODULES"], "KORVAN3.so")}
+
+
+def test_temporary_roots_go_with_the_simulation(in_tmp, monkeypatch):
+    temp = in_tmp / "temp"
+    temp.mkdir()
+    monkeypatch.setenv("TMPDIR", str(temp))
+    with korvan3.Simulation() as sim:
+        sim.key("KV1", "E")
+        sim.step()
+        assert len(list(temp.iterdir())) == 1  # the root, laid out for the crew add-on
+    with pytest.raises(korvan3.Error):
+        korvan3.Simulation(text="BEGIN_SHIPS\nKV1:KORVAN3\n")
+    assert list(temp.iterdir()) == []
