@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace app {
 // relative to the folder the runner was started in.
 struct RunOptions {
     std::string scenario;    // empty: the built-in default scenario
+    // A scenario given as its text instead of a file (programs that drive
+    // the runner in process); read as the file `scenarioTextName`.
+    std::optional<std::string> scenarioText;
+    std::string scenarioTextName = "<scenario text>";
     std::string script;      // empty: run kDefaultRunSeconds; "-": standard input
     std::string root;        // empty: a fresh temporary folder, removed at exit
     std::string modulesDir;  // empty: the host's built-in modules folder

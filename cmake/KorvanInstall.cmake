@@ -9,7 +9,8 @@
 #   PREFIX/share/doc/korvan3/                 the README and the documents of docs/
 #   PREFIX/share/man/man1/korvan-sim.1        the man page, made from the help texts
 #   PREFIX/share/bash-completion/completions/korvan-sim
-#   PREFIX/lib/python3/dist-packages/korvan3/  the Python package (korvan3.sweep)
+#   PREFIX/lib/python3/dist-packages/korvan3/  the Python package: korvan3.sweep, and the module
+#                                              korvan3._core (python/; RPATH to the host library above)
 # On Windows the host DLL sits beside the program, where Windows looks for it.
 
 set_target_properties(korvan-sim PROPERTIES INSTALL_RPATH "$ORIGIN/${KORVAN_LIBDIR_FROM_BIN}")
@@ -41,7 +42,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} 
 # The Python package, where Debian's python3 looks under /usr; it finds the
 # program four folders up (PREFIX/bin). The sweep it drives is POSIX only.
 if(NOT WIN32)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/korvan3 DESTINATION lib/python3/dist-packages
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/korvan3 DESTINATION ${KORVAN_INSTALL_PYTHONDIR}
           FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
 endif()
 
@@ -67,7 +68,8 @@ endif()
 # The Debian package: scripts/package.sh. Its dependencies are those of the
 # installed binaries, found by dpkg-shlibdeps (the C and C++ runtimes, the
 # terminal library and what the host links); gnuplot draws the pictures of
-# `korvan-sim plot`, which the rest of the program does without.
+# `korvan-sim plot`, which the rest of the program does without, and the
+# Python module wants the Python it was built for, with NumPy.
 if(NOT WIN32)
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME korvan3)
@@ -82,6 +84,9 @@ drawn as pictures with gnuplot and written as CCSDS OEM and CZML.")
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnuplot-nox | gnuplot")
+  if(KORVAN_PYTHON_RECOMMENDS)
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${CPACK_DEBIAN_PACKAGE_RECOMMENDS}, ${KORVAN_PYTHON_RECOMMENDS}")
+  endif()
   # The Python package reads tables with pandas and runs on Dask; --slurm
   # submits with sbatch.
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-pandas, python3-distributed, slurm-client")

@@ -15,3 +15,7 @@ cmake -S "$root" -B "$build" -DKORVAN_BENCH=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target korvan-bench
 "$build/bench/korvan-bench" --benchmark_min_time=0.001
 "$build/bench/korvan-bench" --figures
+if [ -f "$build/python/korvan3/__init__.py" ]; then
+  cmake --build "$build" -j"$(nproc)" --target korvan3_core korvan-sim
+  PYTHONPATH="$build/python" /usr/bin/python3 "$root/bench/python_figures.py" "$build/app/korvan-sim" --quick
+fi

@@ -192,6 +192,14 @@ figures+=("sweep_overhead_per_case_ms: $(awk -v s="$serial" -v r="$plain" -v c="
 figures+=("sweep_case_run_ms: $(awk -v r="$plain" -v c="$cases" 'BEGIN {printf "%.3g", r / c / 1e6}')")
 figures+=("xargs_efficiency_4: $(awk -v s="$plain" -v p="$xargs_parallel" -v n="$workers" 'BEGIN {printf "%.3g", s / (p * n)}')")
 
+# The Python module's figures (bench/python_figures.py): wall-clock ratios,
+# the best of five repetitions each, in the same Release tree.
+if [ -f "$build/python/korvan3/__init__.py" ]; then
+  cmake --build "$build" -j"$(nproc)" --target korvan3_core korvan-sim >/dev/null
+  while IFS= read -r line; do figures+=("$line"); done < <(
+    PYTHONPATH="$build/python" /usr/bin/python3 "$root/bench/python_figures.py" "$build/app/korvan-sim")
+fi
+
 echo
 echo "figures:"
 printf '%s\n' "${figures[@]}"

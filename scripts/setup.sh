@@ -16,7 +16,9 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
           # browser and driver its page tests run in.
           libcpp-httplib-dev pkg-config libjs-three chromium chromium-driver python3-selenium
           libpugixml-dev libcsv-dev libssl-dev slurm-wlm munge python3-distributed python3-pandas python3-pytest
-          python3-matplotlib)
+          python3-matplotlib
+          # The Python module: its bindings, headers and NumPy.
+          pybind11-dev python3-dev python3-numpy)
 install_flags=()
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)

@@ -125,10 +125,13 @@ bool ReadNumeric(Numeric what, const sim::VesselInfo& info, const sim::FlightDat
     return false;
 }
 
+// Texts come from modules and may hold any bytes: replace what is not UTF-8.
+std::string JsonLine(const nlohmann::json& object) {
+    return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void WriteJson(platform::ReplacingFile& out, const nlohmann::json& object) {
-    if (!out.IsOpen()) return;
-    // Texts come from modules and may hold any bytes: replace what is not UTF-8.
-    out.Write(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
+    if (out.IsOpen()) out.Write(JsonLine(object) + '\n');
 }
 
 nlohmann::json JsonBase(double simTime, long frame, const std::string& kind) {
@@ -204,6 +207,16 @@ TraceValue ReadTraceColumn(const sim::VesselInfo& info, const sim::FlightData& f
         if (column == c.name) return ReadNumeric(c.what, info, flight, value) ? TraceValue::Number : TraceValue::Empty;
     }
     return TraceValue::Unknown;
+}
+
+size_t TraceNumberColumnCount() { return kNumericColumnCount; }
+
+const char* TraceNumberColumnName(size_t column) {
+    return column < kNumericColumnCount ? kNumericColumns[column].name : "";
+}
+
+bool ReadTraceNumber(size_t column, const sim::VesselInfo& info, const sim::FlightData& flight, double& value) {
+    return column < kNumericColumnCount && ReadNumeric(kNumericColumns[column].what, info, flight, value);
 }
 
 std::string TraceRow(double simTime, long frame, const sim::VesselInfo& info, const sim::FlightData& flight) {
@@ -412,14 +425,19 @@ void Output::Event(const sim::Event& hostEvent) {
     }
     if (HasValue(e.kind)) object["value"] = e.value;
     WriteJson(events_, object);
+    if (eventListener_) eventListener_(JsonLine(object));
+}
+
+std::string ExpectFailedMessage(const Command& command, const std::string& expected, const std::string& found,
+                                double simTime) {
+    return command.file + ":" + std::to_string(command.line) + ": " + command.name + " failed at " + Time(simTime) +
+           ": expected " + expected + ", found " + found;
 }
 
 void Output::ExpectFailed(const Command& command, const std::string& expected, const std::string& found,
                           double simTime, long frame) {
-    const std::string where = command.file + ":" + std::to_string(command.line);
     std::cout.flush();
-    std::cerr << where << ": " << command.name << " failed at " << Time(simTime) << ": expected " << expected
-              << ", found " << found << '\n';
+    std::cerr << ExpectFailedMessage(command, expected, found, simTime) << '\n';
     nlohmann::json object = JsonBase(simTime, frame, "expect-failed");
     object["file"] = command.file;
     object["line"] = command.line;
@@ -467,7 +485,7 @@ bool ParseTraceEvery(const std::string& text, TraceEvery& every, std::string& er
 }
 
 void Output::Trace(const sim::Simulation& sim) {
-    if (!trace_.IsOpen() && !trajectories_) return;
+    if (!trace_.IsOpen() && !trajectories_ && traceSink_ == nullptr) return;
     const double t = sim.SimTime();
     if (traceEvery_.seconds > 0) {
         // Due times are whole multiples of the interval, so rounding of the
@@ -478,20 +496,25 @@ void Output::Trace(const sim::Simulation& sim) {
         return;
     }
     if (trajectories_) trajectories_->Sample(sim);
-    if (!trace_.IsOpen()) return;
+    if (!trace_.IsOpen() && traceSink_ == nullptr) return;
     traceText_.clear();
     const size_t count = sim.VesselCount();
     for (size_t i = 0; i < count; ++i) {
         if (!sim.InfoAt(i, traceInfo_)) continue;
+        if (traceSink_ != nullptr) {
+            sim.FlightAt(i, traceFlight_);
+            traceSink_->Row(t, sim.Frame(), i, traceInfo_, traceFlight_);
+        }
+        if (!trace_.IsOpen()) continue;
         if (traceRows_.Unchanged(traceInfo_, i)) {
             traceRows_.Repeat(traceText_, t, sim.Frame(), i);
         } else {
-            sim.FlightAt(i, traceFlight_);
+            if (traceSink_ == nullptr) sim.FlightAt(i, traceFlight_);
             traceRows_.Append(traceText_, t, sim.Frame(), traceInfo_, traceFlight_, i);
         }
         traceText_ += '\n';
     }
-    trace_.Write(traceText_);
+    if (trace_.IsOpen()) trace_.Write(traceText_);
 }
 
 void Output::FinalState(const sim::Simulation& sim) {

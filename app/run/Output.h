@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,12 @@ enum class TraceValue {
 };
 TraceValue ReadTraceColumn(const sim::VesselInfo& info, const sim::FlightData& flight, const std::string& column,
                            double& value);
+// The same columns by place, in the trace's order ("x" first, "period_s"
+// last): their count, the name of one, and its value (false: the field is
+// empty for this vessel now). For readers that take every column each row.
+size_t TraceNumberColumnCount();
+const char* TraceNumberColumnName(size_t column);
+bool ReadTraceNumber(size_t column, const sim::VesselInfo& info, const sim::FlightData& flight, double& value);
 
 // One trace row (without line end) for a vessel's state and flight data.
 std::string TraceRow(double simTime, long frame, const sim::VesselInfo& info, const sim::FlightData& flight);
@@ -106,6 +113,22 @@ struct TraceEvery {
 // simulation time, e.g. "0.5s"). False with a message naming the text.
 bool ParseTraceEvery(const std::string& text, TraceEvery& every, std::string& error);
 
+// Receives the trace's rows when they are due, as the file would (a program
+// that keeps them in memory instead of reading the CSV back).
+class TraceSink {
+public:
+    virtual ~TraceSink() = default;
+    // One vessel's row of the frame just run; `place` is its place in the
+    // vessel list.
+    virtual void Row(double simTime, long frame, size_t place, const sim::VesselInfo& info,
+                     const sim::FlightData& flight) = 0;
+};
+
+// The message of an expectation that did not hold, as the runner prints it:
+// "FILE:LINE: expect hud failed at t=1.00: expected ..., found ...".
+std::string ExpectFailedMessage(const Command& command, const std::string& expected, const std::string& found,
+                                double simTime);
+
 class Output {
 public:
     explicit Output(bool quiet) : quiet_(quiet) {}
@@ -122,6 +145,12 @@ public:
     // the trace thins them), written as CCSDS OEM and CZML at Finish.
     bool OpenTrajectories(const std::string& oemPath, const std::string& czmlPath, std::string& error);
     void SetTraceEvery(const TraceEvery& every) { traceEvery_ = every; }
+    // Also hands the trace's rows to `sink` (not owned; null: none).
+    void SetTraceSink(TraceSink* sink) { traceSink_ = sink; }
+    // Also hands every event, as its JSON line (without line end), to `listener`.
+    void SetEventListener(std::function<void(const std::string& json)> listener) {
+        eventListener_ = std::move(listener);
+    }
     // Puts the event and trace files in place. False with a message for each
     // that could not be written (its old file is left as it was).
     bool Finish(std::string& error);
@@ -152,6 +181,8 @@ private:
     platform::ReplacingFile trace_;
     platform::ReplacingFile oem_, czml_;
     std::unique_ptr<TrajectoryRecorder> trajectories_;  // while oem_ or czml_ is open
+    TraceSink* traceSink_ = nullptr;
+    std::function<void(const std::string&)> eventListener_;
     // Reused by every frame of the trace.
     sim::VesselInfo traceInfo_;
     sim::FlightData traceFlight_;

@@ -24,6 +24,11 @@ constexpr int kTempFolderAttempts = 100;
 
 bool LoadScenarioText(const RunOptions& options, const std::string& startDir, std::string& text,
                       std::string& name, std::string& error) {
+    if (options.scenarioText) {
+        text = *options.scenarioText;
+        name = options.scenarioTextName;
+        return true;
+    }
     if (options.scenario.empty()) {
         text = kDefaultScenario;
         name = kDefaultScenarioName;
@@ -84,6 +89,7 @@ bool RootFolder::Enter(const std::string& given, std::string dir, std::string& e
         return false;
     }
     entered_ = true;
+    dir_ = dir;
     return true;
 }
 
@@ -153,7 +159,7 @@ bool Session::Open(const RunOptions& options, std::string& error) {
         return false;
     }
     output_.Trace(*sim_);
-    ctx_.emplace(RunContext{*sim_, output_, startDir_, false, 0, false, Condition(), false, std::string(), false});
+    ctx_.emplace(RunContext{*sim_, output_, startDir_, false, 0, false, Condition(), false, std::string(), false, {}});
     return true;
 }
 

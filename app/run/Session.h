@@ -28,12 +28,15 @@ public:
     // `given` is the folder as the user named it (empty: a temporary one),
     // `dir` the same made absolute.
     bool Enter(const std::string& given, std::string dir, std::string& error);
+    // The folder entered, absolute; empty before.
+    const std::string& Dir() const { return dir_; }
 
 private:
     bool MakeTemporary(std::string& dir, std::string& error);
 
     std::string startDir_;
     std::string temporary_;
+    std::string dir_;
     bool entered_ = false;
 };
 
@@ -53,6 +56,8 @@ public:
     Output& Out() { return output_; }
     RunContext& Context() { return *ctx_; }
     const std::string& StartDir() const { return startDir_; }
+    // The root folder the session works in (absolute).
+    const std::string& RootDir() const { return root_.Dir(); }
 
 private:
     std::string startDir_;

@@ -140,6 +140,7 @@ bool StepFrame(RunContext& ctx, std::string& error) {
     }
     ctx.sim.Step();
     ctx.output.Trace(ctx.sim);
+    if (ctx.afterFrame && !ctx.afterFrame(error)) return false;
     if (platform::StopRequest() != 0) ctx.stopped = true;
     if (ctx.stopWhenSet) {
         double value = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "korvan/Simulation.h"
@@ -27,6 +28,9 @@ struct RunContext {
     // the run fails (exit status 1) with this.
     std::string timedOut{};
     bool timedOutByOption = false;
+    // Called after every frame (a program driving the run in process checks
+    // for an interruption there); false with its message stops the command.
+    std::function<bool(std::string& error)> afterFrame{};
 };
 
 // One frame of the simulation, traced. False with `error` when the step
