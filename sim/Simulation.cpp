@@ -1,6 +1,7 @@
 // The host's C++ interface for the runner and the tests.
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "api/VesselAnimation.h"
@@ -204,44 +205,93 @@ namespace {
 
 // A text copied only where it differs: the trace fills one record with
 // vessel after vessel, most of them of the class, and with the attachment
-// points, of the vessel before.
-void CopyChanged(std::string& out, const std::string& text) {
-    if (out != text) out = text;
+// points, of the vessel before. True when it differed.
+bool CopyChanged(std::string& out, const std::string& text) {
+    if (out == text) return false;
+    out = text;
+    return true;
+}
+
+// The bits of a value, to tell -0 from 0 and a NaN from itself: a trace
+// row shows them apart. (Compared as whole words, which the compiler keeps
+// inline, unlike a call of memcmp.)
+uint64_t Bits(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+uint64_t Bits(char value) { return static_cast<unsigned char>(value); }
+
+// Copies a value and tells whether its bits differ from what was there.
+bool CopyBits(double& out, double value) {
+    const bool changed = Bits(out) != Bits(value);
+    out = value;
+    return changed;
+}
+bool CopyBits(Vec3& out, const Vec3& value) {
+    const uint64_t differ = (Bits(out.x) ^ Bits(value.x)) | (Bits(out.y) ^ Bits(value.y)) | (Bits(out.z) ^ Bits(value.z));
+    out = value;
+    return differ != 0;
+}
+
+// Fills a list from one field of each record (through plain pointers: a
+// store through a vector's element would make the compiler load its size
+// and data again at every element). True when a value's bits or the
+// length differ from what the list held.
+template <typename T, typename Rec, typename Read>
+bool FillList(std::vector<T>& out, const std::vector<Rec>& records, Read read) {
+    const size_t n = records.size();
+    const bool resized = out.size() != n;
+    out.resize(n);
+    T* value = out.data();
+    const Rec* rec = records.data();
+    uint64_t differ = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const T v = read(rec[i]);
+        differ |= Bits(value[i]) ^ Bits(v);
+        value[i] = v;
+    }
+    return resized || differ != 0;
 }
 
 // Fills every field of out; its strings and lists are overwritten in place.
-void FillInfo(const VesselRec& v, VesselInfo& out) {
-    out.name = v.name;
-    CopyChanged(out.className, v.className);
+// True when anything a trace row shows (all but the attachment points, the
+// angular velocity and the plain mark) differs bit for bit from what out
+// held: the trace refills each vessel's last record and repeats its row when
+// nothing changed.
+bool FillInfo(const VesselRec& v, VesselInfo& out) {
+    bool changed = CopyChanged(out.name, v.name);
+    changed |= CopyChanged(out.className, v.className);
     out.plain = v.plainClass;
     // (The trace fills one record per vessel every frame: no text is
     // measured where nothing is to be copied.)
     if (v.body >= 0) {
-        out.body = BodyAt(v.body).name;
-    } else {
+        changed |= CopyChanged(out.body, BodyAt(v.body).name);
+    } else if (!out.body.empty()) {
         out.body.clear();
+        changed = true;
     }
-    out.pos = FromV(v.motion.r_VB_G);
-    out.vel = FromV(v.motion.v_VB_G);
+    changed |= CopyBits(out.pos, FromV(v.motion.r_VB_G));
+    changed |= CopyBits(out.vel, FromV(v.motion.v_VB_G));
     out.angVel = FromV(SimulatorRate(v.motion.w_V));
-    std::memcpy(out.rotation, v.motion.R_VG.data, sizeof out.rotation);
-    out.groundContact = v.motion.groundContact;
-    out.emptyMass = v.def.emptyMass;
-    out.propellantMass = v.propellants.empty() ? 0.0 : v.propellants[0].mass;
-    out.animStates.resize(v.animations.size());
-    for (size_t i = 0; i < v.animations.size(); ++i) out.animStates[i] = v.animations[i].state;
-    out.meshVisible.resize(v.meshes.size());
-    for (size_t i = 0; i < v.meshes.size(); ++i) out.meshVisible[i] = v.meshes[i].mode != MESHVIS_NEVER;
-    out.thrusterLevel.resize(v.thrusters.size());
-    out.thrusterMax.resize(v.thrusters.size());
-    for (size_t i = 0; i < v.thrusters.size(); ++i) {
-        out.thrusterLevel[i] = v.thrusters[i].level;
-        out.thrusterMax[i] = v.thrusters[i].max0;
+    uint64_t turned = 0;
+    for (size_t k = 0; k < 9; ++k) {
+        turned |= Bits(out.rotation[k]) ^ Bits(v.motion.R_VG.data[k]);
+        out.rotation[k] = v.motion.R_VG.data[k];
     }
+    changed |= turned != 0 || out.groundContact != v.motion.groundContact;
+    out.groundContact = v.motion.groundContact;
+    changed |= CopyBits(out.emptyMass, v.def.emptyMass);
+    changed |= CopyBits(out.propellantMass, v.propellants.empty() ? 0.0 : v.propellants[0].mass);
+    changed |= FillList(out.animStates, v.animations, [](const AnimationRec& a) { return a.state; });
+    changed |= FillList(out.meshVisible, v.meshes, [](const MeshRec& m) { return char(m.mode != MESHVIS_NEVER); });
+    changed |= FillList(out.thrusterLevel, v.thrusters, [](const ThrusterRec& t) { return t.level; });
+    changed |= FillList(out.thrusterMax, v.thrusters, [](const ThrusterRec& t) { return t.max0; });
     out.attachments.resize(v.childPoints.size() + v.parentPoints.size());
     size_t i = 0;
     for (int side = 0; side < 2; ++side) {
         const auto& list = side == 0 ? v.childPoints : v.parentPoints;
+        if (list.empty()) continue;
         for (const AttachmentRec& a : list) {
             AttachmentInfo& ai = out.attachments[i++];
             ai.toParent = side == 1;
@@ -251,6 +301,7 @@ void FillInfo(const VesselRec& v, VesselInfo& out) {
             ai.rot = FromV(a.rot);
         }
     }
+    return changed;
 }
 
 }  // namespace
@@ -265,9 +316,14 @@ bool Simulation::Info(const std::string& name, VesselInfo& out) const {
 size_t Simulation::VesselCount() const { return impl_->world.live.size(); }
 
 bool Simulation::InfoAt(size_t index, VesselInfo& out) const {
+    bool changed = false;
+    return InfoAt(index, out, changed);
+}
+
+bool Simulation::InfoAt(size_t index, VesselInfo& out, bool& changed) const {
     const World& w = impl_->world;
     if (index >= w.live.size()) return false;
-    FillInfo(*w.live[index], out);
+    changed = FillInfo(*w.live[index], out);
     return true;
 }
 

@@ -280,6 +280,15 @@ bool TraceRows::Unchanged(const sim::VesselInfo& info, size_t place) const {
            SameRow(places_[place].info, info);
 }
 
+sim::VesselInfo& TraceRows::Record(size_t place) {
+    if (place >= places_.size()) places_.resize(place + 1);
+    return places_[place].info;
+}
+
+bool TraceRows::Repeats(size_t place, bool changed) const {
+    return !changed && place < places_.size() && !places_[place].state.empty() && places_[place].info.body.empty();
+}
+
 void TraceRows::Repeat(std::string& out, double simTime, long frame, size_t place) {
     Start(simTime, frame);
     out += start_;
@@ -292,22 +301,26 @@ void TraceRows::Append(std::string& out, double simTime, long frame, const sim::
     out += start_;
     if (place >= places_.size()) places_.resize(place + 1);
     Remembered& r = places_[place];
-    r.info.name = info.name;
-    r.info.className = info.className;
-    r.info.body = info.body;
-    r.info.pos = info.pos;
-    r.info.vel = info.vel;
-    std::memcpy(r.info.rotation, info.rotation, sizeof r.info.rotation);
-    r.info.groundContact = info.groundContact;
-    r.info.propellantMass = info.propellantMass;
-    r.info.emptyMass = info.emptyMass;
-    r.info.animStates = info.animStates;
-    r.info.meshVisible = info.meshVisible;
-    r.info.thrusterLevel = info.thrusterLevel;
-    r.info.thrusterMax = info.thrusterMax;
+    if (&info != &r.info) Remember(r.info, info);
     r.state.clear();
     AppendState(r.state, info, flight);
     out += r.state;
+}
+
+void TraceRows::Remember(sim::VesselInfo& r, const sim::VesselInfo& info) {
+    r.name = info.name;
+    r.className = info.className;
+    r.body = info.body;
+    r.pos = info.pos;
+    r.vel = info.vel;
+    std::memcpy(r.rotation, info.rotation, sizeof r.rotation);
+    r.groundContact = info.groundContact;
+    r.propellantMass = info.propellantMass;
+    r.emptyMass = info.emptyMass;
+    r.animStates = info.animStates;
+    r.meshVisible = info.meshVisible;
+    r.thrusterLevel = info.thrusterLevel;
+    r.thrusterMax = info.thrusterMax;
 }
 
 char* TraceRows::PutText(char* at, const std::string& text) {
@@ -499,18 +512,22 @@ void Output::Trace(const sim::Simulation& sim) {
     if (!trace_.IsOpen() && traceSink_ == nullptr) return;
     traceText_.clear();
     const size_t count = sim.VesselCount();
+    const long frame = sim.Frame();
     for (size_t i = 0; i < count; ++i) {
-        if (!sim.InfoAt(i, traceInfo_)) continue;
+        // Each place's record is refilled with what its vessel shows now.
+        sim::VesselInfo& info = traceRows_.Record(i);
+        bool changed = true;
+        if (!sim.InfoAt(i, info, changed)) continue;
         if (traceSink_ != nullptr) {
             sim.FlightAt(i, traceFlight_);
-            traceSink_->Row(t, sim.Frame(), i, traceInfo_, traceFlight_);
+            traceSink_->Row(t, frame, i, info, traceFlight_);
         }
         if (!trace_.IsOpen()) continue;
-        if (traceRows_.Unchanged(traceInfo_, i)) {
-            traceRows_.Repeat(traceText_, t, sim.Frame(), i);
+        if (traceRows_.Repeats(i, changed)) {
+            traceRows_.Repeat(traceText_, t, frame, i);
         } else {
             if (traceSink_ == nullptr) sim.FlightAt(i, traceFlight_);
-            traceRows_.Append(traceText_, t, sim.Frame(), traceInfo_, traceFlight_, i);
+            traceRows_.Append(traceText_, t, frame, info, traceFlight_, i);
         }
         traceText_ += '\n';
     }

@@ -62,6 +62,13 @@ public:
     // flat world changes only in time and frame). A vessel at a body never
     // repeats: its place on the body changes with time alone.
     bool Unchanged(const sim::VesselInfo& info, size_t place) const;
+    // The record of the vessel last written at `place`, for
+    // Simulation::InfoAt to refill in place and say whether it changed;
+    // Append takes it back without a copy.
+    sim::VesselInfo& Record(size_t place);
+    // True when the row of `place` can be repeated after its record was
+    // refilled: nothing changed, a row was written and it is not at a body.
+    bool Repeats(size_t place, bool changed) const;
     // Appends the last row of `place` with a new time and frame.
     void Repeat(std::string& out, double simTime, long frame, size_t place);
 
@@ -91,6 +98,8 @@ private:
     // Appends the row after time and frame.
     void AppendState(std::string& out, const sim::VesselInfo& info, const sim::FlightData& flight);
 
+    // Copies what a row shows.
+    static void Remember(sim::VesselInfo& r, const sim::VesselInfo& info);
     struct Remembered {
         sim::VesselInfo info;
         std::string state;  // the row after time and frame
@@ -184,7 +193,6 @@ private:
     TraceSink* traceSink_ = nullptr;
     std::function<void(const std::string&)> eventListener_;
     // Reused by every frame of the trace.
-    sim::VesselInfo traceInfo_;
     sim::FlightData traceFlight_;
     TraceEvery traceEvery_;
     double nextTraceTime_ = 0;  // s, with traceEvery_.seconds

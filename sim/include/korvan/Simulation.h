@@ -165,6 +165,10 @@ public:
     // the room of its texts and lists from one call to the next.
     size_t VesselCount() const;
     bool InfoAt(size_t index, VesselInfo& out) const;
+    // The same, telling whether anything but the attachment points, the
+    // angular velocity and the plain mark differs bit for bit from what
+    // `out` held (a record refilled with the same vessel every frame).
+    bool InfoAt(size_t index, VesselInfo& out, bool& changed) const;
     // What a pilot reads of a vessel's flight (FlightData.h), by name or by
     // place in the vessel list.
     bool Flight(const std::string& name, FlightData& out) const;
