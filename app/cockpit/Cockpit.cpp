@@ -3,12 +3,16 @@
 // script lines, which a recording keeps with the frames between them.
 #include "cockpit/Cockpit.h"
 
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <curses.h>
+#include <filesystem>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -137,6 +141,10 @@ bool ParseFlyCommandLine(int argc, const char* const* argv, FlyOptions& options,
 class Terminal {
 public:
     Terminal() {
+        // The user's locale, before the library starts: it decides how text
+        // beyond ASCII reaches the terminal.
+        std::setlocale(LC_ALL, "");
+        unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
         initscr();
         raw();
         noecho();
@@ -157,7 +165,26 @@ public:
     ~Terminal() { endwin(); }
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
+
+    // Whether the locale's characters reach beyond ASCII (UTF-8).
+    bool Unicode() const { return unicode_; }
+
+private:
+    bool unicode_ = false;
 };
+
+// Puts a line of UTF-8 text at a row, at most `columns` wide, as wide
+// characters; a text that is not valid in the locale goes as bytes.
+void PutLine(int row, int column, const std::string& text, int columns) {
+    std::wstring wide(text.size() + 1, L'\0');
+    const size_t n = std::mbstowcs(wide.data(), text.c_str(), wide.size());
+    if (n == static_cast<size_t>(-1)) {
+        mvaddnstr(row, column, text.c_str(), columns);
+        return;
+    }
+    wide.resize(n);
+    mvaddnwstr(row, column, wide.c_str(), columns);
+}
 
 // What is being typed into a dialog.
 struct TypedLine {
@@ -174,6 +201,8 @@ class Cockpit {
 public:
     Cockpit(Session& session, Pilot& pilot, FramePacing pacing)
         : sim_(session.Sim()), ctx_(session.Context()), pilot_(pilot), pacing_(pacing) {}
+
+    void SetAsciiOnly(bool ascii) { state_.asciiOnly = ascii; }
 
     void OnEvent(const sim::Event& e) { NoteEvent(state_, e); }
     // Requests of a live server, carried out between frames.
@@ -606,12 +635,12 @@ private:
         size_t width = 0;
         for (const std::string& l : lines) width = std::max(width, l.size());
         const std::string border = "+" + std::string(width + 2, '-') + "+";
-        mvaddnstr(top, left, border.c_str(), COLS - left);
+        PutLine(top, left, border, COLS - left);
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string row = "| " + lines[i] + std::string(width - lines[i].size(), ' ') + " |";
-            mvaddnstr(top + 1 + static_cast<int>(i), left, row.c_str(), COLS - left);
+            PutLine(top + 1 + static_cast<int>(i), left, row, COLS - left);
         }
-        mvaddnstr(top + 1 + static_cast<int>(lines.size()), left, border.c_str(), COLS - left);
+        PutLine(top + 1 + static_cast<int>(lines.size()), left, border, COLS - left);
     }
 
     void Draw() {
@@ -623,7 +652,7 @@ private:
                                    : lines[i].style == LineStyle::Warning ? (has_colors() ? COLOR_PAIR(kWarningColour) | A_BOLD : A_REVERSE)
                                                                           : A_NORMAL;
             attron(attributes);
-            mvaddnstr(static_cast<int>(i), 0, lines[i].text.c_str(), COLS);
+            PutLine(static_cast<int>(i), 0, lines[i].text, COLS);
             attroff(attributes);
         }
         const std::string title = sim_.InputBoxTitle();
@@ -708,6 +737,7 @@ int Fly(const FlyOptions& options) {
     bool flown = false;
     {
         Terminal terminal;
+        cockpit.SetAsciiOnly(!terminal.Unicode());
         flown = cockpit.Fly(error);
     }
     server.Stop();
@@ -738,20 +768,19 @@ int Fly(const FlyOptions& options) {
     }
     char summary[128];
     std::snprintf(summary, sizeof summary, "korvan-sim fly: %ld frames, t=%.2f s", sim.Frame(), sim.SimTime());
-    std::cout << summary << (options.record.empty() ? "" : "; recorded in " + options.record) << std::endl;
-    if (stopSignal != 0) {
-        // What was kept, as a stopped run says it.
-        std::string kept;
-        auto add = [&kept](const std::string& path, const std::string& what) {
-            if (!path.empty()) kept += (kept.empty() ? "" : ", ") + what + " " + path;
-        };
-        add(options.run.save, "the scenario");
-        add(options.run.trace, "the trace");
-        add(options.run.events, "the events");
-        add(options.record, "the recording");
-        if (status == platform::StopExitStatus(stopSignal)) {
-            std::cerr << "korvan-sim fly: " << (kept.empty() ? "no files were asked for" : "wrote " + kept) << '\n';
-        }
+    std::cout << summary << std::endl;
+    // What was written, on leaving as on a stop.
+    std::string kept;
+    auto add = [&kept](const std::string& path, const std::string& what) {
+        if (!path.empty()) kept += (kept.empty() ? "" : ", ") + what + " " + path;
+    };
+    add(options.run.save, "the scenario");
+    add(options.run.trace, "the trace");
+    add(options.run.events, "the events");
+    add(options.record, "the recording");
+    if (status == kExitOk || (stopSignal != 0 && status == platform::StopExitStatus(stopSignal))) {
+        (stopSignal != 0 ? std::cerr : std::cout)
+            << "korvan-sim fly: " << (kept.empty() ? "no files were asked for" : "wrote " + kept) << std::endl;
     }
     return status;
 }

@@ -104,6 +104,7 @@ struct CockpitState {
     // acceleration when the machine cannot keep up (0: not measured yet).
     double rateReached = 0;
     bool help = false;
+    bool asciiOnly = false;    // the terminal shows no more than ASCII: "deg" for the degree sign
     bool translation = false;  // keypad: translation instead of rotation
     bool rcsLetters = false;   // letters fly the attitude thrusters
     bool killRotation = false;

@@ -134,9 +134,14 @@ void WriteJson(platform::ReplacingFile& out, const nlohmann::json& object) {
     if (out.IsOpen()) out.Write(JsonLine(object) + '\n');
 }
 
+// Steps per second the event file's times are written to.
+constexpr double kTimeResolution = 1e6;
+
 nlohmann::json JsonBase(double simTime, long frame, const std::string& kind) {
     nlohmann::json object;
-    object["t"] = simTime;
+    // Frame times add up steps that have no exact binary form: written to
+    // the microsecond, 15.04 reads 15.04 and not 15.039999999999768.
+    object["t"] = std::round(simTime * kTimeResolution) / kTimeResolution;
     object["frame"] = frame;
     object["kind"] = kind;
     return object;
@@ -423,11 +428,13 @@ bool Output::Finish(std::string& error) {
 }
 
 void Output::Event(const sim::Event& hostEvent) {
-    // The host names a key by its scan code; show it as scripts write it.
+    // The host names a key by its scan codes; show it as a pilot reads it,
+    // with its modifiers ("Shift+E", "e").
     sim::Event e = hostEvent;
-    long code = 0;
-    const bool keyCode = e.kind == "key" && ParseInteger(e.text, code) && !KeyName(static_cast<int>(code)).empty();
-    if (keyCode) e.text = KeyName(static_cast<int>(code));
+    int code = 0;
+    std::vector<int> modifiers;
+    const bool keyCode = e.kind == "key" && ParseKeyEvent(e.text, code, modifiers) && !KeyName(code).empty();
+    if (keyCode) e.text = PilotKeyName(code, modifiers);
 
     if (!quiet_) std::cout << FormatEvent(e) << '\n';
     nlohmann::json object = JsonBase(e.simTime, e.frame, e.kind);

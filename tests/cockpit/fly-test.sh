@@ -10,7 +10,8 @@ case=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvan-fly-$case.XXXXXX")
 sock="korvan-fly-$case-$$"
-tmx() { tmux -L "$sock" -f /dev/null "$@"; }
+# The terminal speaks UTF-8 (tmux -u) whatever the caller's locale is.
+tmx() { LC_ALL=C.UTF-8 tmux -u -L "$sock" -f /dev/null "$@"; }
 cleanup() {
   tmx kill-server >/dev/null 2>&1 || true
   rm -rf "$work"
@@ -25,15 +26,17 @@ fail() {
 }
 
 # Starts korvan-sim with the given arguments in a terminal of $cols x $rows
-# (120x45 unless a case sets them); the shell line then prints its exit
-# status and waits, so the screen can still be read.
+# (120x45 unless a case sets them) in the locale $locale (UTF-8 unless a case
+# sets another); the shell line then prints its exit status and waits, so the
+# screen can still be read.
 cols=120
 rows=45
+locale=C.UTF-8
 start() {
   local args
   printf -v args '%q ' "$@"
   tmx new-session -d -s fly -x "$cols" -y "$rows" \
-    "cd $(printf %q "$work") && TERM=xterm-256color $(printf %q "$sim") $args --modules $(printf %q "$modules"); echo EXITED:\$?; sleep 60"
+    "cd $(printf %q "$work") && TERM=xterm-256color LC_ALL=$locale $(printf %q "$sim") $args --modules $(printf %q "$modules"); echo EXITED:\$?; sleep 60"
   # No status line: the program has the whole terminal.
   tmx set-option -t fly status off >/dev/null
 }
@@ -84,7 +87,7 @@ gear)
   wait_for "HUD   | Welcome aboard ! E=EVA"
   wait_match "^Gear +\[#{20}\]  1\.00  at rest at 1"
   keys g
-  wait_for "key G: result 1"
+  wait_for "key g: result 1"
   # The gear swings up: its gauge leaves 1.00 and keeps its new state.
   wait_match "^Gear +\[#*-+\]  0\.[0-9]+  moving to 0"
   wait_for "HUD   | Welcome aboard ! E=EVA"
@@ -151,7 +154,7 @@ crew-record)
   keys + +
   wait_for "Thrust set: main  20%"
   keys g
-  wait_for "key G: result 1"
+  wait_for "key g: result 1"
   keys BSpace
   wait_for "Thrust set: main   0%"
   # An attitude pulse and a fine step replay too.
@@ -177,7 +180,7 @@ help-esc)
   wait_for "the help is open: Esc or ? closes it"
   wait_until_gone "Esc or ? closes this help"
   sleep 0.3
-  ! screen | grep -qE "key (G|Esc): result|EJECTED" || fail "a key reached the vessel while the help was open"
+  ! screen | grep -qE "key (g|Esc): result|EJECTED" || fail "a key reached the vessel while the help was open"
   wait_for "Crew: 3 aboard, 2 seats free"
   keys '?'
   wait_for "Esc or ? closes this help"
@@ -185,7 +188,7 @@ help-esc)
   wait_until_gone "Esc or ? closes this help"
   # Closed, the keys reach the vessel again.
   keys g
-  wait_for "key G: result 1"
+  wait_for "key g: result 1"
   keys C-c
   wait_for "EXITED:0"
   ;;
@@ -250,6 +253,37 @@ pacing-fixed)
     fail "the recording does not replay"
   diff -u "$work/flown.scn" "$work/replayed.scn" >&2 || fail "the replay ends in another state than the flight"
   ;;
+readouts)
+  # In a 407 km orbit, sinking at 30 m/s and turning: the attitude line
+  # stays whole as its values change, the speeds say which is which, and no
+  # touchdown line shows while the ground is an hour and more away.
+  printf '%s\n' "BEGIN_ENVIRONMENT" "  System Sol" "  Date MJD 60310.5" "END_ENVIRONMENT" "BEGIN_SHIPS" \
+    "KV1:KORVAN3" "  STATUS Orbiting Earth" "  RPOS 0 0 6785000" "  RVEL -7660 0 -30" "  AROT 0 0 0" \
+    "  VROT 0.3 0.2 0.1" "END" "END_SHIPS" >"$work/orbit.scn"
+  start fly orbit.scn
+  attitude='^Attitude: pitch -?[0-9]+\.[0-9]° +bank -?[0-9]+\.[0-9]° +heading [0-9]+\.[0-9]° +lat [0-9]+\.[0-9]{4}° [NS] lon [0-9]+\.[0-9]{4}° [EW]$'
+  wait_match "$attitude"
+  first=$(screen | grep -E "^Attitude:")
+  keys '>'
+  sleep 1
+  wait_match "$attitude"
+  second=$(screen | grep -E "^Attitude:")
+  [ "$first" != "$second" ] || fail "the attitude line did not change: $first"
+  wait_match "^Near Earth: altitude [0-9.]+ km +speed [0-9.]+ m/s in space +\(vertical -?[0-9.]+, horizontal [0-9.]+\)"
+  sleep 0.5
+  ! screen | grep -qE "Touchdown|TOO FAST" || fail "a touchdown line shows in orbit"
+  keys C-c
+  wait_for "EXITED:0"
+  ;;
+ascii)
+  # A terminal in a locale without the degree sign gets its plain form.
+  locale=C
+  start fly
+  wait_match "^Attitude: pitch -?[0-9.]+deg +bank -?[0-9.]+deg +heading [0-9.]+deg$"
+  ! screen | grep -q "°" || fail "a degree sign in a plain-ASCII terminal"
+  keys C-c
+  wait_for "EXITED:0"
+  ;;
 no-tty)
   set +e
   message=$("$sim" fly --modules "$modules" </dev/null 2>&1 >/dev/null)
@@ -265,7 +299,7 @@ stop)
   start fly --record flight.ksim --save flown.scn --trace trace.csv --events events.jsonl
   wait_for "Crew: 3 aboard"
   keys g
-  wait_for "key G: result 1"
+  wait_for "key g: result 1"
   sleep 0.5
   shell=$(tmx display-message -p -t fly '#{pane_pid}')
   pid=$(ps -o pid= --ppid "$shell" | tr -d ' ')

@@ -49,7 +49,8 @@ struct Event {
                          // reference body) at the time inside the frame's step
                          // they happened
     std::string vessel;  // vessel concerned, if any
-    std::string text;    // HUD text, debug line, box title, answer, class name...
+    std::string text;    // HUD text, debug line, box title, answer, class name...;
+                         // a key: its code after its modifiers' codes ("42+18")
     int value = 0;       // key result, answer accepted (1/0)
 };
 
