@@ -729,8 +729,8 @@ int Fly(const FlyOptions& options) {
         }
         cockpit.Serve(server.Link(), server.Url());
     }
-    session.Sim().SetEventSink([&](const sim::Event& e) {
-        output.Event(e);
+    // Every event as the output wrote it (keys named, crashes added).
+    output.SetListener([&](const sim::Event& e) {
         cockpit.OnEvent(e);
         if (options.serve) server.Link().OnEvent(e);
     });

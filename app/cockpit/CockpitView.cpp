@@ -292,7 +292,7 @@ void NoteEvent(CockpitState& state, const sim::Event& hostEvent) {
         if (t.rfind("EVA OK", 0) == 0 || t.rfind("Transfer to docked ship Ok", 0) == 0) state.selectedSlot[e.vessel] = 0;
     }
     // Esc without modifiers is an ejection attempt, which always selects slot 0.
-    if (key && e.text == "Esc" && hostEvent.value == 1) state.selectedSlot[e.vessel] = 0;
+    if (e.kind == "key" && e.text == "Esc" && hostEvent.value == 1) state.selectedSlot[e.vessel] = 0;
 }
 
 void NoteFrame(CockpitState& state, const sim::Simulation& sim) {

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "classes/ClassProfile.h"
 #include "run/Summary.h"
 
 namespace app {
@@ -15,6 +16,13 @@ namespace app {
 namespace {
 
 // Event kinds that carry a number in `value`.
+bool IsFlightEvent(const std::string& kind) {
+    for (const char* k : kFlightEventKinds) {
+        if (kind == k) return true;
+    }
+    return false;
+}
+
 bool HasValue(const std::string& kind) { return kind == "key" || kind == "input"; }
 
 std::string Time(double t) {
@@ -435,6 +443,17 @@ void Output::Event(const sim::Event& hostEvent) {
     std::vector<int> modifiers;
     const bool keyCode = e.kind == "key" && ParseKeyEvent(e.text, code, modifiers) && !KeyName(code).empty();
     if (keyCode) e.text = PilotKeyName(code, modifiers);
+    // A touchdown with the speeds the crash test reads: the horizon airspeed
+    // the vessel came down with (kept for the landing frame).
+    sim::FlightData flight;
+    if (e.kind == "touchdown" && e.figures.empty() && flightOf_ && flightOf_(e.vessel, flight)) {
+        const double vertical = flight.airspeed.y;
+        const double horizontal = std::hypot(flight.airspeed.x, flight.airspeed.z);
+        char text[96];
+        std::snprintf(text, sizeof text, ", vertical %.2f m/s, horizontal %.2f m/s", vertical, horizontal);
+        e.text += text;
+        e.figures = {{"vertical_m_s", vertical}, {"horizontal_m_s", horizontal}};
+    }
 
     if (!quiet_) std::cout << FormatEvent(e) << '\n';
     nlohmann::json object = JsonBase(e.simTime, e.frame, e.kind);
@@ -444,14 +463,35 @@ void Output::Event(const sim::Event& hostEvent) {
         object["text"] = e.text;
     }
     if (HasValue(e.kind)) object["value"] = e.value;
+    for (const auto& [name, value] : e.figures) object[name] = value;
     WriteJson(events_, object);
     if (eventListener_) eventListener_(JsonLine(object));
+    if (IsFlightEvent(e.kind)) ++flightEvents_[{e.kind, e.vessel}];
+    if (listener_) listener_(e);
+
+    if (e.kind != "touchdown" || !classOf_) return;
+    const double limit = ProfileOfClass(classOf_(e.vessel)).CrashVerticalSpeed();
+    for (const auto& [name, value] : e.figures) {
+        if (name != "vertical_m_s" || !(limit < 0 && value < limit)) continue;
+        sim::Event crash = hostEvent;
+        crash.kind = "crash";
+        crash.figures = {{"vertical_m_s", value}, {"limit_m_s", limit}};
+        char text[96];
+        std::snprintf(text, sizeof text, "came down at %.2f m/s, past the crash limit of %.1f m/s", value, limit);
+        crash.text = text;
+        Event(crash);
+    }
 }
 
 std::string ExpectFailedMessage(const Command& command, const std::string& expected, const std::string& found,
                                 double simTime) {
     return command.file + ":" + std::to_string(command.line) + ": " + command.name + " failed at " + Time(simTime) +
            ": expected " + expected + ", found " + found;
+}
+
+long Output::FlightEventCount(const std::string& kind, const std::string& vessel) const {
+    const auto found = flightEvents_.find({kind, vessel});
+    return found == flightEvents_.end() ? 0 : found->second;
 }
 
 void Output::ExpectFailed(const Command& command, const std::string& expected, const std::string& found,

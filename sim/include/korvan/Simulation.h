@@ -47,11 +47,15 @@ struct Event {
                          // "input-box", "input", "escape"; "touchdown", "air" (the
                          // entry into a body's air) and "body" (a change of
                          // reference body) at the time inside the frame's step
-                         // they happened
+                         // they happened; "liftoff",
+                         // "apoapsis", "periapsis", "air-exit" found by comparing
+                         // the vessel before and after the frame
     std::string vessel;  // vessel concerned, if any
     std::string text;    // HUD text, debug line, box title, answer, class name...;
                          // a key: its code after its modifiers' codes ("42+18")
     int value = 0;       // key result, answer accepted (1/0)
+    // Flight events' figures by name with their unit ("vertical_m_s").
+    std::vector<std::pair<std::string, double>> figures;
 };
 
 struct AttachmentInfo {
