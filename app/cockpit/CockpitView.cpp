@@ -2,6 +2,7 @@
 // debug line, saved state, crew lines, airlock point), its flight, and the
 // vessels around it.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -361,7 +362,22 @@ std::vector<ScreenLine> CockpitScreen(sim::Simulation& sim, const CockpitState& 
             craft.push_back({FormatText("Thrust set: main %3.0f%%  retro %3.0f%%  hover %3.0f%%", 100 * pilot.Level(focus, "main"),
                                     100 * pilot.Level(focus, "retro"), 100 * pilot.Level(focus, "hover")),
                              std::string("RCS: keypad ") + (state.translation ? "translation" : "rotation") +
-                                 (state.rcsLetters ? ", letters" : "") + (state.killRotation ? ", KILL ROTATION" : "")});
+                                 (state.rcsLetters ? ", letters" : "")});
+        }
+        if (state.attitudeHold != AttitudeHold::None || state.hover.hold != HoverHold::None) {
+            std::vector<std::string> words = {"AUTOPILOT"};
+            if (state.attitudeHold != AttitudeHold::None) {
+                const double off = AttitudeError(state.attitudeHold, info, flight);
+                std::string hold = std::string("hold ") + AttitudeHoldName(state.attitudeHold);
+                for (char& c : hold) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                words.push_back(off < 0 ? hold : hold + " (off by " + Degrees(off, state) + ")");
+            }
+            if (state.hover.hold == HoverHold::Altitude) {
+                words.push_back("HOVER HOLD altitude " + FormatAltitude(state.hover.target));
+            } else if (state.hover.hold == HoverHold::VerticalSpeed) {
+                words.push_back(FormatText("HOVER HOLD vertical speed %.1f m/s", state.hover.target));
+            }
+            craft.push_back(words);
         }
         near = NearbyVessels(sim, focus);
     }

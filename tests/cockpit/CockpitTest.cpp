@@ -219,7 +219,7 @@ TEST(CockpitKeys, AttitudeKeysAndTheClassKeysInTheHelp) {
         }
         EXPECT_LE(help.size(), static_cast<size_t>(size.second));
         for (const char* key : {"Ctrl+F12", "FFDS drive on / off", "eject the selected member", "kp 5",
-                                "kill rotation", "Alt + -", "Ctrl+C quits"}) {
+                                "kill rotation", "Alt+ + -", "hover hold", "Ctrl+C quits"}) {
             EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
         }
     }

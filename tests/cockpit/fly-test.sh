@@ -284,6 +284,49 @@ ascii)
   keys C-c
   wait_for "EXITED:0"
   ;;
+autopilot)
+  # The autopilots engaged by key, shown while they fly, and a recording of
+  # them that replays to the very same state: prograde in orbit, then level,
+  # then off; on the Moon the hover hold lifts the craft 20 m and holds it.
+  printf '%s\n' "BEGIN_ENVIRONMENT" "  System Sol" "  Date MJD 60310.5" "END_ENVIRONMENT" "BEGIN_SHIPS" \
+    "KV1:KORVAN3" "  STATUS Orbiting Earth" "  RPOS 0 0 6778000" "  RVEL -7668.6 0 0" "  AROT 10 20 30" \
+    "  VROT 0.01 0 0" "END" "END_SHIPS" >"$work/orbit.scn"
+  start fly orbit.scn --record flight.ksim --save flown.scn
+  wait_for "focus KV1 (KORVAN3)"
+  keys '>'
+  keys M-p
+  wait_for "attitude autopilot: prograde"
+  wait_match "AUTOPILOT   HOLD PROGRADE \(off by [0-9.]+°\)"
+  wait_match "HOLD PROGRADE \(off by 0\.[0-9]°\)"
+  keys M-l
+  wait_for "HOLD LEVEL"
+  sleep 1
+  keys M-l
+  wait_for "attitude autopilot off"
+  ! screen | grep -q "AUTOPILOT" || fail "the autopilot line stays after it was turned off"
+  keys C-c
+  wait_for "EXITED:0"
+  grep -q '^thrust "KV1" pitch' "$work/flight.ksim" || fail "the recording has no autopilot thrust lines"
+  (cd "$work" && "$sim" run orbit.scn --script flight.ksim --save replayed.scn --quiet --modules "$modules" >/dev/null) ||
+    fail "the recording does not replay"
+  diff -u "$work/flown.scn" "$work/replayed.scn" >&2 || fail "the replay ends in another state than the flight"
+  ;;
+hover-hold)
+  printf '%s\n' "BEGIN_ENVIRONMENT" "  System Sol" "  Date MJD 60310.5" "END_ENVIRONMENT" "BEGIN_SHIPS" \
+    "KV1:KORVAN3" "  STATUS Landed Moon" "  POS 23.4733 0.6741" "  HEADING 0" "END" "END_SHIPS" >"$work/moon.scn"
+  start fly moon.scn
+  wait_for "focus KV1 (KORVAN3)"
+  keys M-a
+  wait_match "hover hold: altitude [0-9.]+ m"
+  keys PPage PPage
+  wait_match "HOVER HOLD altitude "
+  keys '>'
+  wait_for "liftoff: from Moon"
+  sleep 3
+  wait_match "^Near Moon: altitude 2[01]\.[0-9]+ m "
+  keys C-c
+  wait_for "EXITED:0"
+  ;;
 no-tty)
   set +e
   message=$("$sim" fly --modules "$modules" </dev/null 2>&1 >/dev/null)
