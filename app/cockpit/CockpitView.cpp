@@ -68,6 +68,14 @@ void AddMechanisms(std::vector<std::string>& full, std::vector<std::string>& com
     }
 }
 
+// What a cut list leaves out, above and below the rows it shows.
+std::string MoreLine(size_t above, size_t below) {
+    std::string text = "   ";
+    if (above > 0) text += FormatText("+%zu more above", above);
+    if (below > 0) text += FormatText("%s+%zu more", above > 0 ? ", " : "", below);
+    return text;
+}
+
 void AddCrew(std::vector<std::string>& out, const std::vector<std::pair<std::string, std::string>>& lines,
              const sim::VesselInfo& info, const CockpitState& state, size_t rows) {
     const std::vector<CrewRow> crew = CrewAboard(lines);
@@ -102,6 +110,7 @@ void AddCrew(std::vector<std::string>& out, const std::vector<std::pair<std::str
         out.push_back(FormatText(" %c %zu  %-4s %-25s age %3d  pulse %3d  %3d kg", i == selected ? '>' : ' ', i,
                              c.function.c_str(), c.name.c_str(), c.age, c.pulse, c.weight));
     }
+    if (shown < crew.size()) out.push_back(MoreLine(first, crew.size() - first - shown));
     if (crew.empty()) out.push_back("   (no one aboard)");
 }
 
@@ -135,12 +144,16 @@ void AddNearby(std::vector<std::string>& out, const std::vector<NearbyVessel>& n
     const size_t shown = std::min(rows, near.size());
     size_t first = selected >= shown ? selected - shown + 1 : 0;
     if (first + shown > near.size()) first = near.size() - shown;
+    if (!near.empty()) {
+        out.push_back(FormatText("   %-24s %-10s %12s %12s", "name", "class", "distance", "rel. speed"));
+    }
     for (size_t i = first; i < first + shown; ++i) {
         const NearbyVessel& n = near[i];
         const char* mark = n.crew ? "  crew" : (n.airlock ? "  airlock" : "");
         out.push_back(FormatText(" %c %-24s %-10s %10.1f m %8.2f m/s%s", i == selected ? '>' : ' ', n.name.c_str(),
                              n.className.c_str(), n.distance, n.speed, mark));
     }
+    if (shown < near.size()) out.push_back(MoreLine(first, near.size() - first - shown));
     if (!near.empty()) {
         const NearbyVessel& n = near[selected];
         out.push_back(FormatText("   %s: distance %.1f m, closing at %.2f m/s, bearing %s", n.name.c_str(), n.distance,

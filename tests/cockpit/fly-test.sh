@@ -204,6 +204,11 @@ small)
   wait_for "Nearby: 0 vessels"
   wait_for "Events:"
   wait_for "Flat world: altitude 1.23 m"
+  # The crew list cut to fit says how many it leaves out.
+  crew_rows=$(screen | grep -cE "^ [ >] [0-9]  [A-Za-z]+ " || true)
+  if [ "$crew_rows" -lt 3 ]; then
+    wait_match "^   (\+[0-9]+ more above, )?\+$((3 - crew_rows)) more$|^   \+$((3 - crew_rows)) more above$"
+  fi
   [ "$(screen | wc -l)" -le 24 ] || fail "more than 24 rows"
   screen | tail -1 | grep -q "? help" || fail "the key line is not last"
   screen | head -1 | grep -q "^korvan-sim fly" || fail "the title is not first"
