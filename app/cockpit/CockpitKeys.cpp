@@ -271,7 +271,8 @@ std::vector<std::string> Fold(const std::vector<std::string>& words, int width, 
 
 std::vector<std::string> KeyLine(int width) {
     return Fold({"Space pause", "< > x1..x100000", "+ - main (Alt 1%)", "PgUp PgDn hover (Shift 1%)", "Bksp cut",
-                 "keypad attitude", "` letters RCS", "Tab focus", "; nearby", "[ ] events", ": line", "? help"},
+                 "keypad attitude", "Alt+p r n m o i l k v a autopilots", "` letters RCS", "Tab focus", "; nearby",
+                 "[ ] events", ": line", "? help"},
                 width, "", "  ");
 }
 
