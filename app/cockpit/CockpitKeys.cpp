@@ -367,6 +367,12 @@ std::vector<std::string> KeyHelpText() {
     section("Other keys go to the focus vessel as the simulator sends them:",
             std::vector<HelpEntry>(std::begin(kVesselKeyRules), std::end(kVesselKeyRules)));
     out.push_back("Input boxes open as a dialog: type the answer, Enter sends it, Esc closes the box.");
+    out.push_back("A crew member outside (Tab to her): on the ground w / s walk faster / slower (then back),");
+    out.push_back("  a / d turn her left / right, x stops her; off the ground her jet pack flies on the keypad in");
+    out.push_back("  translation (kp /: 8 2 up/down, 4 6 left/right, 9 3 forward/back) or the letters after `.");
+    out.push_back("Autopilots (Alt with a letter; the same again lets go): p r prograde/retrograde, n m orbit");
+    out.push_back("  normal/antinormal, o i radial out/in, l level, k kill rotation; v a hover hold on vertical");
+    out.push_back("  speed / altitude, whose target PgUp PgDn move.");
     return out;
 }
 

@@ -332,6 +332,27 @@ hover-hold)
   keys C-c
   wait_for "EXITED:0"
   ;;
+eva-walk)
+  # Ann steps out, is walked away from the open airlock, turned round and
+  # walked back, and comes aboard.
+  start fly
+  wait_for "Crew: 3 aboard"
+  keys e
+  wait_for "EVA OK - Ann left the ship"
+  keys Tab
+  wait_for "focus UMmu_Capt-Ann (UMmu)"
+  keys '>' w w
+  wait_match "^   KV1: distance (1[0-9]|[2-9][0-9])\.[0-9] m"
+  keys x
+  for _ in 1 2 3 4 5 6 7 8 9 10 11 12; do keys a; done
+  sleep 1.5
+  keys w w
+  wait_for "deleted UMmu_Capt-Ann"
+  wait_for "focus KV1 (KORVAN3)"
+  wait_for "Crew: 3 aboard"
+  keys C-c
+  wait_for "EXITED:0"
+  ;;
 no-tty)
   set +e
   message=$("$sim" fly --modules "$modules" </dev/null 2>&1 >/dev/null)
