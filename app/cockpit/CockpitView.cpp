@@ -10,6 +10,7 @@
 
 #include "classes/ClassProfile.h"
 #include "cockpit/Cockpit.h"
+#include "cockpit/Instruments.h"
 #include "run/CrewLines.h"
 #include "run/Output.h"
 #include "run/Summary.h"
@@ -376,6 +377,9 @@ std::vector<ScreenLine> CockpitScreen(sim::Simulation& sim, const CockpitState& 
                                     100 * pilot.Level(focus, "retro"), 100 * pilot.Level(focus, "hover")),
                              std::string("RCS: keypad ") + (state.translation ? "translation" : "rotation") +
                                  (state.rcsLetters ? ", letters" : "")});
+        }
+        for (const std::vector<std::string>& words : InstrumentLines(sim, info, flight, state.hover, DegreeSign(state))) {
+            craft.push_back(words);
         }
         if (state.attitudeHold != AttitudeHold::None || state.hover.hold != HoverHold::None) {
             std::vector<std::string> words = {"AUTOPILOT"};

@@ -275,6 +275,9 @@ readouts)
   second=$(screen | grep -E "^Attitude:")
   [ "$first" != "$second" ] || fail "the attitude line did not change: $first"
   wait_match "^Near Earth: altitude [0-9.]+ km +speed [0-9.]+ m/s in space +\(vertical -?[0-9.]+, horizontal [0-9.]+\)"
+  # The orbit instruments: the apsides ahead, the Moon as the target.
+  wait_match "^Next: apoapsis in [0-9]+ (h|min) [0-9]{2} (min|s) +periapsis in [0-9]+ (h|min) [0-9]{2} (min|s)"
+  wait_match "^Target Moon: distance [0-9]+ km +relative speed [0-9.]+ m/s \(closing -?[0-9.]+\) +phase angle [0-9.]+°"
   sleep 0.5
   ! screen | grep -qE "Touchdown|TOO FAST" || fail "a touchdown line shows in orbit"
   keys C-c

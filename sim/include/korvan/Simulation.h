@@ -191,6 +191,10 @@ public:
     // Where a vessel is seen from another in the other's horizon frame
     // (x east, y up, z north; the flat world: global axes), m.
     bool HorizonOffset(const std::string& name, const std::string& other, Vec3& out) const;
+    // A body's centre as seen from a vessel's reference body's centre, in the
+    // global axes: its position (m) and velocity (m/s). False for an unknown
+    // vessel or body, or in the flat world.
+    bool BodyFromReference(const std::string& vessel, const std::string& body, Vec3& pos, Vec3& vel) const;
     bool Dock(const std::string& a, const std::string& b, Error& err);
     bool Undock(const std::string& a, Error& err);
     // Thrust held until changed. group: one of ThrusterGroupNames().
