@@ -85,7 +85,12 @@ void EmitFlightEvents(World& w, const std::vector<FlightMark>& before, double dt
         // Touchdowns, entries into the air and changes of reference body
         // the motion tells itself, at their times inside the step.
         if (was.body != now.body) continue;  // radial speeds about two bodies do not compare
-        if (now.body >= 0 && !was.contact && !now.contact && (was.radialSpeed > 0) != (now.radialSpeed > 0)) {
+        // Apsides of the coasting orbit: under thrust (a hover held, a burn)
+        // the radial speed crosses zero as the pilot or autopilot steers.
+        bool coasting = true;
+        for (const ThrusterRec& t : v.thrusters) coasting = coasting && !(t.level > 0);
+        if (coasting && now.body >= 0 && !was.contact && !now.contact &&
+            (was.radialSpeed > 0) != (now.radialSpeed > 0)) {
             // Where the radial speed passed zero, linearly within the step.
             const double share = was.radialSpeed / (was.radialSpeed - now.radialSpeed);
             const double t = start + dt * std::fmin(1.0, std::fmax(0.0, share));
