@@ -356,6 +356,21 @@ eva-walk)
   keys C-c
   wait_for "EXITED:0"
   ;;
+moon-hop)
+  # A hop on the Moon as the log tells it: lift-off, then the touchdown with
+  # its vertical and horizontal speed.
+  start fly "$(dirname "$0")/../../examples/moon-landing.scn"
+  wait_for "focus KV1 (KORVAN3)"
+  keys S-PPage S-PPage S-PPage S-PPage
+  wait_for "Thrust set: main   0%  retro   0%  hover   4%"
+  keys '>'
+  wait_for "KV1 liftoff: from Moon"
+  sleep 0.5
+  keys BSpace
+  wait_match "KV1 touchdown: on Moon, vertical -[0-9]+\.[0-9]{2} m/s, horizontal [0-9]+\.[0-9]{2} m/s"
+  keys C-c
+  wait_for "EXITED:0"
+  ;;
 no-tty)
   set +e
   message=$("$sim" fly --modules "$modules" </dev/null 2>&1 >/dev/null)
