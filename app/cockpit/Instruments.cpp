@@ -41,6 +41,74 @@ const char* TargetBody(const std::string& reference) {
     return nullptr;
 }
 
+// How far ahead the next change of reference body is looked for, s, in at
+// most this many steps, each a share of the time to cross the distance to
+// the centre (s, within bounds).
+constexpr double kSphereHorizon = 15 * 86400.0;
+constexpr int kSphereSteps = 40000;
+constexpr double kStepShare = 0.05;
+constexpr double kMinStep = 1, kMaxStep = 600;
+
+struct Coast {
+    sim::Vec3 r, v;
+};
+
+// One step of a coast about a centre of parameter `gm` (velocity Verlet).
+void CoastStep(Coast& c, double gm, double dt) {
+    auto acc = [gm](const sim::Vec3& r) {
+        const double n = Norm(r);
+        const double k = -gm / (n * n * n);
+        return sim::Vec3{k * r.x, k * r.y, k * r.z};
+    };
+    const sim::Vec3 a0 = acc(c.r);
+    c.v = {c.v.x + 0.5 * dt * a0.x, c.v.y + 0.5 * dt * a0.y, c.v.z + 0.5 * dt * a0.z};
+    c.r = {c.r.x + dt * c.v.x, c.r.y + dt * c.v.y, c.r.z + dt * c.v.z};
+    const sim::Vec3 a1 = acc(c.r);
+    c.v = {c.v.x + 0.5 * dt * a1.x, c.v.y + 0.5 * dt * a1.y, c.v.z + 0.5 * dt * a1.z};
+}
+
+// The next change of reference body between the Earth and the Moon on a
+// coast: about the Earth, when the vessel enters the Moon's sphere of
+// influence (both coasting about the Earth), with the periapsis it would then
+// have about the Moon; about the Moon, when it leaves that sphere.
+// `otherFromReference`: the other body seen from the reference body. False
+// when none comes within kSphereHorizon. A coast without the third body's
+// pull: a pilot's estimate, not the host's motion.
+bool NextSphereChange(const std::string& reference, const Coast& vessel, const Coast& otherFromReference,
+                      double& after, double& periapsisThere) {
+    const int earth = sim::FindBody("Earth"), moon = sim::FindBody("Moon");
+    if (earth < 0 || moon < 0) return false;
+    const double gmEarth = sim::BodyGM(earth), gmMoon = sim::BodyGM(moon);
+    const double massShare = std::pow(sim::BodyAt(moon).mass / sim::BodyAt(earth).mass, 0.4);
+    const bool aboutEarth = reference == "Earth";
+    Coast c = vessel, m = otherFromReference;
+    double t = 0;
+    for (int i = 0; i < kSphereSteps && t < kSphereHorizon; ++i) {
+        const double sphere = Norm(m.r) * massShare;
+        const sim::Vec3 fromMoon = aboutEarth ? sim::Vec3{c.r.x - m.r.x, c.r.y - m.r.y, c.r.z - m.r.z} : c.r;
+        const double d = Norm(fromMoon);
+        if (aboutEarth ? d < sphere : d > sphere) {
+            after = t;
+            periapsisThere = -1;
+            if (aboutEarth) {
+                const sim::Vec3 v = {c.v.x - m.v.x, c.v.y - m.v.y, c.v.z - m.v.z};
+                const double a = 1 / (2 / d - Dot(v, v) / gmMoon);
+                const sim::Vec3 h = Cross(fromMoon, v);
+                const double e = std::sqrt(std::max(0.0, 1 - Dot(h, h) / (gmMoon * a)));
+                periapsisThere = a * (1 - e) - sim::BodyAt(moon).radius;
+            }
+            return true;
+        }
+        const double dt = std::max(kMinStep, std::min(kMaxStep, kStepShare * Norm(c.r) / std::max(1.0, Norm(c.v))));
+        CoastStep(c, aboutEarth ? gmEarth : gmMoon, dt);
+        // The Moon and the Earth about each other: the same coast seen from
+        // either end.
+        CoastStep(m, gmEarth, dt);
+        t += dt;
+    }
+    return false;
+}
+
 }  // namespace
 
 void ApsisTimes(const sim::Vec3& r, const sim::Vec3& v, double gm, double& toApoapsis, double& toPeriapsis) {
@@ -100,6 +168,15 @@ std::vector<std::vector<std::string>> InstrumentLines(sim::Simulation& sim, cons
             const sim::Vec3 relVel = {vel.x - info.vel.x, vel.y - info.vel.y, vel.z - info.vel.z};
             const double distance = Norm(offset);
             const double closing = distance > 0 ? -Dot(offset, relVel) / distance : 0;
+            double after = 0, periapsis = -1;
+            const Coast here{info.pos, info.vel};
+            if (NextSphereChange(f.body, here, Coast{pos, vel}, after, periapsis)) {
+                std::vector<std::string> words = {
+                    std::string(f.body == std::string("Earth") ? "Into the Moon's sphere in " : "Out of the Moon's sphere in ") +
+                    Duration(after)};
+                if (periapsis > -1) words.push_back("periapsis about the Moon there " + Distance(periapsis));
+                out.push_back(words);
+            }
             out.push_back({std::string("Target ") + target + ": distance " + Distance(distance),
                            FormatText("relative speed %.2f m/s (closing %.2f)", Norm(relVel), closing),
                            FormatText("phase angle %.1f%s", PhaseAngle(info.pos, info.vel, pos) * kDegreesPerRadian,
