@@ -164,6 +164,7 @@ crew-record)
   wait_for "Thrust set: main   1%"
   keys C-c
   wait_for "EXITED:0"
+  wait_for "korvan-sim fly: wrote the scenario flown.scn, the recording flight.ksim"
   grep -q '^input "Dana Ray"$' "$work/flight.ksim" || fail "the recording has no answer line"
   grep -q '^key G$' "$work/flight.ksim" || fail "the recording has no key line"
   (cd "$work" && "$sim" run --script flight.ksim --save replayed.scn --quiet --modules "$modules" >/dev/null) ||
