@@ -214,19 +214,19 @@ private:
         onGround_ = true;
         VECTOR3 up = _V(0, 1, 0);
         if (rec->body >= 0) {
-            const double r = std::sqrt(m.pos.x * m.pos.x + m.pos.y * m.pos.y + m.pos.z * m.pos.z);
-            if (r > 0) up = _V(m.pos.x / r, m.pos.y / r, m.pos.z / r);
+            const double r = std::sqrt(m.r_VB_G.x * m.r_VB_G.x + m.r_VB_G.y * m.r_VB_G.y + m.r_VB_G.z * m.r_VB_G.z);
+            if (r > 0) up = _V(m.r_VB_G.x / r, m.r_VB_G.y / r, m.r_VB_G.z / r);
         }
-        const VECTOR3 nose = _V(m.rot.m13, m.rot.m23, m.rot.m33);
+        const VECTOR3 nose = _V(m.R_VG.m13, m.R_VG.m23, m.R_VG.m33);
         const double lift = nose.x * up.x + nose.y * up.y + nose.z * up.z;
         VECTOR3 ahead = _V(nose.x - lift * up.x, nose.y - lift * up.y, nose.z - lift * up.z);
         const double n = std::sqrt(ahead.x * ahead.x + ahead.y * ahead.y + ahead.z * ahead.z);
         ahead = n > 0 ? _V(ahead.x / n, ahead.y / n, ahead.z / n) : _V(0, 0, 0);
         // Her velocity: the ground's where she stands and her walk over it.
-        const VECTOR3 ground = rec->body >= 0 && g_currentWorld ? GroundVelocity(g_currentWorld->Body(rec->body), m.pos)
+        const VECTOR3 ground = rec->body >= 0 && g_currentWorld ? GroundVelocity(g_currentWorld->Body(rec->body), m.r_VB_G)
                                                                 : _V(0, 0, 0);
         if (walkSpeed_ != 0 || walking_) {
-            m.vel = _V(ground.x + ahead.x * walkSpeed_, ground.y + ahead.y * walkSpeed_, ground.z + ahead.z * walkSpeed_);
+            m.v_VB_G = _V(ground.x + ahead.x * walkSpeed_, ground.y + ahead.y * walkSpeed_, ground.z + ahead.z * walkSpeed_);
         }
         walking_ = walkSpeed_ != 0;
         // The turn of the next step, no more than is still due.
@@ -236,7 +236,7 @@ private:
             turnLeft_ -= rate * dt;
             if (std::fabs(turnLeft_) < kTimeSlack) turnLeft_ = 0;
         }
-        m.angVel = _V(0, rate, 0);
+        m.w_V = _V(0, rate, 0);
     }
 
     // The text after the keyword and its blank, or null when the line has another keyword.

@@ -368,7 +368,7 @@ moon-hop)
   wait_for "KV1 liftoff: from Moon"
   sleep 0.5
   keys BSpace
-  wait_match "KV1 touchdown: on Moon, vertical -[0-9]+\.[0-9]{2} m/s, horizontal [0-9]+\.[0-9]{2} m/s"
+  wait_match "KV1 touchdown: on Moon at [0-9.]+ m/s, vertical -[0-9]+\.[0-9]{2} m/s, horizontal [0-9]+\.[0-9]{2} m/s"
   keys C-c
   wait_for "EXITED:0"
   ;;
