@@ -50,8 +50,9 @@ Script lines, one command each ('#' starts a comment, "double quotes" group a te
   expect record PATH name|mesh|age|pulse|value|weight|reserved|ejected VALUE
   until QUANTITY(VESSEL) OP NUMBER [timeout S]      e.g. until altitude(KV1) < 10 timeout 60
   expect value VESSEL QUANTITY VALUE                 e.g. expect value KV1 vy 0 tol=0.01
-  QUANTITY: altitude, vy (vertical speed), hspeed, speed, airspeed, lat, lon, pitch, bank, heading,
-  sma, ecc, inc, apoapsis, periapsis, period, propellant, empty-mass, crew, ground, or a trace column.
+  QUANTITY: altitude, vy (vertical speed), hspeed, speed, airspeed, dynamic-pressure, lat, lon, pitch,
+  bank, heading, sma, ecc, inc, apoapsis, periapsis, period, propellant, empty-mass, crew, ground,
+  or a trace column.
   OP: < <= > >= == !=. An until that times out (default 3600 s) fails the run (exit status 1).
   INDEX (of thruster, anim, mesh) counts from 0: 0 is the first thruster, animation or mesh the
   vessel's class created, in the order it created them.
@@ -61,7 +62,8 @@ Output:
   standard output   one line per event ("t=12.34 KV1 hud: ..."), dropped by --quiet, and a summary.
   standard error    failed expectations and errors, as FILE:LINE: message (always shown).
   --events          JSON lines: {"t","frame","kind","vessel","text","value"}; kinds hud, debug,
-                    created, deleted, focus, key (with "code", the scan code), input-box, input,
+                    created, deleted, focus, key ("text" the key as pressed, "Shift+E" or "e", and "code"
+                    its scan code), input-box, input,
                     escape, expect-failed (with "file", "line", "expected", "found"), error,
                     stopped (the run was stopped from outside).
   --trace           CSV with a header row, one row per vessel per frame (frame 0: the loaded state):

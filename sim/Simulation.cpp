@@ -418,6 +418,18 @@ bool Simulation::Offset(const std::string& name, const std::string& other, Vec3&
     return true;
 }
 
+bool Simulation::BodyFromReference(const std::string& vessel, const std::string& body, Vec3& pos, Vec3& vel) const {
+    World& w = impl_->world;
+    const VesselRec* v = w.FindByName(vessel.c_str());
+    const int target = FindBody(body);
+    if (!v || v->body < 0 || target < 0) return false;
+    const BodyState& from = w.Body(v->body);
+    const BodyState& to = w.Body(target);
+    pos = FromV(to.pos - from.pos);
+    vel = FromV(to.vel - from.vel);
+    return true;
+}
+
 bool Simulation::RelativeVelocity(const std::string& name, const std::string& other, Vec3& out) const {
     World& w = impl_->world;
     const VesselRec* v = w.FindByName(name.c_str());

@@ -14,7 +14,7 @@
 namespace app {
 
 struct ClassKey {
-    const char* key;     // as the cockpit's user types it: "G", "Ctrl+F12", "1 2"
+    const char* key;     // as the pilot presses it: "g" (the key alone), "Shift+E", "Ctrl+F12", "1 2"
     const char* action;  // what it does, short
 };
 

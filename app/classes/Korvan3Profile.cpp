@@ -27,18 +27,19 @@ constexpr int kFfdsLevelThruster = 0;
 // A change of the hyper shape's position below this is a shape at rest.
 constexpr double kAtRest = 1e-12;
 
+// Written as the pilot presses them: "g" is the g key alone.
 const std::vector<ClassKey> kKeys = {
-    {"G", "landing gear up / down"},
-    {"K", "seats in / out"},
-    {"J", "hyper mode (pod at rest)"},
+    {"g", "landing gear up / down"},
+    {"k", "seats in / out"},
+    {"j", "hyper mode (pod at rest)"},
     {"Ctrl+F12", "FFDS drive on / off"},
     {"1 2", "next / previous member"},
-    {"E", "EVA (docked: transfer)"},
+    {"e", "EVA (docked: transfer)"},
     {"Esc", "eject the selected member"},
-    {"D", "open / close airlock"},
-    {"S", "crew information"},
-    {"M", "add a crew member (input boxes)"},
-    {"C", "EVA suit mesh \"mmu\""},
+    {"d", "open / close airlock"},
+    {"s", "crew information"},
+    {"m", "add a crew member (input boxes)"},
+    {"c", "EVA suit mesh \"mmu\""},
 };
 
 const std::vector<ClassPlotColumn> kPlotColumns = {

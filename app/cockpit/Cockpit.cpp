@@ -3,17 +3,22 @@
 // script lines, which a recording keeps with the frames between them.
 #include "cockpit/Cockpit.h"
 
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <curses.h>
+#include <filesystem>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
 
 #include "ExitStatus.h"
+#include "TextFormat.h"
 #include "Options.h"
 #include "run/Session.h"
 #include "serve/Serve.h"
@@ -59,25 +64,11 @@ const char* const kKeypadSequences[] = {"Op", "Oq", "Or", "Os", "Ot", "Ou"
                                         "Ov", "Ow", "Ox", "Oy", "Oo", "Oj",
                                         "Om", "Ok", "OM", "On"};
 
-// Kill-rotation: for each axis of the vessel (x pitch, y yaw, z bank), the
-// group that slows a turn of positive and of negative rate about it. Rates
-// are the simulator's (as VROT): +x raises the nose, +y turns it left, +z
-// lowers the right wing.
-struct KillRotationAxis {
-    int index;
-    const char* againstPositive;
-    const char* againstNegative;
-};
-const KillRotationAxis kKillRotationAxes[] = {
-    {0, "pitchdown", "pitchup"},
-    {1, "yawright", "yawleft"},
-    {2, "bankleft", "bankright"},
-};
-// Spin rate at which an axis' thrusters fire at full level, rad/s, and below
-// which it is still: where its level would round to 0 % (levels are set in
-// whole percent), so that no turn is left that no thruster slows.
-constexpr double kFullCounterRate = 0.05;
-constexpr double kStillRate = kFullCounterRate * 0.005;
+// Autopilot levels are set to this resolution: fine enough to steer
+// smoothly, coarse enough that a level held does not change every frame.
+constexpr double kAutopilotLevelStep = 0.001;
+// The rotation groups an attitude hold flies.
+const char* const kRotationGroups[] = {"pitchup", "pitchdown", "yawleft", "yawright", "bankleft", "bankright"};
 
 const char* OppositeGroup(const std::string& group) {
     static const char* const kPairs[][2] = {{"pitchup", "pitchdown"}, {"yawleft", "yawright"}, {"bankleft", "bankright"},
@@ -137,6 +128,10 @@ bool ParseFlyCommandLine(int argc, const char* const* argv, FlyOptions& options,
 class Terminal {
 public:
     Terminal() {
+        // The user's locale, before the library starts: it decides how text
+        // beyond ASCII reaches the terminal.
+        std::setlocale(LC_ALL, "");
+        unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
         initscr();
         raw();
         noecho();
@@ -157,7 +152,26 @@ public:
     ~Terminal() { endwin(); }
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
+
+    // Whether the locale's characters reach beyond ASCII (UTF-8).
+    bool Unicode() const { return unicode_; }
+
+private:
+    bool unicode_ = false;
 };
+
+// Puts a line of UTF-8 text at a row, at most `columns` wide, as wide
+// characters; a text that is not valid in the locale goes as bytes.
+void PutLine(int row, int column, const std::string& text, int columns) {
+    std::wstring wide(text.size() + 1, L'\0');
+    const size_t n = std::mbstowcs(wide.data(), text.c_str(), wide.size());
+    if (n == static_cast<size_t>(-1)) {
+        mvaddnstr(row, column, text.c_str(), columns);
+        return;
+    }
+    wide.resize(n);
+    mvaddnwstr(row, column, wide.c_str(), columns);
+}
 
 // What is being typed into a dialog.
 struct TypedLine {
@@ -174,6 +188,8 @@ class Cockpit {
 public:
     Cockpit(Session& session, Pilot& pilot, FramePacing pacing)
         : sim_(session.Sim()), ctx_(session.Context()), pilot_(pilot), pacing_(pacing) {}
+
+    void SetAsciiOnly(bool ascii) { state_.asciiOnly = ascii; }
 
     void OnEvent(const sim::Event& e) { NoteEvent(state_, e); }
     // Requests of a live server, carried out between frames.
@@ -263,19 +279,19 @@ private:
     }
 
     // Runs up to `frames` frames, ending attitude pulses at their frames and
-    // steering kill-rotation frame by frame, for at most kMaxStepWall of
+    // steering the autopilots frame by frame, for at most kMaxStepWall of
     // wall time from `start`. `run`: the frames run.
     bool Advance(long frames, Clock::time_point start, long& run, std::string& error) {
         run = 0;
         while (run < frames) {
             long n = std::min(frames - run, kStepChunk);
-            if (state_.killRotation || (link_ && link_->WantsEveryFrame())) n = 1;
+            if (AutopilotEngaged() || (link_ && link_->WantsEveryFrame())) n = 1;
             for (const Pulse& p : pulses_) n = std::max(1L, std::min(n, p.endFrame - sim_.Frame()));
             if (!pilot_.Step(n, error)) return false;
             run += n;
             if (link_) link_->AfterFrame(sim_);
             EndPulses();
-            if (state_.killRotation) SteerKillRotation();
+            if (AutopilotEngaged()) SteerAutopilots();
             if (std::chrono::duration<double>(Clock::now() - start).count() > kMaxStepWall) break;
         }
         return true;
@@ -297,6 +313,8 @@ private:
     void FirePulse(const char* group) {
         const std::string focus = sim_.Focus();
         if (focus.empty()) return;
+        // A hand on the attitude keys takes over from the attitude autopilot.
+        if (state_.attitudeHold != AttitudeHold::None) Engage(AttitudeHold::None);
         if (pulseVessel_ != focus) CutPulses();
         pulseVessel_ = focus;
         const long end = sim_.Frame() + std::max(1L, std::lround(kAttitudePulse / sim_.Dt()));
@@ -323,25 +341,82 @@ private:
         pulses_.clear();
     }
 
-    // Kill-rotation: each attitude pair fires against the spin about its
-    // axis, in proportion to it, until the vessel is still.
-    void SteerKillRotation() {
+    bool AutopilotEngaged() const {
+        return state_.attitudeHold != AttitudeHold::None || state_.hover.hold != HoverHold::None;
+    }
+
+    // One frame of the autopilots: the attitude hold through the rotation
+    // groups, the hover hold through the hover engines.
+    void SteerAutopilots() {
         sim::VesselInfo info;
+        sim::FlightData flight;
         const std::string focus = sim_.Focus();
-        if (!sim_.Info(focus, info)) return;
-        const double spin[3] = {info.angVel.x, info.angVel.y, info.angVel.z};
-        bool still = true;
-        for (const KillRotationAxis& axis : kKillRotationAxes) {
-            const double w = spin[axis.index];
-            const double level = std::fabs(w) < kStillRate ? 0 : std::min(1.0, std::fabs(w) / kFullCounterRate);
-            still = still && level == 0;
-            SetLevelIfChanged(focus, w > 0 ? axis.againstPositive : axis.againstNegative, level);
-            SetLevelIfChanged(focus, w > 0 ? axis.againstNegative : axis.againstPositive, 0);
+        if (!sim_.Info(focus, info) || !sim_.Flight(focus, flight)) return;
+        if (state_.attitudeHold != AttitudeHold::None) {
+            bool still = false;
+            for (const GroupLevel& g : SteerAttitude(state_.attitudeHold, info, sim_.Dt(), attitude_, still)) {
+                SetAutopilotLevel(focus, g.group, g.level);
+            }
+            if (still) {
+                Engage(AttitudeHold::None);
+                state_.status = "kill-rotation: " + focus + " no longer turns";
+            }
         }
-        if (still) {
-            state_.killRotation = false;
-            state_.status = "kill-rotation: " + focus + " no longer turns";
+        if (state_.hover.hold != HoverHold::None) {
+            SetAutopilotLevel(focus, "hover", SteerHover(state_.hover, flight, sim_.Dt()));
         }
+    }
+
+    void SetAutopilotLevel(const std::string& vessel, const char* group, double level) {
+        level = std::round(std::max(0.0, std::min(1.0, level)) / kAutopilotLevelStep) * kAutopilotLevelStep;
+        if (std::fabs(pilot_.Level(vessel, group) - level) <= kLevelEpsilon) return;
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", level);
+        // Frame by frame: the status line keeps what the pilot did last.
+        std::string report, error;
+        if (!pilot_.Do("thrust " + QuoteArg(vessel) + " " + group + " " + value, report, error)) {
+            state_.status = "error: " + error;
+        }
+    }
+
+    // Engages an attitude hold (the one engaged already: disengages it).
+    void Engage(AttitudeHold hold) {
+        const std::string focus = sim_.Focus();
+        if (hold == state_.attitudeHold) hold = AttitudeHold::None;
+        if (hold != AttitudeHold::None) CutPulses();
+        state_.attitudeHold = hold;
+        attitude_.primed = false;
+        if (hold == AttitudeHold::None) {
+            for (const char* group : kRotationGroups) SetAutopilotLevel(focus, group, 0);
+        }
+        state_.status = hold == AttitudeHold::None ? "attitude autopilot off"
+                                                   : std::string("attitude autopilot: ") + AttitudeHoldName(hold);
+    }
+
+    // Engages a hover hold on the vertical speed or the altitude of now.
+    void EngageHover(HoverHold hold) {
+        sim::FlightData flight;
+        const std::string focus = sim_.Focus();
+        if (hold == state_.hover.hold || !sim_.Flight(focus, flight)) {
+            state_.hover.hold = HoverHold::None;
+            state_.status = "hover hold off";
+            return;
+        }
+        state_.hover.hold = hold;
+        state_.hover.target = hold == HoverHold::Altitude ? flight.altitude : 0;
+        state_.hover.integral = pilot_.Level(focus, "hover");
+        state_.status = hold == HoverHold::Altitude ? FormatText("hover hold: altitude %.1f m", state_.hover.target)
+                                                    : "hover hold: vertical speed 0.0 m/s";
+    }
+
+    // PgUp/PgDn while the hover hold flies: its target moves.
+    void StepHoverTarget(bool up, bool fine) {
+        const double step = (state_.hover.hold == HoverHold::Altitude ? kHoverAltitudeStep : kHoverSpeedStep) *
+                            (fine ? 0.1 : 1.0);
+        state_.hover.target += up ? step : -step;
+        state_.status = state_.hover.hold == HoverHold::Altitude
+                            ? FormatText("hover hold: altitude %.1f m", state_.hover.target)
+                            : FormatText("hover hold: vertical speed %.1f m/s", state_.hover.target);
     }
 
     void SetLevelIfChanged(const std::string& vessel, const char* group, double level) {
@@ -488,10 +563,15 @@ private:
             const double step = m.control == Control::HoverUp || m.control == Control::HoverDown ? kThrustStep
                                                                                                   : kFineThrustStep;
             const bool up = m.control == Control::HoverUp || m.control == Control::HoverUpFine;
+            if (state_.hover.hold != HoverHold::None) {
+                StepHoverTarget(up, step == kFineThrustStep);
+                return;
+            }
             SetLevel(focus, "hover", pilot_.Level(focus, "hover") + (up ? step : -step));
             return;
         }
         case Control::CutEngines:
+            state_.hover.hold = HoverHold::None;
             for (const char* group : {"main", "retro", "hover"}) SetLevel(focus, group, 0);
             return;
         case Control::Keypad:
@@ -514,6 +594,13 @@ private:
             return;
         case Control::Prompt:
             state_.promptOpen = true;
+            return;
+        case Control::Autopilot:
+            if (m.key == "v" || m.key == "a") {
+                EngageHover(m.key == "v" ? HoverHold::VerticalSpeed : HoverHold::Altitude);
+            } else {
+                Engage(AutopilotOfKey(m.key.empty() ? ' ' : m.key[0]));
+            }
             return;
         case Control::Help:
             state_.help = true;
@@ -538,16 +625,7 @@ private:
         }
     }
 
-    void ToggleKillRotation() {
-        state_.killRotation = !state_.killRotation;
-        if (!state_.killRotation) {
-            for (const KillRotationAxis& axis : kKillRotationAxes) {
-                SetLevelIfChanged(sim_.Focus(), axis.againstPositive, 0);
-                SetLevelIfChanged(sim_.Focus(), axis.againstNegative, 0);
-            }
-        }
-        state_.status = state_.killRotation ? "kill-rotation on" : "kill-rotation off";
-    }
+    void ToggleKillRotation() { Engage(AttitudeHold::KillRotation); }
 
     void NextNearby() {
         const std::vector<NearbyVessel> near = NearbyVessels(sim_, sim_.Focus());
@@ -577,7 +655,8 @@ private:
         const size_t n = names.size();
         const size_t next = at == n ? 0 : (at + n + static_cast<size_t>(direction + static_cast<int>(n))) % n;
         CutPulses();
-        if (state_.killRotation) ToggleKillRotation();
+        if (state_.attitudeHold != AttitudeHold::None) Engage(AttitudeHold::None);
+        state_.hover.hold = HoverHold::None;
         Do("focus " + QuoteArg(names[next]));
         state_.selectedNearby.clear();
     }
@@ -606,12 +685,12 @@ private:
         size_t width = 0;
         for (const std::string& l : lines) width = std::max(width, l.size());
         const std::string border = "+" + std::string(width + 2, '-') + "+";
-        mvaddnstr(top, left, border.c_str(), COLS - left);
+        PutLine(top, left, border, COLS - left);
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string row = "| " + lines[i] + std::string(width - lines[i].size(), ' ') + " |";
-            mvaddnstr(top + 1 + static_cast<int>(i), left, row.c_str(), COLS - left);
+            PutLine(top + 1 + static_cast<int>(i), left, row, COLS - left);
         }
-        mvaddnstr(top + 1 + static_cast<int>(lines.size()), left, border.c_str(), COLS - left);
+        PutLine(top + 1 + static_cast<int>(lines.size()), left, border, COLS - left);
     }
 
     void Draw() {
@@ -623,7 +702,7 @@ private:
                                    : lines[i].style == LineStyle::Warning ? (has_colors() ? COLOR_PAIR(kWarningColour) | A_BOLD : A_REVERSE)
                                                                           : A_NORMAL;
             attron(attributes);
-            mvaddnstr(static_cast<int>(i), 0, lines[i].text.c_str(), COLS);
+            PutLine(static_cast<int>(i), 0, lines[i].text, COLS);
             attroff(attributes);
         }
         const std::string title = sim_.InputBoxTitle();
@@ -656,6 +735,7 @@ private:
     TypedLine answer_;
     std::vector<Pulse> pulses_;
     std::string pulseVessel_;
+    AttitudeState attitude_;
     bool quit_ = false;
 };
 
@@ -700,14 +780,15 @@ int Fly(const FlyOptions& options) {
         }
         cockpit.Serve(server.Link(), server.Url());
     }
-    session.Sim().SetEventSink([&](const sim::Event& e) {
-        output.Event(e);
+    // Every event as the output wrote it (keys named, crashes added).
+    output.SetListener([&](const sim::Event& e) {
         cockpit.OnEvent(e);
         if (options.serve) server.Link().OnEvent(e);
     });
     bool flown = false;
     {
         Terminal terminal;
+        cockpit.SetAsciiOnly(!terminal.Unicode());
         flown = cockpit.Fly(error);
     }
     server.Stop();
@@ -738,20 +819,19 @@ int Fly(const FlyOptions& options) {
     }
     char summary[128];
     std::snprintf(summary, sizeof summary, "korvan-sim fly: %ld frames, t=%.2f s", sim.Frame(), sim.SimTime());
-    std::cout << summary << (options.record.empty() ? "" : "; recorded in " + options.record) << std::endl;
-    if (stopSignal != 0) {
-        // What was kept, as a stopped run says it.
-        std::string kept;
-        auto add = [&kept](const std::string& path, const std::string& what) {
-            if (!path.empty()) kept += (kept.empty() ? "" : ", ") + what + " " + path;
-        };
-        add(options.run.save, "the scenario");
-        add(options.run.trace, "the trace");
-        add(options.run.events, "the events");
-        add(options.record, "the recording");
-        if (status == platform::StopExitStatus(stopSignal)) {
-            std::cerr << "korvan-sim fly: " << (kept.empty() ? "no files were asked for" : "wrote " + kept) << '\n';
-        }
+    std::cout << summary << std::endl;
+    // What was written, on leaving as on a stop.
+    std::string kept;
+    auto add = [&kept](const std::string& path, const std::string& what) {
+        if (!path.empty()) kept += (kept.empty() ? "" : ", ") + what + " " + path;
+    };
+    add(options.run.save, "the scenario");
+    add(options.run.trace, "the trace");
+    add(options.run.events, "the events");
+    add(options.record, "the recording");
+    if (status == kExitOk || (stopSignal != 0 && status == platform::StopExitStatus(stopSignal))) {
+        (stopSignal != 0 ? std::cerr : std::cout)
+            << "korvan-sim fly: " << (kept.empty() ? "no files were asked for" : "wrote " + kept) << std::endl;
     }
     return status;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cockpit/Autopilot.h"
 #include "cockpit/Pilot.h"
 #include "korvan/Simulation.h"
 
@@ -39,6 +40,7 @@ enum class Control {
     RcsLetters,    // letters fly the attitude thrusters instead of reaching the vessel
     Prompt,        // type a script line
     Help,
+    Autopilot,     // Alt with a letter: `key` holds the letter (AutopilotOfKey)
 };
 
 struct KeyMeaning {
@@ -63,6 +65,9 @@ const char* KeypadGroup(char key, bool translation);
 // The letter layout of the attitude thrusters (for terminals without a
 // keypad, while the letters are switched to it); null for a letter of none.
 const char* LetterGroup(char letter);
+// The attitude hold an Alt+letter engages (Alt+v and Alt+a: the hover hold
+// on vertical speed and on altitude); None for another letter.
+AttitudeHold AutopilotOfKey(char letter);
 // The letter that switches kill-rotation in the letter layout.
 constexpr char kKillRotationLetter = 'h';
 
@@ -104,9 +109,11 @@ struct CockpitState {
     // acceleration when the machine cannot keep up (0: not measured yet).
     double rateReached = 0;
     bool help = false;
+    bool asciiOnly = false;    // the terminal shows no more than ASCII: "deg" for the degree sign
     bool translation = false;  // keypad: translation instead of rotation
     bool rcsLetters = false;   // letters fly the attitude thrusters
-    bool killRotation = false;
+    AttitudeHold attitudeHold = AttitudeHold::None;  // kill rotation is one of them
+    HoverState hover;
     std::string status;             // outcome of the last action, errors
     std::deque<std::string> events; // latest event lines, oldest first
     size_t eventScroll = 0;         // event lines scrolled back from the newest

@@ -92,13 +92,18 @@ const HelpEntry kCockpitKeys[] = {
     {"Space", "pause / resume"},
     {"< >", "time x1 ... x100000"},
     {"+ -", "main 10% (then retro)"},
-    {"Alt + -", "main 1%"},
+    {"Alt+ + -", "main 1%"},
     {"PgUp PgDn", "hover 10% (Shift: 1%)"},
     {"Bksp Del", "all engines to 0"},
     {"kp 8 2", "pitch down / up"},
     {"kp 4 6", "yaw left / right"},
     {"kp 7 9", "bank left / right"},
     {"kp 5", "kill rotation on / off"},
+    {"Alt+p r", "hold pro-/retrograde"},
+    {"Alt+n m", "hold normal/antinormal"},
+    {"Alt+o i", "hold radial out / in"},
+    {"Alt+l k", "hold level, kill rot."},
+    {"Alt+v a", "hover hold: vspeed/alt"},
     {"kp /", "translate: 8 2 up/down, 4 6 left/right, 9 3 fwd/back"},
     {"`", "letters: i k j l u o rotate, w s a d r f move, h kill"},
     {"Tab", "next vessel (Shift: back)"},
@@ -114,8 +119,41 @@ std::string Entry(const HelpEntry& e, size_t keyWidth) {
 
 }  // namespace
 
+namespace {
+
+// The autopilots' letters, with Alt.
+struct AutopilotKey {
+    char letter;
+    AttitudeHold hold;
+};
+const AutopilotKey kAutopilotKeys[] = {
+    {'p', AttitudeHold::Prograde},  {'r', AttitudeHold::Retrograde}, {'n', AttitudeHold::Normal},
+    {'m', AttitudeHold::Antinormal}, {'o', AttitudeHold::RadialOut},  {'i', AttitudeHold::RadialIn},
+    {'l', AttitudeHold::Level},      {'k', AttitudeHold::KillRotation},
+};
+// The hover hold's: vertical speed, altitude.
+const char kHoverSpeedLetter = 'v';
+const char kHoverAltitudeLetter = 'a';
+
+}  // namespace
+
+AttitudeHold AutopilotOfKey(char letter) {
+    for (const AutopilotKey& k : kAutopilotKeys) {
+        if (k.letter == letter) return k.hold;
+    }
+    return AttitudeHold::None;
+}
+
+namespace {
+bool IsAutopilotLetter(int code) {
+    return code == kHoverSpeedLetter || code == kHoverAltitudeLetter ||
+           (code > 0 && code < 128 && AutopilotOfKey(static_cast<char>(code)) != AttitudeHold::None);
+}
+}  // namespace
+
 KeyMeaning TranslateTerminalKey(int code, bool alt) {
     if (alt) {
+        if (IsAutopilotLetter(code)) return KeyMeaning{Control::Autopilot, std::string(1, static_cast<char>(code))};
         if (code == '+' || code == '=') return Cockpit(Control::MainUpFine);
         if (code == '-') return Cockpit(Control::MainDownFine);
         if (code == KEY_PPAGE) return Cockpit(Control::HoverUpFine);
@@ -233,7 +271,8 @@ std::vector<std::string> Fold(const std::vector<std::string>& words, int width, 
 
 std::vector<std::string> KeyLine(int width) {
     return Fold({"Space pause", "< > x1..x100000", "+ - main (Alt 1%)", "PgUp PgDn hover (Shift 1%)", "Bksp cut",
-                 "keypad attitude", "` letters RCS", "Tab focus", "; nearby", "[ ] events", ": line", "? help"},
+                 "keypad attitude", "Alt+p r n m o i l k v a autopilots", "` letters RCS", "Tab focus", "; nearby",
+                 "[ ] events", ": line", "? help"},
                 width, "", "  ");
 }
 
@@ -279,15 +318,25 @@ std::vector<std::string> HelpOverlay(const std::string& focusClass, int width, i
         }
         return lines;
     };
-    // As many columns as the rows need, each as wide as the room allows.
+    // As many columns as the rows need, each as wide as the room allows; on
+    // a small terminal the rules for the vessel's other keys (the last
+    // section) make room in two columns before a third narrows them all.
     const size_t rows = static_cast<size_t>(std::max(1, height));
     const size_t gap = 2;
+    const std::vector<Section> all = sections;
+    std::vector<Section> fewer = all;
+    fewer.pop_back();
+    const struct {
+        const std::vector<Section>* sections;
+        size_t columns;
+    } layouts[] = {{&all, 1}, {&all, 2}, {&fewer, 1}, {&fewer, 2}, {&all, kHelpColumns}};
     std::vector<std::string> out;
-    for (size_t columns = 1; columns <= kHelpColumns; ++columns) {
+    for (const auto& layout : layouts) {
+        sections = *layout.sections;
+        const size_t columns = layout.columns;
         const size_t columnWidth = (static_cast<size_t>(std::max(width, 1)) - gap * (columns - 1)) / columns;
         const std::vector<std::string> lines = layOut(columnWidth);
         const size_t perColumn = (lines.size() + columns - 1) / columns;
-        if (perColumn > rows && columns < kHelpColumns) continue;
         out.assign(perColumn, std::string());
         for (size_t i = 0; i < lines.size(); ++i) {
             std::string& line = out[i % perColumn];
@@ -295,7 +344,7 @@ std::vector<std::string> HelpOverlay(const std::string& focusClass, int width, i
             if (column > 0) line.resize(column * (columnWidth + gap), ' ');
             line += lines[i];
         }
-        break;
+        if (perColumn <= rows) break;
     }
     if (out.size() > rows) out.resize(rows);
     return out;
@@ -318,6 +367,12 @@ std::vector<std::string> KeyHelpText() {
     section("Other keys go to the focus vessel as the simulator sends them:",
             std::vector<HelpEntry>(std::begin(kVesselKeyRules), std::end(kVesselKeyRules)));
     out.push_back("Input boxes open as a dialog: type the answer, Enter sends it, Esc closes the box.");
+    out.push_back("A crew member outside (Tab to her): on the ground w / s walk faster / slower (then back),");
+    out.push_back("  a / d turn her left / right, x stops her; off the ground her jet pack flies on the keypad in");
+    out.push_back("  translation (kp /: 8 2 up/down, 4 6 left/right, 9 3 forward/back) or the letters after `.");
+    out.push_back("Autopilots (Alt with a letter; the same again lets go): p r prograde/retrograde, n m orbit");
+    out.push_back("  normal/antinormal, o i radial out/in, l level, k kill rotation; v a hover hold on vertical");
+    out.push_back("  speed / altitude, whose target PgUp PgDn move.");
     return out;
 }
 

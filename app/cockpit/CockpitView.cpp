@@ -2,6 +2,7 @@
 // debug line, saved state, crew lines, airlock point), its flight, and the
 // vessels around it.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "classes/ClassProfile.h"
 #include "cockpit/Cockpit.h"
+#include "cockpit/Instruments.h"
 #include "run/CrewLines.h"
 #include "run/Output.h"
 #include "run/Summary.h"
@@ -67,6 +69,14 @@ void AddMechanisms(std::vector<std::string>& full, std::vector<std::string>& com
     }
 }
 
+// What a cut list leaves out, above and below the rows it shows.
+std::string MoreLine(size_t above, size_t below) {
+    std::string text = "   ";
+    if (above > 0) text += FormatText("+%zu more above", above);
+    if (below > 0) text += FormatText("%s+%zu more", above > 0 ? ", " : "", below);
+    return text;
+}
+
 void AddCrew(std::vector<std::string>& out, const std::vector<std::pair<std::string, std::string>>& lines,
              const sim::VesselInfo& info, const CockpitState& state, size_t rows) {
     const std::vector<CrewRow> crew = CrewAboard(lines);
@@ -101,6 +111,7 @@ void AddCrew(std::vector<std::string>& out, const std::vector<std::pair<std::str
         out.push_back(FormatText(" %c %zu  %-4s %-25s age %3d  pulse %3d  %3d kg", i == selected ? '>' : ' ', i,
                              c.function.c_str(), c.name.c_str(), c.age, c.pulse, c.weight));
     }
+    if (shown < crew.size()) out.push_back(MoreLine(first, crew.size() - first - shown));
     if (crew.empty()) out.push_back("   (no one aboard)");
 }
 
@@ -117,7 +128,12 @@ std::vector<std::string> Words(const std::string& label, const std::string& text
     return words;
 }
 
-std::string Degrees(double radians) { return FormatText("%.1f°", radians * kDegreesPerRadian); }
+// The degree sign, or its plain-ASCII form for a terminal that cannot show it.
+const char* DegreeSign(const CockpitState& state) { return state.asciiOnly ? "deg" : "°"; }
+
+std::string Degrees(double radians, const CockpitState& state) {
+    return FormatText("%.1f%s", radians * kDegreesPerRadian, DegreeSign(state));
+}
 
 void AddNearby(std::vector<std::string>& out, const std::vector<NearbyVessel>& near, const CockpitState& state,
                size_t rows) {
@@ -129,16 +145,20 @@ void AddNearby(std::vector<std::string>& out, const std::vector<NearbyVessel>& n
     const size_t shown = std::min(rows, near.size());
     size_t first = selected >= shown ? selected - shown + 1 : 0;
     if (first + shown > near.size()) first = near.size() - shown;
+    if (!near.empty()) {
+        out.push_back(FormatText("   %-24s %-10s %12s %12s", "name", "class", "distance", "rel. speed"));
+    }
     for (size_t i = first; i < first + shown; ++i) {
         const NearbyVessel& n = near[i];
         const char* mark = n.crew ? "  crew" : (n.airlock ? "  airlock" : "");
         out.push_back(FormatText(" %c %-24s %-10s %10.1f m %8.2f m/s%s", i == selected ? '>' : ' ', n.name.c_str(),
                              n.className.c_str(), n.distance, n.speed, mark));
     }
+    if (shown < near.size()) out.push_back(MoreLine(first, near.size() - first - shown));
     if (!near.empty()) {
         const NearbyVessel& n = near[selected];
         out.push_back(FormatText("   %s: distance %.1f m, closing at %.2f m/s, bearing %s", n.name.c_str(), n.distance,
-                             n.closingSpeed, Degrees(n.bearing).c_str()));
+                             n.closingSpeed, Degrees(n.bearing, state).c_str()));
     }
 }
 
@@ -164,29 +184,51 @@ std::vector<std::string> Links(const std::vector<std::pair<std::string, std::str
     return words;
 }
 
+// The touchdown line shows only while a touchdown can come soon: below this
+// height, or within this time at the vertical speed the crash test reads
+// (the vertical airspeed). Higher up, or climbing, a fast descent is no alarm.
+constexpr double kTouchdownWatchHeight = 1000;  // m above the ground
+constexpr double kTouchdownWatchTime = 60;      // s to the ground at today's vertical speed
+// The speed over the turning ground is shown below this height only: far
+// out it is the ground turning under the vessel, not the vessel moving.
+constexpr double kGroundSpeedHeight = 100e3;  // m
+
+bool TouchdownSoon(const sim::VesselInfo& info, const sim::FlightData& f) {
+    if (info.groundContact) return false;
+    const double descent = -f.airspeed.y;
+    return f.altitude < kTouchdownWatchHeight || (descent > 0 && f.altitude / descent < kTouchdownWatchTime);
+}
+
 // The flight figures, folded to the width; the touchdown warning is marked.
 void AddFlight(std::vector<ScreenLine>& out, const sim::VesselInfo& info, const sim::FlightData& f,
-               const std::vector<std::pair<std::string, std::string>>& lines, int width) {
+               const std::vector<std::pair<std::string, std::string>>& lines, const CockpitState& state, int width) {
     auto fold = [&](const std::vector<std::string>& words, LineStyle style) {
         for (const std::string& l : Fold(words, width, "   ", "   ")) out.push_back({l, style});
     };
+    const char* deg = DegreeSign(state);
     const std::string where = f.bodyIndex < 0 ? "Flat world" : std::string("Near ") + f.body;
-    fold({where + ": altitude " + FormatAltitude(f.altitude), FormatText("vertical speed %.2f m/s", f.verticalSpeed),
-          FormatText("horizontal %.2f m/s", f.horizontalSpeed), FormatText("speed %.2f m/s", f.speed),
-          std::string("ground contact ") + (info.groundContact ? "yes" : "no")},
-         LineStyle::Plain);
-    std::vector<std::string> attitude = {"Attitude: pitch " + Degrees(f.pitch), "bank " + Degrees(f.bank),
-                                         "heading " + Degrees(f.heading)};
+    // Speeds relative to the body's centre, in space (not turning with it).
+    const double horizontal = std::sqrt(std::max(0.0, f.speed * f.speed - f.verticalSpeed * f.verticalSpeed));
+    std::vector<std::string> words = {where + ": altitude " + FormatAltitude(f.altitude),
+                                      FormatText("speed %.2f m/s%s", f.speed, f.bodyIndex < 0 ? "" : " in space"),
+                                      FormatText("(vertical %.2f, horizontal %.2f)", f.verticalSpeed, horizontal)};
+    if (f.onGlobe && f.altitude < kGroundSpeedHeight) {
+        words.push_back(FormatText("over the ground %.2f m/s", f.horizontalSpeed));
+    }
+    words.push_back(std::string("ground contact ") + (info.groundContact ? "yes" : "no"));
+    fold(words, LineStyle::Plain);
+    std::vector<std::string> attitude = {"Attitude: pitch " + Degrees(f.pitch, state), "bank " + Degrees(f.bank, state),
+                                         "heading " + Degrees(f.heading, state)};
     if (f.onGlobe) {
-        attitude.push_back(FormatText("lat %.4f° %c", std::fabs(f.latitude * kDegreesPerRadian), f.latitude < 0 ? 'S' : 'N') +
-                           FormatText(" lon %.4f° %c", std::fabs(f.longitude * kDegreesPerRadian),
-                                  f.longitude < 0 ? 'W' : 'E'));
+        attitude.push_back(
+            FormatText("lat %.4f%s %c", std::fabs(f.latitude * kDegreesPerRadian), deg, f.latitude < 0 ? 'S' : 'N') +
+            FormatText(" lon %.4f%s %c", std::fabs(f.longitude * kDegreesPerRadian), deg, f.longitude < 0 ? 'W' : 'E'));
     }
     fold(attitude, LineStyle::Plain);
     const double crashSpeed = ProfileOfClass(info.className).CrashVerticalSpeed();
-    if (crashSpeed < 0 && !info.groundContact) {
-        const bool danger = f.verticalSpeed < crashSpeed;
-        fold({FormatText("Touchdown: vertical speed %.2f m/s", f.verticalSpeed),
+    if (crashSpeed < 0 && TouchdownSoon(info, f)) {
+        const bool danger = f.airspeed.y < crashSpeed;
+        fold({FormatText("Touchdown: vertical speed %.2f m/s", f.airspeed.y),
               FormatText("crash limit %.1f m/s", crashSpeed),
               danger ? "TOO FAST - A TOUCHDOWN NOW KILLS THE CREW" : "safe"},
              danger ? LineStyle::Warning : LineStyle::Plain);
@@ -204,7 +246,7 @@ void AddFlight(std::vector<ScreenLine>& out, const sim::VesselInfo& info, const 
         } else {
             fold({std::string("Orbit of ") + f.body + ": apoapsis " + FormatAltitude(f.apoapsisAltitude), peri,
                   FormatText("period %.1f min", f.period / 60), FormatText("e %.4f", f.eccentricity),
-                  "i " + Degrees(f.inclination)},
+                  "i " + Degrees(f.inclination, state)},
                  LineStyle::Plain);
         }
     }
@@ -249,8 +291,10 @@ std::vector<NearbyVessel> NearbyVessels(sim::Simulation& sim, const std::string&
 
 void NoteEvent(CockpitState& state, const sim::Event& hostEvent) {
     sim::Event e = hostEvent;
-    const int code = std::atoi(e.text.c_str());
-    if (e.kind == "key" && !KeyName(code).empty()) e.text = KeyName(code);
+    int code = -1;
+    std::vector<int> modifiers;
+    const bool key = e.kind == "key" && ParseKeyEvent(e.text, code, modifiers) && !KeyName(code).empty();
+    if (key) e.text = PilotKeyName(code, modifiers);
     state.events.push_back(FormatEvent(e));
     while (state.events.size() > kEventHistory) state.events.pop_front();
     // A scrolled log stays on the lines it shows.
@@ -263,7 +307,7 @@ void NoteEvent(CockpitState& state, const sim::Event& hostEvent) {
         if (t.rfind("EVA OK", 0) == 0 || t.rfind("Transfer to docked ship Ok", 0) == 0) state.selectedSlot[e.vessel] = 0;
     }
     // Esc without modifiers is an ejection attempt, which always selects slot 0.
-    if (hostEvent.kind == "key" && KeyName(code) == "Esc" && hostEvent.value == 1) state.selectedSlot[e.vessel] = 0;
+    if (e.kind == "key" && e.text == "Esc" && hostEvent.value == 1) state.selectedSlot[e.vessel] = 0;
 }
 
 void NoteFrame(CockpitState& state, const sim::Simulation& sim) {
@@ -321,7 +365,7 @@ std::vector<ScreenLine> CockpitScreen(sim::Simulation& sim, const CockpitState& 
     if (haveFocus) {
         sim.SavedLines(focus, lines);
         AddMechanisms(mechanisms, mechanismsShort, lines, info, state);
-        AddFlight(flightLines, info, flight, lines, width);
+        AddFlight(flightLines, info, flight, lines, state, width);
         // A vessel without a module has no mass, propellant or thrusters the host knows of.
         if (!info.plain) {
             craft.push_back({FormatText("Propellant %9.1f kg", info.propellantMass),
@@ -332,7 +376,25 @@ std::vector<ScreenLine> CockpitScreen(sim::Simulation& sim, const CockpitState& 
             craft.push_back({FormatText("Thrust set: main %3.0f%%  retro %3.0f%%  hover %3.0f%%", 100 * pilot.Level(focus, "main"),
                                     100 * pilot.Level(focus, "retro"), 100 * pilot.Level(focus, "hover")),
                              std::string("RCS: keypad ") + (state.translation ? "translation" : "rotation") +
-                                 (state.rcsLetters ? ", letters" : "") + (state.killRotation ? ", KILL ROTATION" : "")});
+                                 (state.rcsLetters ? ", letters" : "")});
+        }
+        for (const std::vector<std::string>& words : InstrumentLines(sim, info, flight, state.hover, DegreeSign(state))) {
+            craft.push_back(words);
+        }
+        if (state.attitudeHold != AttitudeHold::None || state.hover.hold != HoverHold::None) {
+            std::vector<std::string> words = {"AUTOPILOT"};
+            if (state.attitudeHold != AttitudeHold::None) {
+                const double off = AttitudeError(state.attitudeHold, info, flight);
+                std::string hold = std::string("hold ") + AttitudeHoldName(state.attitudeHold);
+                for (char& c : hold) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                words.push_back(off < 0 ? hold : hold + " (off by " + Degrees(off, state) + ")");
+            }
+            if (state.hover.hold == HoverHold::Altitude) {
+                words.push_back("HOVER HOLD altitude " + FormatAltitude(state.hover.target));
+            } else if (state.hover.hold == HoverHold::VerticalSpeed) {
+                words.push_back(FormatText("HOVER HOLD vertical speed %.1f m/s", state.hover.target));
+            }
+            craft.push_back(words);
         }
         near = NearbyVessels(sim, focus);
     }

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "classes/ClassProfile.h"
 #include "run/Summary.h"
 
 namespace app {
@@ -15,6 +16,13 @@ namespace app {
 namespace {
 
 // Event kinds that carry a number in `value`.
+bool IsFlightEvent(const std::string& kind) {
+    for (const char* k : kFlightEventKinds) {
+        if (kind == k) return true;
+    }
+    return false;
+}
+
 bool HasValue(const std::string& kind) { return kind == "key" || kind == "input"; }
 
 std::string Time(double t) {
@@ -134,9 +142,14 @@ void WriteJson(platform::ReplacingFile& out, const nlohmann::json& object) {
     if (out.IsOpen()) out.Write(JsonLine(object) + '\n');
 }
 
+// Steps per second the event file's times are written to.
+constexpr double kTimeResolution = 1e6;
+
 nlohmann::json JsonBase(double simTime, long frame, const std::string& kind) {
     nlohmann::json object;
-    object["t"] = simTime;
+    // Frame times add up steps that have no exact binary form: written to
+    // the microsecond, 15.04 reads 15.04 and not 15.039999999999768.
+    object["t"] = std::round(simTime * kTimeResolution) / kTimeResolution;
     object["frame"] = frame;
     object["kind"] = kind;
     return object;
@@ -423,11 +436,24 @@ bool Output::Finish(std::string& error) {
 }
 
 void Output::Event(const sim::Event& hostEvent) {
-    // The host names a key by its scan code; show it as scripts write it.
+    // The host names a key by its scan codes; show it as a pilot reads it,
+    // with its modifiers ("Shift+E", "e").
     sim::Event e = hostEvent;
-    long code = 0;
-    const bool keyCode = e.kind == "key" && ParseInteger(e.text, code) && !KeyName(static_cast<int>(code)).empty();
-    if (keyCode) e.text = KeyName(static_cast<int>(code));
+    int code = 0;
+    std::vector<int> modifiers;
+    const bool keyCode = e.kind == "key" && ParseKeyEvent(e.text, code, modifiers) && !KeyName(code).empty();
+    if (keyCode) e.text = PilotKeyName(code, modifiers);
+    // A touchdown with the speeds the crash test reads: the horizon airspeed
+    // the vessel came down with (kept for the landing frame).
+    sim::FlightData flight;
+    if (e.kind == "touchdown" && e.figures.empty() && flightOf_ && flightOf_(e.vessel, flight)) {
+        const double vertical = flight.airspeed.y;
+        const double horizontal = std::hypot(flight.airspeed.x, flight.airspeed.z);
+        char text[96];
+        std::snprintf(text, sizeof text, ", vertical %.2f m/s, horizontal %.2f m/s", vertical, horizontal);
+        e.text += text;
+        e.figures = {{"vertical_m_s", vertical}, {"horizontal_m_s", horizontal}};
+    }
 
     if (!quiet_) std::cout << FormatEvent(e) << '\n';
     nlohmann::json object = JsonBase(e.simTime, e.frame, e.kind);
@@ -437,14 +463,35 @@ void Output::Event(const sim::Event& hostEvent) {
         object["text"] = e.text;
     }
     if (HasValue(e.kind)) object["value"] = e.value;
+    for (const auto& [name, value] : e.figures) object[name] = value;
     WriteJson(events_, object);
     if (eventListener_) eventListener_(JsonLine(object));
+    if (IsFlightEvent(e.kind)) ++flightEvents_[{e.kind, e.vessel}];
+    if (listener_) listener_(e);
+
+    if (e.kind != "touchdown" || !classOf_) return;
+    const double limit = ProfileOfClass(classOf_(e.vessel)).CrashVerticalSpeed();
+    for (const auto& [name, value] : e.figures) {
+        if (name != "vertical_m_s" || !(limit < 0 && value < limit)) continue;
+        sim::Event crash = hostEvent;
+        crash.kind = "crash";
+        crash.figures = {{"vertical_m_s", value}, {"limit_m_s", limit}};
+        char text[96];
+        std::snprintf(text, sizeof text, "came down at %.2f m/s, past the crash limit of %.1f m/s", value, limit);
+        crash.text = text;
+        Event(crash);
+    }
 }
 
 std::string ExpectFailedMessage(const Command& command, const std::string& expected, const std::string& found,
                                 double simTime) {
     return command.file + ":" + std::to_string(command.line) + ": " + command.name + " failed at " + Time(simTime) +
            ": expected " + expected + ", found " + found;
+}
+
+long Output::FlightEventCount(const std::string& kind, const std::string& vessel) const {
+    const auto found = flightEvents_.find({kind, vessel});
+    return found == flightEvents_.end() ? 0 : found->second;
 }
 
 void Output::ExpectFailed(const Command& command, const std::string& expected, const std::string& found,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,9 @@ public:
 // "FILE:LINE: expect hud failed at t=1.00: expected ..., found ...".
 std::string ExpectFailedMessage(const Command& command, const std::string& expected, const std::string& found,
                                 double simTime);
+// The flight events' kinds, as the event file and `until` name them.
+const char* const kFlightEventKinds[] = {"liftoff",  "touchdown", "crash", "body",
+                                         "apoapsis", "periapsis", "air",   "air-exit"};
 
 class Output {
 public:
@@ -164,8 +168,20 @@ public:
     // that could not be written (its old file is left as it was).
     bool Finish(std::string& error);
 
-    // An event of the simulation.
+    // An event of the simulation. A touchdown faster than the crash limit of
+    // the vessel's class (the class named by SetClassOf) is followed by a
+    // "crash" event.
     void Event(const sim::Event& event);
+    // How the class of a vessel is found, for the crash limit.
+    void SetClassOf(std::function<std::string(const std::string& vessel)> classOf) { classOf_ = std::move(classOf); }
+    // How a vessel's flight figures are read, for a touchdown's speeds.
+    void SetFlightOf(std::function<bool(const std::string& vessel, sim::FlightData& flight)> flightOf) {
+        flightOf_ = std::move(flightOf);
+    }
+    // Called with every event written, the host's and the crash events.
+    void SetListener(std::function<void(const sim::Event&)> listener) { listener_ = std::move(listener); }
+    // Flight events of that kind ("touchdown", "crash"...) a vessel has had.
+    long FlightEventCount(const std::string& kind, const std::string& vessel) const;
     // An expectation that did not hold.
     void ExpectFailed(const Command& command, const std::string& expected, const std::string& found, double simTime,
                       long frame);
@@ -198,6 +214,10 @@ private:
     double nextTraceTime_ = 0;  // s, with traceEvery_.seconds
     TraceRows traceRows_;
     std::string traceText_;
+    std::function<std::string(const std::string&)> classOf_;
+    std::function<bool(const std::string&, sim::FlightData&)> flightOf_;
+    std::function<void(const sim::Event&)> listener_;
+    std::map<std::pair<std::string, std::string>, long> flightEvents_;  // (kind, vessel) -> count
 };
 
 }  // namespace app

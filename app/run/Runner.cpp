@@ -155,11 +155,15 @@ int Run(const RunOptions& options) {
     RunContext& ctx = session.Context();
     int expectations = 0, failed = 0;
     if (!options.until.empty()) {
-        if (!sim->Exists(until.vessel)) return fail("--until: no vessel named \"" + until.vessel + "\"", 0, 0);
+        for (const std::string& vessel : ConditionVessels(until)) {
+            if (!sim->Exists(vessel)) return fail("--until: no vessel named \"" + vessel + "\"", 0, 0);
+        }
+        ArmCondition(output, until);
         ctx.stopWhen = until;
         ctx.stopWhenSet = true;
-        double value = 0;
-        ctx.stopped = QuantityValue(*sim, until.quantity, until.vessel, value, error) && Holds(until, value);
+        std::string now;
+        bool holds = false;
+        ctx.stopped = ConditionHolds(*sim, output, until, holds, now, error) && holds;
     }
     if (options.script.empty() && options.until.empty() && !RunFor(ctx, kDefaultRunSeconds, error)) {
         return fail(error, sim->SimTime(), sim->Frame());

@@ -143,6 +143,11 @@ bool Session::Open(const RunOptions& options, std::string& error) {
     simOptions.seed = options.seed;
     sim_ = std::make_unique<sim::Simulation>(simOptions);
     sim_->SetEventSink([this](const sim::Event& event) { output_.Event(event); });
+    output_.SetFlightOf([this](const std::string& vessel, sim::FlightData& flight) { return sim_->Flight(vessel, flight); });
+    output_.SetClassOf([this](const std::string& vessel) {
+        sim::VesselInfo info;
+        return sim_->Info(vessel, info) ? info.className : std::string();
+    });
 
     sim::Error err;
     if (!sim_->LoadScenarioText(scenarioText, scenarioName, err)) {

@@ -143,19 +143,16 @@ bool StepFrame(RunContext& ctx, std::string& error) {
     if (ctx.afterFrame && !ctx.afterFrame(error)) return false;
     if (platform::StopRequest() != 0) ctx.stopped = true;
     if (ctx.stopWhenSet) {
-        double value = 0;
-        std::string why;
-        if (!QuantityValue(ctx.sim, ctx.stopWhen.quantity, ctx.stopWhen.vessel, value, why)) {
+        std::string now, why;
+        if (!ConditionHolds(ctx.sim, ctx.output, ctx.stopWhen, ctx.stopped, now, why)) {
             error = "--until " + ctx.stopWhen.text + ": " + why;
             return false;
         }
-        ctx.stopped = Holds(ctx.stopWhen, value);
         if (!ctx.stopped && ctx.sim.SimTime() + kTimeMargin >= ctx.stopWhen.timeout) {
-            char text[160];
-            std::snprintf(text, sizeof text, " did not hold within %g s of simulation time (%s(%s) = %.9g at t=%.2f)",
-                          ctx.stopWhen.timeout, ctx.stopWhen.quantity.c_str(), ctx.stopWhen.vessel.c_str(), value,
-                          ctx.sim.SimTime());
-            error = "--until " + ctx.stopWhen.text + text;
+            char within[64], at[32];
+            std::snprintf(within, sizeof within, " did not hold within %g s of simulation time (", ctx.stopWhen.timeout);
+            std::snprintf(at, sizeof at, " at t=%.2f)", ctx.sim.SimTime());
+            error = "--until " + ctx.stopWhen.text + within + now + at;
             ctx.timedOut = error;
             ctx.timedOutByOption = true;
             return false;
@@ -183,17 +180,19 @@ bool RunFor(RunContext& ctx, double seconds, std::string& error) {
     return true;
 }
 
-bool RunUntilHolds(RunContext& ctx, const Condition& condition, double start, std::string& error) {
+bool RunUntilHolds(RunContext& ctx, const Condition& armed, double start, std::string& error) {
+    Condition condition = armed;
+    ArmCondition(ctx.output, condition);
     for (;;) {
-        double value = 0;
-        if (!QuantityValue(ctx.sim, condition.quantity, condition.vessel, value, error)) return false;
-        if (Holds(condition, value) || ctx.stopped) return true;
+        bool holds = false;
+        std::string now;
+        if (!ConditionHolds(ctx.sim, ctx.output, condition, holds, now, error)) return false;
+        if (holds || ctx.stopped) return true;
         if (ctx.sim.SimTime() - start + kTimeMargin >= condition.timeout) {
-            char text[160];
-            std::snprintf(text, sizeof text, " did not hold within %g s of simulation time (%s(%s) = %.9g at t=%.2f)",
-                          condition.timeout, condition.quantity.c_str(), condition.vessel.c_str(), value,
-                          ctx.sim.SimTime());
-            error = condition.text + text;
+            char within[64], at[32];
+            std::snprintf(within, sizeof within, " did not hold within %g s of simulation time (", condition.timeout);
+            std::snprintf(at, sizeof at, " at t=%.2f)", ctx.sim.SimTime());
+            error = condition.text + within + now + at;
             ctx.timedOut = error;
             return false;
         }
@@ -207,7 +206,9 @@ bool RunUntil(const Command& c, RunContext& ctx, std::string& error) {
     Condition condition;
     if (!ParseCondition(c.args[0].text, condition, error)) return false;
     // The host's name for the vessel must be exact, as everywhere in scripts.
-    if (!NeedVessels(ctx, {&condition.vessel}, error)) return false;
+    for (const std::string& vessel : ConditionVessels(condition)) {
+        if (!NeedVessels(ctx, {&vessel}, error)) return false;
+    }
     return RunUntilHolds(ctx, condition, ctx.sim.SimTime(), error);
 }
 

@@ -499,6 +499,47 @@ std::string KeyName(int keyCode) {
     return std::string();
 }
 
+std::string PilotKeyName(int keyCode, const std::vector<int>& modifiers) {
+    const std::string key = KeyName(keyCode);
+    if (key.empty()) return std::string();
+    std::string out;
+    for (int m : modifiers) {
+        for (const NamedCode& n : kModifierNames) {
+            if (n.code != m) continue;
+            std::string name = n.name;
+            // "Shift", "RShift", "Ctrl", "RCtrl".
+            const size_t first = name[0] == 'r' ? 1 : 0;
+            if (first == 1) name[0] = 'R';
+            name[first] = static_cast<char>(name[first] - 'a' + 'A');
+            out += name + "+";
+        }
+    }
+    // A letter alone is written as the key is labelled to be pressed: small.
+    if (out.empty() && key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') {
+        return std::string(1, static_cast<char>(key[0] - 'A' + 'a'));
+    }
+    return out + key;
+}
+
+bool ParseKeyEvent(const std::string& text, int& keyCode, std::vector<int>& modifiers) {
+    modifiers.clear();
+    std::vector<long> codes;
+    size_t at = 0;
+    for (;;) {
+        const size_t plus = text.find('+', at);
+        long code = 0;
+        if (!ParseInteger(text.substr(at, plus == std::string::npos ? std::string::npos : plus - at), code)) {
+            return false;
+        }
+        codes.push_back(code);
+        if (plus == std::string::npos) break;
+        at = plus + 1;
+    }
+    keyCode = static_cast<int>(codes.back());
+    for (size_t i = 0; i + 1 < codes.size(); ++i) modifiers.push_back(static_cast<int>(codes[i]));
+    return true;
+}
+
 bool IsThrusterGroup(const std::string& name) {
     const std::vector<std::string>& groups = sim::ThrusterGroupNames();
     return std::find(groups.begin(), groups.end(), name) != groups.end();

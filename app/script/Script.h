@@ -132,6 +132,12 @@ bool ParseKey(const std::string& text, int& keyCode, std::vector<int>& modifiers
 // The name of a key's scan code as scripts write it ("G", "F12", "Esc");
 // empty for a code that has none.
 std::string KeyName(int keyCode);
+// A key with its modifiers as a pilot reads it on the keyboard: "e" for the
+// letter alone, "Shift+E", "Ctrl+F12", "Esc", "1"; "" for an unknown code.
+std::string PilotKeyName(int keyCode, const std::vector<int>& modifiers);
+// The host's text of a key event: the key code, after the codes of the
+// modifiers held with it ("42+18"). False when it is not one.
+bool ParseKeyEvent(const std::string& text, int& keyCode, std::vector<int>& modifiers);
 
 // The thruster group names of the `thrust` command.
 bool IsThrusterGroup(const std::string& name);

@@ -173,10 +173,8 @@ void LiveLink::WaitForWork(LinkClock::time_point until) {
     work_.wait_until(lock, until, [&] { return !jobs_.empty() || wantedSeq_ > stateSeq_ || stopped_.load(); });
 }
 
-void LiveLink::OnEvent(const sim::Event& hostEvent) {
-    // Keys by the names scripts give them, as the cockpit shows them.
-    sim::Event e = hostEvent;
-    if (e.kind == "key" && !KeyName(std::atoi(e.text.c_str())).empty()) e.text = KeyName(std::atoi(e.text.c_str()));
+void LiveLink::OnEvent(const sim::Event& e) {
+    // Keys come named as pressed ("Shift+E"), as the output writes them.
     json event = {{"t", e.simTime}, {"frame", e.frame}, {"kind", e.kind}, {"vessel", e.vessel},
                   {"text", e.text}, {"value", e.value}, {"line", FormatEvent(e)}};
     std::lock_guard<std::mutex> lock(mutex_);
@@ -187,6 +185,7 @@ void LiveLink::OnEvent(const sim::Event& hostEvent) {
 
 void LiveLink::Service(Pilot& pilot, RunContext& ctx, Pacing& pacing) {
     sim::Simulation& sim = ctx.sim;
+    output_ = &ctx.output;
     for (;;) {
         std::shared_ptr<Job> job;
         {
@@ -235,6 +234,8 @@ void LiveLink::AfterFrame(sim::Simulation& sim) {
         if (wait.state == WaitState::Registering) {
             wait.start = sim.SimTime();
             wait.state = WaitState::Waiting;
+            // Flight events had before the wait began do not count.
+            if (output_) ArmCondition(*output_, wait.condition);
         }
         if (wait.state == WaitState::GivenUp || CheckWait(wait, sim)) {
             answered = answered || wait.state != WaitState::GivenUp;
@@ -249,31 +250,47 @@ void LiveLink::AfterFrame(sim::Simulation& sim) {
 
 bool LiveLink::CheckWait(Wait& wait, sim::Simulation& sim) {
     const Condition& c = wait.condition;
-    double value = 0;
-    std::string error;
-    if (!sim.Exists(c.vessel)) {
+    std::string error, now;
+    bool holds = false;
+    if (!output_) {
         wait.state = WaitState::Failed;
-        wait.reply = {422, json{{"held", false}, {"condition", c.text}, {"error", "unknown vessel \"" + c.vessel + "\""}}.dump()};
+        wait.reply = {503, json{{"held", false}, {"condition", c.text}, {"error", "the run's output is not ready"}}.dump()};
         return true;
     }
-    if (!QuantityValue(sim, c.quantity, c.vessel, value, error)) {
+    for (const std::string& vessel : ConditionVessels(c)) {
+        if (sim.Exists(vessel)) continue;
+        wait.state = WaitState::Failed;
+        wait.reply = {422, json{{"held", false}, {"condition", c.text}, {"error", "unknown vessel \"" + vessel + "\""}}.dump()};
+        return true;
+    }
+    if (!ConditionHolds(sim, *output_, c, holds, now, error)) {
         wait.state = WaitState::Failed;
         wait.reply = {422, json{{"held", false}, {"condition", c.text}, {"error", error}, {"t", sim.SimTime()}}.dump()};
         return true;
     }
-    if (Holds(c, value)) {
+    // A lone comparison also answers with the value it read.
+    json value = nullptr;
+    if (c.anyOf.size() == 1 && c.anyOf[0].size() == 1) {
+        const ConditionTerm& t = c.anyOf[0][0];
+        double v = 0;
+        std::string why;
+        if (!t.event && QuantityValue(sim, t.quantity, t.vessel, v, why)) value = v;
+    }
+    if (holds) {
         wait.state = WaitState::Held;
-        wait.reply = {200, json{{"held", true}, {"condition", c.text}, {"value", value}, {"t", sim.SimTime()},
-                                {"frame", sim.Frame()}}.dump()};
+        json reply{{"held", true}, {"condition", c.text}, {"t", sim.SimTime()}, {"frame", sim.Frame()}};
+        if (!value.is_null()) reply["value"] = value;
+        wait.reply = {200, reply.dump()};
         return true;
     }
     if (sim.SimTime() - wait.start + kTimeMargin >= c.timeout) {
-        char text[200];
-        std::snprintf(text, sizeof text, " did not hold within %g s of simulation time (%s(%s) = %.9g at t=%.2f)",
-                      c.timeout, c.quantity.c_str(), c.vessel.c_str(), value, sim.SimTime());
+        char within[64], at[32];
+        std::snprintf(within, sizeof within, " did not hold within %g s of simulation time (", c.timeout);
+        std::snprintf(at, sizeof at, " at t=%.2f)", sim.SimTime());
         wait.state = WaitState::Failed;
-        wait.reply = {408, json{{"held", false}, {"condition", c.text}, {"value", value}, {"t", sim.SimTime()},
-                                {"error", c.text + text}}.dump()};
+        json reply{{"held", false}, {"condition", c.text}, {"t", sim.SimTime()}, {"error", c.text + within + now + at}};
+        if (!value.is_null()) reply["value"] = value;
+        wait.reply = {408, reply.dump()};
         return true;
     }
     return false;

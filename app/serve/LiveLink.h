@@ -80,7 +80,8 @@ public:
     bool WantsEveryFrame() const { return waitCount_.load() > 0; }
     // Sleeps until `until` or until a request comes in.
     void WaitForWork(LinkClock::time_point until);
-    // Events of the simulation, for the streams.
+    // Events of the simulation as the output writes them (keys named as
+    // pressed), for the streams.
     void OnEvent(const sim::Event& event);
 
 private:
@@ -110,6 +111,9 @@ private:
     std::deque<std::shared_ptr<Job>> jobs_;
     std::list<std::shared_ptr<Wait>> waits_;
     std::atomic<int> waitCount_{0};
+    // The run's output, for the flight events a wait counts (set by Service,
+    // on the simulation's thread, as every wait is looked at).
+    const Output* output_ = nullptr;
     std::shared_ptr<const std::string> state_;
     // The state's text as the builder wrote it, and the one before, whose
     // room the next state takes once no reader holds it.

@@ -174,10 +174,8 @@ int Serve(const ServeOptions& options) {
     }
     LiveServer server;
     Output& output = session.Out();
-    session.Sim().SetEventSink([&](const sim::Event& e) {
-        output.Event(e);
-        server.Link().OnEvent(e);
-    });
+    // Every event as the output wrote it (keys named, crashes added).
+    output.SetListener([&](const sim::Event& e) { server.Link().OnEvent(e); });
     int failed = 0;
     if (!RunScript(options, session, failed, error)) {
         output.Error(error, session.Sim().SimTime(), session.Sim().Frame());

@@ -49,7 +49,10 @@ bool PressKey(World& w, int keyCode, const std::vector<int>& modifiers, int& res
         CallGuard guard(w);
         result = v->v3 ? v->v3->clbkConsumeBufferedKey(static_cast<DWORD>(keyCode), true, kstate) : 0;
         if (!v->deleted && v->v3) v->v3->clbkConsumeBufferedKey(static_cast<DWORD>(keyCode), false, kstate);
-        w.Emit("key", v->name, std::to_string(keyCode), result);
+        // The modifiers held go first, so that Shift+E and E are told apart.
+        std::string keyText;
+        for (int m : modifiers) keyText += std::to_string(m) + "+";
+        w.Emit("key", v->name, keyText + std::to_string(keyCode), result);
     }
     w.CheckDebugLine();
     return true;

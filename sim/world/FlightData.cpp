@@ -84,8 +84,10 @@ void ComputeFlightData(int body, const VECTOR3& rel, const VECTOR3& vel, const M
     // The air the forces see at this height.
     const BodyForceFigures& figures = ForceFiguresOf(body);
     if (figures.air && out.altitude <= figures.airTop) {
-        out.density = AirAt(*figures.air, figures.surfaceGravity, out.altitude).density;
+        const AirState air = AirAt(*figures.air, figures.surfaceGravity, out.altitude);
+        out.density = air.density;
         out.dynamicPressure = 0.5 * out.density * out.airspeedMagnitude * out.airspeedMagnitude;
+        out.mach = air.speedOfSound > 0 ? out.airspeedMagnitude / air.speedOfSound : 0;
     }
     // Place and attitude on the turning body; the orbit in the global axes.
     const VECTOR3 turning = TMul(bodyRot, rel);

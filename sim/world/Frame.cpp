@@ -1,10 +1,12 @@
 // One frame, in a fixed order: time advances, motion advances by the step
 // (the bodies are placed and turned for the new date when a vessel first
-// needs them: a frame of the flat world never does), every
+// needs them: a frame of the flat world never does), the flight events the
+// motion does not tell itself are told (lift-off, apsides, leaving the air), every
 // vessel's clbkPostStep runs in the order of the vessel list, then the focus
 // vessel draws its HUD, then the debug line is compared with the last one
 // seen. Vessels created during the frame get their callbacks from the next
 // frame; vessels deleted during it are skipped and destroyed at its end.
+#include "world/FlightEvents.h"
 #include "world/World.h"
 
 namespace sim {
@@ -15,10 +17,12 @@ const int kHudMode = 1;
 
 void World::Step() {
     CallGuard guard(*this);
+    const std::vector<FlightMark>& marks = TakeFlightMarks(*this);
     ++frame;
     simTime += dt;
     sysTime += dt;
     StepMotion(dt);
+    EmitFlightEvents(*this, marks, dt);
 
     frameList.clear();
     for (const auto& v : live) frameList.push_back(v.get());

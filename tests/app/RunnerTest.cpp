@@ -3,6 +3,8 @@
 // files, and the temporary root folder.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -173,6 +175,29 @@ TEST_F(RunnerTest, ExitStatusAndMessageNameTheCause) {
             EXPECT_NE(out_.find(" failed"), std::string::npos) << out_;
         }
     }
+}
+
+// A probe let fall from 5 m in the flat world (g = 9.81 m/s²): its touchdown
+// comes with the speed of the fall, √(2·9.81·5) ≈ 9.9 m/s down, and the
+// event times are written as short decimals (t = 0.02·frames summed).
+TEST_F(RunnerTest, TouchdownEventsGiveTheirSpeedsAndShortTimes) {
+    Write("drop.scn", "BEGIN_SHIPS\nP:Probe\n  STATUS Flying\n  RPOS 0 5 0\n  RVEL 0.5 0 0\nEND\nEND_SHIPS\n");
+    Write("s.ksim", "run 1.5\n");
+    Run({"drop.scn", "--script", "s.ksim", "--events", "ev.jsonl", "--quiet"});
+    const std::string text = Read("ev.jsonl");
+    std::istringstream events(text);
+    std::string line;
+    bool touchdown = false;
+    while (std::getline(events, line)) {
+        const nlohmann::json e = nlohmann::json::parse(line);
+        const std::string t = e["t"].dump();
+        EXPECT_LE(t.size(), 9u) << line;
+        if (e["kind"] != "touchdown") continue;
+        touchdown = true;
+        EXPECT_NEAR(e["vertical_m_s"].get<double>(), -std::sqrt(2 * 9.81 * 5), 0.2) << line;
+        EXPECT_NEAR(e["horizontal_m_s"].get<double>(), 0.5, 1e-6) << line;
+    }
+    EXPECT_TRUE(touchdown) << text;
 }
 
 TEST_F(RunnerTest, EventsAndTraceFilesRecordTheRun) {

@@ -279,18 +279,46 @@ TEST(Conditions, ReadQuantityVesselComparisonAndTimeout) {
         Condition condition;
         std::string error;
         ASSERT_TRUE(ParseCondition(c.text, condition, error)) << c.text << ": " << error;
-        EXPECT_EQ(condition.quantity, c.quantity) << c.text;
-        EXPECT_EQ(condition.vessel, c.vessel) << c.text;
-        EXPECT_EQ(condition.compare, c.compare) << c.text;
-        EXPECT_EQ(condition.value, c.value) << c.text;
+        ASSERT_EQ(condition.anyOf.size(), 1u) << c.text;
+        ASSERT_EQ(condition.anyOf[0].size(), 1u) << c.text;
+        const ConditionTerm& term = condition.anyOf[0][0];
+        EXPECT_EQ(term.quantity, c.quantity) << c.text;
+        EXPECT_EQ(term.vessel, c.vessel) << c.text;
+        EXPECT_EQ(term.compare, c.compare) << c.text;
+        EXPECT_EQ(term.value, c.value) << c.text;
         EXPECT_EQ(condition.timeout, c.timeout) << c.text;
     }
+}
+
+TEST(Conditions, AndBindsBeforeOrAndEventsStandAlone) {
     Condition c;
     std::string error;
-    ASSERT_TRUE(ParseCondition("vy(KV1) <= 0", c, error));
-    EXPECT_TRUE(Holds(c, 0));
-    EXPECT_TRUE(Holds(c, -0.1));
-    EXPECT_FALSE(Holds(c, 0.1));
+    ASSERT_TRUE(ParseCondition("touchdown(KV1) or altitude(KV1) < 0 and body(KV1) == Moon timeout 600", c, error))
+        << error;
+    EXPECT_EQ(c.timeout, 600);
+    ASSERT_EQ(c.anyOf.size(), 2u);
+    ASSERT_EQ(c.anyOf[0].size(), 1u);
+    EXPECT_TRUE(c.anyOf[0][0].event);
+    EXPECT_EQ(c.anyOf[0][0].quantity, "touchdown");
+    ASSERT_EQ(c.anyOf[1].size(), 2u);
+    EXPECT_EQ(c.anyOf[1][0].quantity, "altitude");
+    EXPECT_EQ(c.anyOf[1][1].name, "Moon");
+    EXPECT_EQ(ConditionVessels(c), std::vector<std::string>{"KV1"});
+    const struct {
+        const char* text;
+        const char* message;
+    } bad[] = {
+        {"landing(KV1)", "is no flight event"},
+        {"touchdown()", "names no vessel"},
+        {"body(KV1) < Moon", "with == or != only"},
+        {"body(KV1) == Vulcan", "no known body"},
+        {"touchdown(KV1) or", "nothing on one side"},
+        {"altitude(KV1) < 3 and and vy(KV1) > 0", "nothing on one side"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_FALSE(ParseCondition(b.text, c, error)) << b.text;
+        EXPECT_NE(error.find(b.message), std::string::npos) << b.text << " -> " << error;
+    }
 }
 
 TEST(ParseScript, CountsLinesAcrossCarriageReturnsAndAByteOrderMark) {

@@ -219,7 +219,7 @@ TEST(CockpitKeys, AttitudeKeysAndTheClassKeysInTheHelp) {
         }
         EXPECT_LE(help.size(), static_cast<size_t>(size.second));
         for (const char* key : {"Ctrl+F12", "FFDS drive on / off", "eject the selected member", "kp 5",
-                                "kill rotation", "Alt + -", "Ctrl+C quits"}) {
+                                "kill rotation", "Alt+ + -", "hover hold", "Ctrl+C quits"}) {
             EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
         }
     }
@@ -284,6 +284,32 @@ TEST(Plot, UserTextsStayInsideGnuplotStrings) {
     EXPECT_NE(script.find("set output 'out''.svg'"), std::string::npos) << script;
     EXPECT_NE(script.find("title 'run system ''ls'''"), std::string::npos) << script;
     EXPECT_NE(script.find("set terminal svg noenhanced size 800,600"), std::string::npos) << script;
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// A list cut to fit says how many it leaves out; the nearby list's columns
+// are labelled.
+TEST(CockpitScreen, CutListsSayWhatTheyLeaveOut) {
+    TempFolder folder("korvan-screen");
+    sim::Simulation sim{sim::Options()};
+    sim::Error err;
+    std::string scenario = "BEGIN_SHIPS\nKV1:KORVAN3\n  STATUS Landed\n  RPOS 0 1.2345 0\nEND\n";
+    for (int i = 1; i <= 6; ++i) scenario += "Sat" + std::to_string(i) + ":Relay\n  RPOS " + std::to_string(10 * i) + " 50 0\nEND\n";
+    ASSERT_TRUE(sim.LoadScenarioText(scenario + "END_SHIPS\n", "many", err)) << err.message;
+    Output output(true);
+    RunContext ctx{sim, output, folder.Path()};
+    Pilot pilot(ctx);
+    CockpitState state;
+    const std::string big = Text(CockpitScreen(sim, state, pilot, 120, 45));
+    EXPECT_NE(big.find("   name                     class          distance   rel. speed"), std::string::npos) << big;
+    EXPECT_NE(big.find("   +2 more\n"), std::string::npos) << big;
+    const std::string small = Text(CockpitScreen(sim, state, pilot, 80, 24));
+    EXPECT_NE(small.find("   +5 more\n"), std::string::npos) << small;
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ case=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvan-fly-$case.XXXXXX")
 sock="korvan-fly-$case-$$"
-tmx() { tmux -L "$sock" -f /dev/null "$@"; }
+# The terminal speaks UTF-8 (tmux -u) whatever the caller's locale is.
+tmx() { LC_ALL=C.UTF-8 tmux -u -L "$sock" -f /dev/null "$@"; }
 cleanup() {
   tmx kill-server >/dev/null 2>&1 || true
   rm -rf "$work"
@@ -25,15 +26,17 @@ fail() {
 }
 
 # Starts korvan-sim with the given arguments in a terminal of $cols x $rows
-# (120x45 unless a case sets them); the shell line then prints its exit
-# status and waits, so the screen can still be read.
+# (120x45 unless a case sets them) in the locale $locale (UTF-8 unless a case
+# sets another); the shell line then prints its exit status and waits, so the
+# screen can still be read.
 cols=120
 rows=45
+locale=C.UTF-8
 start() {
   local args
   printf -v args '%q ' "$@"
   tmx new-session -d -s fly -x "$cols" -y "$rows" \
-    "cd $(printf %q "$work") && TERM=xterm-256color $(printf %q "$sim") $args --modules $(printf %q "$modules"); echo EXITED:\$?; sleep 60"
+    "cd $(printf %q "$work") && TERM=xterm-256color LC_ALL=$locale $(printf %q "$sim") $args --modules $(printf %q "$modules"); echo EXITED:\$?; sleep 60"
   # No status line: the program has the whole terminal.
   tmx set-option -t fly status off >/dev/null
 }
@@ -84,7 +87,7 @@ gear)
   wait_for "HUD   | Welcome aboard ! E=EVA"
   wait_match "^Gear +\[#{20}\]  1\.00  at rest at 1"
   keys g
-  wait_for "key G: result 1"
+  wait_for "key g: result 1"
   # The gear swings up: its gauge leaves 1.00 and keeps its new state.
   wait_match "^Gear +\[#*-+\]  0\.[0-9]+  moving to 0"
   wait_for "HUD   | Welcome aboard ! E=EVA"
@@ -151,7 +154,7 @@ crew-record)
   keys + +
   wait_for "Thrust set: main  20%"
   keys g
-  wait_for "key G: result 1"
+  wait_for "key g: result 1"
   keys BSpace
   wait_for "Thrust set: main   0%"
   # An attitude pulse and a fine step replay too.
@@ -161,6 +164,7 @@ crew-record)
   wait_for "Thrust set: main   1%"
   keys C-c
   wait_for "EXITED:0"
+  wait_for "korvan-sim fly: wrote the scenario flown.scn, the recording flight.ksim"
   grep -q '^input "Dana Ray"$' "$work/flight.ksim" || fail "the recording has no answer line"
   grep -q '^key G$' "$work/flight.ksim" || fail "the recording has no key line"
   (cd "$work" && "$sim" run --script flight.ksim --save replayed.scn --quiet --modules "$modules" >/dev/null) ||
@@ -177,7 +181,7 @@ help-esc)
   wait_for "the help is open: Esc or ? closes it"
   wait_until_gone "Esc or ? closes this help"
   sleep 0.3
-  ! screen | grep -qE "key (G|Esc): result|EJECTED" || fail "a key reached the vessel while the help was open"
+  ! screen | grep -qE "key (g|Esc): result|EJECTED" || fail "a key reached the vessel while the help was open"
   wait_for "Crew: 3 aboard, 2 seats free"
   keys '?'
   wait_for "Esc or ? closes this help"
@@ -185,7 +189,7 @@ help-esc)
   wait_until_gone "Esc or ? closes this help"
   # Closed, the keys reach the vessel again.
   keys g
-  wait_for "key G: result 1"
+  wait_for "key g: result 1"
   keys C-c
   wait_for "EXITED:0"
   ;;
@@ -201,6 +205,11 @@ small)
   wait_for "Nearby: 0 vessels"
   wait_for "Events:"
   wait_for "Flat world: altitude 1.23 m"
+  # The crew list cut to fit says how many it leaves out.
+  crew_rows=$(screen | grep -cE "^ [ >] [0-9]  [A-Za-z]+ " || true)
+  if [ "$crew_rows" -lt 3 ]; then
+    wait_match "^   (\+[0-9]+ more above, )?\+$((3 - crew_rows)) more$|^   \+$((3 - crew_rows)) more above$"
+  fi
   [ "$(screen | wc -l)" -le 24 ] || fail "more than 24 rows"
   screen | tail -1 | grep -q "? help" || fail "the key line is not last"
   screen | head -1 | grep -q "^korvan-sim fly" || fail "the title is not first"
@@ -250,6 +259,119 @@ pacing-fixed)
     fail "the recording does not replay"
   diff -u "$work/flown.scn" "$work/replayed.scn" >&2 || fail "the replay ends in another state than the flight"
   ;;
+readouts)
+  # In a 407 km orbit, sinking at 30 m/s and turning: the attitude line
+  # stays whole as its values change, the speeds say which is which, and no
+  # touchdown line shows while the ground is an hour and more away.
+  printf '%s\n' "BEGIN_ENVIRONMENT" "  System Sol" "  Date MJD 60310.5" "END_ENVIRONMENT" "BEGIN_SHIPS" \
+    "KV1:KORVAN3" "  STATUS Orbiting Earth" "  RPOS 0 0 6785000" "  RVEL -7660 0 -30" "  AROT 0 0 0" \
+    "  VROT 0.3 0.2 0.1" "END" "END_SHIPS" >"$work/orbit.scn"
+  start fly orbit.scn
+  attitude='^Attitude: pitch -?[0-9]+\.[0-9]° +bank -?[0-9]+\.[0-9]° +heading [0-9]+\.[0-9]° +lat [0-9]+\.[0-9]{4}° [NS] lon [0-9]+\.[0-9]{4}° [EW]$'
+  wait_match "$attitude"
+  first=$(screen | grep -E "^Attitude:")
+  keys '>'
+  sleep 1
+  wait_match "$attitude"
+  second=$(screen | grep -E "^Attitude:")
+  [ "$first" != "$second" ] || fail "the attitude line did not change: $first"
+  wait_match "^Near Earth: altitude [0-9.]+ km +speed [0-9.]+ m/s in space +\(vertical -?[0-9.]+, horizontal [0-9.]+\)"
+  # The orbit instruments: the apsides ahead, the Moon as the target.
+  wait_match "^Next: apoapsis in [0-9]+ (h|min) [0-9]{2} (min|s) +periapsis in [0-9]+ (h|min) [0-9]{2} (min|s)"
+  wait_match "^Target Moon: distance [0-9]+ km +relative speed [0-9.]+ m/s \(closing -?[0-9.]+\) +phase angle [0-9.]+°"
+  sleep 0.5
+  ! screen | grep -qE "Touchdown|TOO FAST" || fail "a touchdown line shows in orbit"
+  keys C-c
+  wait_for "EXITED:0"
+  ;;
+ascii)
+  # A terminal in a locale without the degree sign gets its plain form.
+  locale=C
+  start fly
+  wait_match "^Attitude: pitch -?[0-9.]+deg +bank -?[0-9.]+deg +heading [0-9.]+deg$"
+  ! screen | grep -q "°" || fail "a degree sign in a plain-ASCII terminal"
+  keys C-c
+  wait_for "EXITED:0"
+  ;;
+autopilot)
+  # The autopilots engaged by key, shown while they fly, and a recording of
+  # them that replays to the very same state: prograde in orbit, then level,
+  # then off; on the Moon the hover hold lifts the craft 20 m and holds it.
+  printf '%s\n' "BEGIN_ENVIRONMENT" "  System Sol" "  Date MJD 60310.5" "END_ENVIRONMENT" "BEGIN_SHIPS" \
+    "KV1:KORVAN3" "  STATUS Orbiting Earth" "  RPOS 0 0 6778000" "  RVEL -7668.6 0 0" "  AROT 10 20 30" \
+    "  VROT 0.01 0 0" "END" "END_SHIPS" >"$work/orbit.scn"
+  start fly orbit.scn --record flight.ksim --save flown.scn
+  wait_for "focus KV1 (KORVAN3)"
+  keys '>'
+  keys M-p
+  wait_for "attitude autopilot: prograde"
+  wait_match "AUTOPILOT   HOLD PROGRADE \(off by [0-9.]+°\)"
+  wait_match "HOLD PROGRADE \(off by 0\.[0-9]°\)"
+  keys M-l
+  wait_for "HOLD LEVEL"
+  sleep 1
+  keys M-l
+  wait_for "attitude autopilot off"
+  ! screen | grep -q "AUTOPILOT" || fail "the autopilot line stays after it was turned off"
+  keys C-c
+  wait_for "EXITED:0"
+  grep -q '^thrust "KV1" pitch' "$work/flight.ksim" || fail "the recording has no autopilot thrust lines"
+  (cd "$work" && "$sim" run orbit.scn --script flight.ksim --save replayed.scn --quiet --modules "$modules" >/dev/null) ||
+    fail "the recording does not replay"
+  diff -u "$work/flown.scn" "$work/replayed.scn" >&2 || fail "the replay ends in another state than the flight"
+  ;;
+hover-hold)
+  printf '%s\n' "BEGIN_ENVIRONMENT" "  System Sol" "  Date MJD 60310.5" "END_ENVIRONMENT" "BEGIN_SHIPS" \
+    "KV1:KORVAN3" "  STATUS Landed Moon" "  POS 23.4733 0.6741" "  HEADING 0" "END" "END_SHIPS" >"$work/moon.scn"
+  start fly moon.scn
+  wait_for "focus KV1 (KORVAN3)"
+  keys M-a
+  wait_match "hover hold: altitude [0-9.]+ m"
+  keys PPage PPage
+  wait_match "HOVER HOLD altitude "
+  keys '>'
+  wait_for "liftoff: from Moon"
+  sleep 3
+  wait_match "^Near Moon: altitude 2[01]\.[0-9]+ m "
+  keys C-c
+  wait_for "EXITED:0"
+  ;;
+eva-walk)
+  # Ann steps out, is walked away from the open airlock, turned round and
+  # walked back, and comes aboard.
+  start fly
+  wait_for "Crew: 3 aboard"
+  keys e
+  wait_for "EVA OK - Ann left the ship"
+  keys Tab
+  wait_for "focus UMmu_Capt-Ann (UMmu)"
+  keys '>' w w
+  wait_match "^   KV1: distance (1[0-9]|[2-9][0-9])\.[0-9] m"
+  keys x
+  for _ in 1 2 3 4 5 6 7 8 9 10 11 12; do keys a; done
+  sleep 1.5
+  keys w w
+  wait_for "deleted UMmu_Capt-Ann"
+  wait_for "focus KV1 (KORVAN3)"
+  wait_for "Crew: 3 aboard"
+  keys C-c
+  wait_for "EXITED:0"
+  ;;
+moon-hop)
+  # A hop on the Moon as the log tells it: lift-off, then the touchdown with
+  # its vertical and horizontal speed.
+  start fly "$(dirname "$0")/../../examples/moon-landing.scn"
+  wait_for "focus KV1 (KORVAN3)"
+  keys S-PPage S-PPage S-PPage S-PPage
+  wait_for "Thrust set: main   0%  retro   0%  hover   4%"
+  keys '>'
+  wait_for "KV1 liftoff: from Moon"
+  sleep 0.5
+  keys BSpace
+  wait_match "KV1 touchdown: on Moon at [0-9.]+ m/s, vertical -[0-9]+\.[0-9]{2} m/s, horizontal [0-9]+\.[0-9]{2} m/s"
+  keys C-c
+  wait_for "EXITED:0"
+  ;;
 no-tty)
   set +e
   message=$("$sim" fly --modules "$modules" </dev/null 2>&1 >/dev/null)
@@ -265,7 +387,7 @@ stop)
   start fly --record flight.ksim --save flown.scn --trace trace.csv --events events.jsonl
   wait_for "Crew: 3 aboard"
   keys g
-  wait_for "key G: result 1"
+  wait_for "key g: result 1"
   sleep 0.5
   shell=$(tmx display-message -p -t fly '#{pane_pid}')
   pid=$(ps -o pid= --ppid "$shell" | tr -d ' ')

@@ -83,7 +83,7 @@ def test_keys_hud_crew_and_events():
         assert [m["name"] for m in sim.crew("KV1")] == ["Cleo", "Ben"]
         assert sim.crew("KV1")[0] == {"function": "Doc", "name": "Cleo", "age": 36, "pulse": 62, "weight": 64}
         kinds = [(e["kind"], e.get("text")) for e in sim.events()]
-        assert ("key", "E") in kinds and ("created", "UMmu") in kinds
+        assert ("key", "e") in kinds and ("created", "UMmu") in kinds
         assert ("hud", "EVA OK - Ann left the ship") in kinds
 
         # A key to another vessel moves the focus there first, as `focus` would.

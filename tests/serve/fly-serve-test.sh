@@ -38,7 +38,7 @@ wait_for '^Gear .*moving to'
 [[ $(screen | grep -E '^Gear ' | head -n 1) != "$gear" ]] || fail "the gear line did not change: $gear"
 state=$(curl -s -H "Authorization: Bearer $token" "$base/api/state")
 grep -q '"focus":"KV1"' <<<"$state" || fail "no state: ${state:0:200}"
-grep -q '"line":"t=[0-9.]* KV1 key G: result 1"' <(curl -s -N --max-time 1 "$base/api/stream?rate=5&token=$token") ||
+grep -q '"line":"t=[0-9.]* KV1 key g: result 1"' <(curl -s -N --max-time 1 "$base/api/stream?rate=5&token=$token") ||
   fail "the stream did not tell of the key"
 curl -s -X POST -H "Authorization: Bearer $token" --data-binary 'quit' "$base/api/command" >/dev/null
 wait_for 'EXITED:'

@@ -189,7 +189,7 @@ class ServeTest(unittest.TestCase):
         times = [s["t"] for s in states]
         self.assertEqual(times, sorted(times))
         self.assertGreater(times[-1], times[0])
-        self.assertTrue(any(k == "event" and d["kind"] == "key" and d["text"] == "G" for k, d in events))
+        self.assertTrue(any(k == "event" and d["kind"] == "key" and d["text"] == "g" for k, d in events))
         status, body = self.server.request("GET", "/api/stream?rate=1000")
         self.assertEqual(status, 400)
         self.assertIn("rate", body["error"])

@@ -80,7 +80,8 @@ TEST_F(UserInterfaceTest, KeyGoesDownThenUpWithItsModifiersHeld) {
     EXPECT_TRUE(g_keys[0].down && g_keys[0].shift && !g_keys[0].ctrl);
     EXPECT_TRUE(!g_keys[1].down && g_keys[1].shift && g_keys[1].key == OAPI_KEY_G);
     EXPECT_TRUE(g_keys[2].down && g_keys[2].ctrl && !g_keys[2].shift);
-    EXPECT_EQ(events_.back(), "key " + std::to_string(OAPI_KEY_K));
+    // The event names the modifiers held before the key.
+    EXPECT_EQ(events_.back(), "key " + std::to_string(OAPI_KEY_LCONTROL) + "+" + std::to_string(OAPI_KEY_K));
 }
 
 TEST_F(UserInterfaceTest, RefusedAnswerKeepsTheBoxOpenAcceptedOneClosesIt) {

@@ -27,6 +27,7 @@ struct FlightData {
     double airspeedMagnitude = 0;    // m/s
     double density = 0;              // of the air at the vessel, kg/m³ (0: no air, and in the flat world)
     double dynamicPressure = 0;      // ½ ρ |airspeed|², Pa
+    double mach = 0;                 // |airspeed| over the speed of sound there (0: no air)
 
     bool onGlobe = false;  // latitude and longitude mean something
     double latitude = 0;   // rad, north positive

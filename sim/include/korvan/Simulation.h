@@ -47,10 +47,15 @@ struct Event {
                          // "input-box", "input", "escape"; "touchdown", "air" (the
                          // entry into a body's air) and "body" (a change of
                          // reference body) at the time inside the frame's step
-                         // they happened
+                         // they happened; "liftoff",
+                         // "apoapsis", "periapsis", "air-exit" found by comparing
+                         // the vessel before and after the frame
     std::string vessel;  // vessel concerned, if any
-    std::string text;    // HUD text, debug line, box title, answer, class name...
+    std::string text;    // HUD text, debug line, box title, answer, class name...;
+                         // a key: its code after its modifiers' codes ("42+18")
     int value = 0;       // key result, answer accepted (1/0)
+    // Flight events' figures by name with their unit ("vertical_m_s").
+    std::vector<std::pair<std::string, double>> figures;
 };
 
 struct AttachmentInfo {
@@ -186,6 +191,10 @@ public:
     // Where a vessel is seen from another in the other's horizon frame
     // (x east, y up, z north; the flat world: global axes), m.
     bool HorizonOffset(const std::string& name, const std::string& other, Vec3& out) const;
+    // A body's centre as seen from a vessel's reference body's centre, in the
+    // global axes: its position (m) and velocity (m/s). False for an unknown
+    // vessel or body, or in the flat world.
+    bool BodyFromReference(const std::string& vessel, const std::string& body, Vec3& pos, Vec3& vel) const;
     bool Dock(const std::string& a, const std::string& b, Error& err);
     bool Undock(const std::string& a, Error& err);
     // Thrust held until changed. group: one of ThrusterGroupNames().
