@@ -7,7 +7,7 @@
 
 namespace sim {
 
-struct World;
+class World;
 struct VesselRec;
 
 // What the comparison needs of one vessel before a frame.
