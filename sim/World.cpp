@@ -164,18 +164,10 @@ void World::SetFocus(VesselRec* v) {
 }
 
 void World::Emit(const char* kind, const std::string& vessel, const std::string& text, int value) {
-    if (!sink) return;
-    Event e;
-    e.simTime = simTime;
-    e.frame = frame;
-    e.kind = kind;
-    e.vessel = vessel;
-    e.text = text;
-    e.value = value;
-    sink(e);
+    EmitAt(simTime, kind, vessel, text, value);
 }
 
-void World::EmitAt(double when, const char* kind, const std::string& vessel, const std::string& text) {
+void World::EmitAt(double when, const char* kind, const std::string& vessel, const std::string& text, int value) {
     if (!sink) return;
     Event e;
     e.simTime = when;
@@ -183,6 +175,7 @@ void World::EmitAt(double when, const char* kind, const std::string& vessel, con
     e.kind = kind;
     e.vessel = vessel;
     e.text = text;
+    e.value = value;
     sink(e);
 }
 

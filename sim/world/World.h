@@ -55,7 +55,8 @@ public:
     void Emit(const char* kind, const std::string& vessel, const std::string& text, int value = 0);
     // The same for something that happened at `when` (s of simulation time)
     // inside the frame's step: a touchdown, a change of reference body.
-    void EmitAt(double when, const char* kind, const std::string& vessel, const std::string& text);
+    void EmitAt(double when, const char* kind, const std::string& vessel, const std::string& text,
+                int value = 0);
     void CheckDebugLine();
 
     // One frame (Frame.cpp): motion, clbkPostStep of every vessel in list
