@@ -29,7 +29,7 @@ import korvan3
 
 FRAMES = 10_000
 IN_A_ROW = 20
-REPEATS = 5
+REPEATS = 9
 TRACE_FRAMES = 100_000
 DT = 0.02
 
