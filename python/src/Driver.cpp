@@ -1,6 +1,5 @@
 #include "Driver.h"
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -322,8 +321,11 @@ bool Driver::Step(long frames, Failure& failure) {
 
 bool Driver::Run(double seconds, Failure& failure) {
     if (!NeedOpen(failure)) return false;
-    if (!(seconds >= 0) || !std::isfinite(seconds)) {
-        failure = Refusal("run: " + Number(seconds) + " is not a number of seconds of at least 0");
+    // As a script's `run` takes them (a longer run would not count its frames).
+    if (!(seconds >= 0 && seconds <= app::kMaxRunSeconds)) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", app::kMaxRunSeconds);
+        failure = Refusal("run: " + Number(seconds) + " is not a number of seconds of at least 0 and at most " + limit);
         return false;
     }
     run_.args[0].number = seconds;

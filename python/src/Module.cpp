@@ -6,11 +6,9 @@
 #include <pybind11/stl.h>
 
 #include <atomic>
-#include <cmath>
 #include <optional>
 #include <string>
 
-#include "script/Commands.h"
 #include "script/Condition.h"
 #include "Driver.h"
 #include "run/Output.h"
@@ -139,9 +137,9 @@ public:
         Call([&](Failure& f) { return driver_.Step(frames, f); }, frames > kFramesHoldingGil);
     }
     void Run(double seconds) {
-        // Seconds that are refused run no frame either way.
-        const bool few = !driver_.IsOpen() || !std::isfinite(seconds) || seconds < 0 ||
-                         app::FramesFor(seconds, driver_.Dt()) <= kFramesHoldingGil;
+        // At most kFramesHoldingGil frames, a part of one rounded up; seconds
+        // that are refused run none either way.
+        const bool few = seconds <= (kFramesHoldingGil - 1) * driver_.Dt();
         Call([&](Failure& f) { return driver_.Run(seconds, f); }, !few);
     }
     void Command(const std::string& line) {

@@ -197,6 +197,7 @@ def test_expect_raises_the_runners_message(in_tmp):
         (lambda s: s.until(42), "until language"),
         (lambda s: s.step(-1), "at least 0"),
         (lambda s: s.run(float("nan")), "at least 0"),
+        (lambda s: s.run(1e300), "at most 1e+09"),
         (lambda s: s.script("missing.ksim"), "cannot read the script missing.ksim"),
     ],
 )
