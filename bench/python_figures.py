@@ -9,6 +9,11 @@ few repetitions so that a busy machine spoils as little as it can:
                            no trace
   python_trace_rows_per_s  rows of a 30-column trace handed to NumPy per second
 
+A lone craft's 10,000 frames take a few milliseconds, about what starting
+korvan-sim takes and less than a busy machine's hiccups: each measurement
+flies IN_A_ROW of them in a row in one simulation (one process), the same on
+both sides of each ratio.
+
 Usage: python_figures.py KORVAN_SIM [--quick]
 (korvan3 importable, e.g. PYTHONPATH=<build>/python; --quick: one short
 repetition of each, to see that they run)
@@ -23,20 +28,27 @@ import time
 import korvan3
 
 FRAMES = 10_000
-REPEATS = 5
+IN_A_ROW = 20
+REPEATS = 9
 TRACE_FRAMES = 100_000
 DT = 0.02
 
 
-def best(measure):
-    return min(measure() for _ in range(REPEATS))
+def bests(*measures):
+    """The best of each, measured by turns: a change in the machine's load
+    falls on both sides of a ratio alike."""
+    times = [[] for _ in measures]
+    for _ in range(REPEATS):
+        for measure, taken in zip(measures, times):
+            taken.append(measure())
+    return [min(taken) for taken in times]
 
 
 def step_calls():
     with korvan3.Simulation(trace_every=None) as sim:
         step = sim.step
         start = time.perf_counter()
-        for _ in range(FRAMES):
+        for _ in range(IN_A_ROW * FRAMES):
             step(1)
         return time.perf_counter() - start
 
@@ -44,14 +56,16 @@ def step_calls():
 def one_run():
     with korvan3.Simulation(trace_every=None) as sim:
         start = time.perf_counter()
-        sim.step(FRAMES)
+        for _ in range(IN_A_ROW):
+            sim.step(FRAMES)
         return time.perf_counter() - start
 
 
 def python_run():
     with korvan3.Simulation(trace_every=None) as sim:
         start = time.perf_counter()
-        sim.run(FRAMES * DT)
+        for _ in range(IN_A_ROW):
+            sim.run(FRAMES * DT)
         return time.perf_counter() - start
 
 
@@ -74,21 +88,21 @@ def trace_handover():
 
 
 def main():
-    global FRAMES, REPEATS, TRACE_FRAMES
+    global FRAMES, IN_A_ROW, REPEATS, TRACE_FRAMES
     program = sys.argv[1]
     if "--quick" in sys.argv[2:]:
-        FRAMES, REPEATS, TRACE_FRAMES = 1_000, 1, 1_000
+        FRAMES, IN_A_ROW, REPEATS, TRACE_FRAMES = 1_000, 1, 1, 1_000
     with tempfile.TemporaryDirectory() as work:
         scripts = {}
         for frames in (FRAMES, 0):
             scripts[frames] = os.path.join(work, f"run{frames}.ksim")
             with open(scripts[frames], "w") as f:
-                f.write(f"step {frames}\n")
-        cli = best(lambda: cli_whole_run(program, scripts[FRAMES])) - best(lambda: cli_whole_run(program, scripts[0]))
-    python = best(python_run)
-    steps = best(step_calls)
-    run = best(one_run)
-    per_row = best(trace_handover)
+                f.write(f"step {frames}\n" * IN_A_ROW)
+        whole, start, python = bests(lambda: cli_whole_run(program, scripts[FRAMES]),
+                                     lambda: cli_whole_run(program, scripts[0]), python_run)
+    cli = whole - start
+    steps, run = bests(step_calls, one_run)
+    (per_row,) = bests(trace_handover)
     print(f"python_step_over_run: {steps / run:.3g}")
     print(f"python_run_over_cli: {python / cli:.3g}")
     print(f"python_trace_rows_per_s: {1 / per_row:.3g}")

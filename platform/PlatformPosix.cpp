@@ -3,6 +3,7 @@
 // listed with opendir/readdir.
 #include "Platform.h"
 #include "PlatformText.h"
+#include "WorkingFolder.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,6 +12,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Weak: a part linked without the host library (a test of this layer
+// alone) has no hook to call.
+extern "C" void korvan_platform_need_working_folder() __attribute__((weak));
 
 namespace platform {
 namespace {
@@ -72,6 +77,7 @@ bool MapPath(const char* path, char* out, size_t outSize) {
     const size_t len = strlen(path);
     if (len + 1 > outSize || len + 1 > kPathCapacity) return false;
     for (size_t i = 0; i <= len; ++i) out[i] = path[i] == '\\' ? '/' : path[i];
+    if (out[0] != '/' && korvan_platform_need_working_folder != nullptr) korvan_platform_need_working_folder();
 
     // Walk the parts; once one is missing, the rest cannot exist either and
     // keep the spelling they were given.

@@ -193,7 +193,7 @@ figures+=("sweep_case_run_ms: $(awk -v r="$plain" -v c="$cases" 'BEGIN {printf "
 figures+=("xargs_efficiency_4: $(awk -v s="$plain" -v p="$xargs_parallel" -v n="$workers" 'BEGIN {printf "%.3g", s / (p * n)}')")
 
 # The Python module's figures (bench/python_figures.py): wall-clock ratios,
-# the best of five repetitions each, in the same Release tree.
+# the best of several repetitions each, in the same Release tree.
 if [ -f "$build/python/korvan3/__init__.py" ]; then
   cmake --build "$build" -j"$(nproc)" --target korvan3_core korvan-sim >/dev/null
   while IFS= read -r line; do figures+=("$line"); done < <(

@@ -1,6 +1,5 @@
 #include "Driver.h"
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include "script/Condition.h"
 #include "ModulesFolder.h"
 #include "ReadFile.h"
+#include "WorkingFolder.h"
 #include "script/Commands.h"
 #include "script/Expectations.h"
 #include "script/Script.h"
@@ -45,6 +45,19 @@ public:
 private:
     Folders& folders_;
     bool ok_ = false;
+};
+
+// The same for the frames of step() and run(), and the reads that reach the
+// module: the root is entered when a path needs it.
+class RootWhenNeeded {
+public:
+    explicit RootWhenNeeded(Folders& folders) : folders_(folders) { folders_.Arm(); }
+    ~RootWhenNeeded() { folders_.Disarm(); }
+    RootWhenNeeded(const RootWhenNeeded&) = delete;
+    RootWhenNeeded& operator=(const RootWhenNeeded&) = delete;
+
+private:
+    Folders& folders_;
 };
 
 std::string Number(double value) {
@@ -99,6 +112,24 @@ bool Folders::Enter(app::RunContext* ctx) {
 
 void Folders::Leave() {
     if (callerFd_ >= 0 && ::fchdir(callerFd_) != 0) ::chdir(callerPath_.c_str());
+}
+
+void Folders::Arm() {
+    armed_ = true;
+    entered_ = false;
+}
+
+void Folders::Need() {
+    if (!armed_ || entered_) return;
+    // Tried once a call: a root that cannot be entered is not tried per path.
+    entered_ = true;
+    if (!Enter(nullptr)) armed_ = false;
+}
+
+void Folders::Disarm() {
+    if (armed_ && entered_) Leave();
+    armed_ = false;
+    entered_ = false;
 }
 
 std::string QuoteArg(const std::string& text) {
@@ -170,6 +201,7 @@ bool Driver::Open(const OpenSettings& s, Failure& failure) {
         return false;
     }
     folders_.SetRoot(session->RootDir());
+    platform::SetWorkingFolderHook([](void* folders) { static_cast<Folders*>(folders)->Need(); }, &folders_);
     session_ = std::move(session);
     session_->Context().afterFrame = [this](std::string& error) {
         if (!afterFrame_ || afterFrame_(error)) return true;
@@ -186,12 +218,13 @@ void Driver::Close() {
         InRoot in(folders_, nullptr);
         session_.reset();
     }
+    platform::SetWorkingFolderHook(nullptr, nullptr);
     folders_.SetRoot(std::string());
 }
 
 void Driver::SetAfterFrame(std::function<bool(std::string&)> afterFrame) { afterFrame_ = std::move(afterFrame); }
 
-bool Driver::Perform(const app::Command& c, const std::string& lineText, Failure& failure) {
+bool Driver::Perform(const app::Command& c, Failure& failure) {
     app::RunContext& ctx = session_->Context();
     sim::Simulation& sim = session_->Sim();
     if (app::IsExpectation(c.op)) {
@@ -201,7 +234,6 @@ bool Driver::Perform(const app::Command& c, const std::string& lineText, Failure
         failure.message = app::ExpectFailedMessage(c, result.expected, result.found, sim.SimTime());
         failure.file = c.file;
         failure.line = c.line;
-        failure.command = lineText;
         return false;
     }
     interrupted_ = false;
@@ -209,7 +241,6 @@ bool Driver::Perform(const app::Command& c, const std::string& lineText, Failure
     if (app::ExecuteCommand(c, ctx, error)) return true;
     failure.file = c.file;
     failure.line = c.line;
-    failure.command = lineText;
     if (interrupted_) {
         interrupted_ = false;
         failure.kind = Failure::Interrupted;
@@ -253,7 +284,10 @@ bool Driver::Command(const std::string& text, const std::string& file, Failure& 
     for (const app::Command& c : commands) {
         const std::string lineText =
             c.line > 0 && static_cast<size_t>(c.line) <= lines.size() ? lines[c.line - 1] : std::string();
-        if (!Perform(c, lineText, failure)) return false;
+        if (!Perform(c, failure)) {
+            failure.command = lineText;
+            return false;
+        }
     }
     return true;
 }
@@ -270,6 +304,8 @@ bool Driver::Script(const std::string& path, Failure& failure) {
 
 bool Driver::OwnLine(const std::string& line, Failure& failure) { return Command(line, kCallsName, failure); }
 
+// step() and run() set the count their command reads, and name the line
+// only when it fails: a call of one frame makes no text.
 bool Driver::Step(long frames, Failure& failure) {
     if (!NeedOpen(failure)) return false;
     if (frames < 0) {
@@ -277,21 +313,26 @@ bool Driver::Step(long frames, Failure& failure) {
         return false;
     }
     step_.args[0].integer = frames;
-    step_.args[0].text = std::to_string(frames);
-    InRoot in(folders_, &session_->Context());
-    return Perform(step_, "step " + step_.args[0].text, failure);
+    RootWhenNeeded in(folders_);
+    if (Perform(step_, failure)) return true;
+    failure.command = "step " + std::to_string(frames);
+    return false;
 }
 
 bool Driver::Run(double seconds, Failure& failure) {
     if (!NeedOpen(failure)) return false;
-    if (!(seconds >= 0) || !std::isfinite(seconds)) {
-        failure = Refusal("run: " + Number(seconds) + " is not a number of seconds of at least 0");
+    // As a script's `run` takes them (a longer run would not count its frames).
+    if (!(seconds >= 0 && seconds <= app::kMaxRunSeconds)) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", app::kMaxRunSeconds);
+        failure = Refusal("run: " + Number(seconds) + " is not a number of seconds of at least 0 and at most " + limit);
         return false;
     }
     run_.args[0].number = seconds;
-    run_.args[0].text = Number(seconds);
-    InRoot in(folders_, &session_->Context());
-    return Perform(run_, "run " + run_.args[0].text, failure);
+    RootWhenNeeded in(folders_);
+    if (Perform(run_, failure)) return true;
+    failure.command = "run " + Number(seconds);
+    return false;
 }
 
 bool Driver::Until(const std::string& condition, std::optional<double> timeout, bool& held, Failure& failure) {
@@ -345,6 +386,7 @@ bool Driver::Thrust(const std::string& vessel, const std::string& group, double 
 bool Driver::Flight(const std::string& vessel, std::vector<FlightValue>& values, std::string& body,
                     std::string& className, Failure& failure) {
     if (!NeedVessel(vessel, failure)) return false;
+    RootWhenNeeded in(folders_);
     sim::Simulation& sim = session_->Sim();
     sim::VesselInfo info;
     sim::FlightData flight;
@@ -371,8 +413,10 @@ std::vector<std::string> Driver::Vessels() const {
     return session_ ? session_->Sim().VesselNames() : std::vector<std::string>();
 }
 
-bool Driver::Crew(const std::string& vessel, std::vector<app::CrewRow>& crew, Failure& failure) const {
+bool Driver::Crew(const std::string& vessel, std::vector<app::CrewRow>& crew, Failure& failure) {
     if (!NeedVessel(vessel, failure)) return false;
+    // The module writes its state for the roster.
+    RootWhenNeeded in(folders_);
     std::vector<std::pair<std::string, std::string>> lines;
     session_->Sim().SavedLines(vessel, lines);
     crew = app::CrewAboard(lines);

@@ -51,7 +51,9 @@ struct FlightValue {
 };
 
 // The caller's folder and the simulation's root folder, held open: a call
-// enters the root and comes back to the caller's folder (POSIX).
+// enters the root and comes back to the caller's folder (POSIX). A frame
+// enters it only when a path needs it (a frame of a lone craft opens no
+// file, and is cheaper than a change of folder).
 class Folders {
 public:
     Folders() = default;
@@ -64,11 +66,18 @@ public:
     // folders cannot be told or entered; the call then runs where it is.
     bool Enter(app::RunContext* ctx);
     void Leave();
+    // From Arm to Disarm the root is entered on the first Need, if any, and
+    // left again at Disarm.
+    void Arm();
+    void Need();
+    void Disarm();
 
 private:
     int rootFd_ = -1;
     int callerFd_ = -1;
     std::string callerPath_;
+    bool armed_ = false;
+    bool entered_ = false;
 };
 
 class Driver {
@@ -105,7 +114,7 @@ public:
     bool Flight(const std::string& vessel, std::vector<FlightValue>& values, std::string& body,
                 std::string& className, Failure& failure);
     std::vector<std::string> Vessels() const;
-    bool Crew(const std::string& vessel, std::vector<app::CrewRow>& crew, Failure& failure) const;
+    bool Crew(const std::string& vessel, std::vector<app::CrewRow>& crew, Failure& failure);
     std::string Hud() const;
     std::string DebugLine() const;
     std::string Focus() const;
@@ -121,7 +130,8 @@ public:
     bool Tracing() const { return tracing_; }
 
 private:
-    bool Perform(const app::Command& command, const std::string& lineText, Failure& failure);
+    // Carries out one command; the caller names its line in a failure.
+    bool Perform(const app::Command& command, Failure& failure);
     // The single command a line of this driver's own making reads as.
     bool OwnLine(const std::string& line, Failure& failure);
     bool NeedOpen(Failure& failure) const;

@@ -22,6 +22,10 @@ namespace {
 // Frames between two looks for a pending Ctrl+C while a call runs: often
 // enough to answer at once, rare enough to cost nothing next to the frames.
 constexpr long kFramesPerSignalCheck = 64;
+// Calls of up to this many frames keep the GIL: giving it up and taking it
+// again costs about as much as a lone craft's frame, and other threads wait
+// for a few frames no longer than for any other call.
+constexpr long kFramesHoldingGil = 16;
 const char* const kCallsFile = "<python>";
 
 PyObject* g_error = nullptr;  // korvan3.Error
@@ -130,10 +134,13 @@ public:
     }
 
     void Step(long frames) {
-        Call([&](Failure& f) { return driver_.Step(frames, f); });
+        Call([&](Failure& f) { return driver_.Step(frames, f); }, frames > kFramesHoldingGil);
     }
     void Run(double seconds) {
-        Call([&](Failure& f) { return driver_.Run(seconds, f); });
+        // At most kFramesHoldingGil frames, a part of one rounded up; seconds
+        // that are refused run none either way.
+        const bool few = seconds <= (kFramesHoldingGil - 1) * driver_.Dt();
+        Call([&](Failure& f) { return driver_.Run(seconds, f); }, !few);
     }
     void Command(const std::string& line) {
         Call([&](Failure& f) { return driver_.Command(line, kCallsFile, f); });
@@ -341,18 +348,20 @@ private:
         RaiseError(failure.message, failure.file, failure.line, failure.command);
     }
 
-    // Runs a driver call without the GIL, so that other threads go on and
-    // Ctrl+C is seen between frames.
+    // Runs a driver call, without the GIL unless it is short, so that other
+    // threads go on and Ctrl+C is seen between frames.
     template <typename F>
-    void Call(F&& call) {
+    void Call(F&& call, bool release = true) {
         Busy busy(*this);
         Failure failure;
         bool ok = false;
-        {
-            py::gil_scoped_release release;
+        if (release) {
+            py::gil_scoped_release unlocked;
             released_ = true;
             ok = call(failure);
             released_ = false;
+        } else {
+            ok = call(failure);
         }
         if (!ok) Raise(failure);
     }
@@ -363,9 +372,7 @@ private:
         for (;;) {
             if (py::bool_(condition(self))) return true;
             if (driver_.Time() - start >= timeout) return false;
-            Busy busy(*this);
-            Failure failure;
-            if (!driver_.Step(1, failure)) Raise(failure);
+            Call([&](Failure& f) { return driver_.Step(1, f); }, false);
             if (PyErr_CheckSignals() != 0) throw py::error_already_set();
         }
     }
@@ -398,7 +405,65 @@ private:
     Pending pending_;
 };
 
+// step() is called once a frame by controllers and learning loops, where
+// pybind11's general call (its argument lists on the heap, the class looked
+// up by name) costs about as much as a lone craft's frame. It is bound by
+// hand: the same checks, its failures raised as every other call's.
+const py::detail::type_info* g_simulationType = nullptr;
+
+PyObject* StepCall(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    py::detail::type_caster_generic caster(g_simulationType);
+    if (!caster.load(self, false) || caster.value == nullptr) {
+        PyErr_SetString(PyExc_TypeError, "step() is a method of an open korvan3.Simulation");
+        return nullptr;
+    }
+    const Py_ssize_t named = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
+    if (nargs + named > 1) {
+        PyErr_SetString(PyExc_TypeError, "step() takes one argument at most (frames)");
+        return nullptr;
+    }
+    if (named == 1 && PyUnicode_CompareWithASCIIString(PyTuple_GET_ITEM(kwnames, 0), "frames") != 0) {
+        PyErr_Format(PyExc_TypeError, "step() got an unexpected keyword argument '%U'", PyTuple_GET_ITEM(kwnames, 0));
+        return nullptr;
+    }
+    long frames = 1;
+    if (nargs + named == 1) {
+        PyObject* given = args[0];
+        if (PyFloat_Check(given) || !PyIndex_Check(given)) {
+            PyErr_Format(PyExc_TypeError, "step(): frames is a whole number of frames, not %s", Py_TYPE(given)->tp_name);
+            return nullptr;
+        }
+        frames = PyLong_AsLong(given);
+        if (frames == -1 && PyErr_Occurred() != nullptr) return nullptr;
+    }
+    try {
+        static_cast<PySimulation*>(caster.value)->Step(frames);
+    } catch (py::error_already_set& e) {
+        e.restore();
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    } catch (const std::exception& e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+        return nullptr;
+    }
+    Py_RETURN_NONE;
+}
+
+PyMethodDef g_stepMethod = {"step", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&StepCall)),
+                            METH_FASTCALL | METH_KEYWORDS,
+                            "step($self, /, frames=1)\n--\n\nRuns that many frames."};
+
 }  // namespace
+
+// Binds step() by hand on the class (see StepCall).
+void BindStep(py::handle simulationClass) {
+    g_simulationType = py::detail::get_type_info(typeid(PySimulation));
+    py::object method = py::reinterpret_steal<py::object>(
+        PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(simulationClass.ptr()), &g_stepMethod));
+    if (!method) throw py::error_already_set();
+    simulationClass.attr("step") = method;
+}
 
 }  // namespace korvan_py
 
@@ -413,14 +478,15 @@ PYBIND11_MODULE(_core, m) {
         nullptr, nullptr);
     m.attr("Error") = py::handle(korvan_py::g_error);
 
-    py::class_<PySimulation>(m, "Simulation", "One simulation: a scenario loaded into the host (docs/python.md).")
+    py::class_<PySimulation> simulation(m, "Simulation",
+                                        "One simulation: a scenario loaded into the host (docs/python.md).");
+    simulation
         .def(py::init<const py::object&, const py::object&, double, const py::object&, const py::object&,
                       const py::object&, const py::object&, int>(),
              py::arg("scenario") = py::none(), py::kw_only(), py::arg("text") = py::none(), py::arg("dt") = 0.02,
              py::arg("root") = py::none(), py::arg("seed") = py::none(), py::arg("trace_every") = 1,
              py::arg("modules") = py::none(), py::arg("hud_height") = 768,
              "Opens a scenario file, a scenario's text, or (neither) the built-in default.")
-        .def("step", &PySimulation::Step, py::arg("frames") = 1, "Runs that many frames.")
         .def("run", &PySimulation::Run, py::arg("seconds"), "Runs frames until that much simulation time passed.")
         .def("until", &PySimulation::Until, py::arg("condition"), py::arg("timeout") = py::none(),
              "Runs frames until the condition holds: True, or False when `timeout` seconds passed first.")
@@ -452,4 +518,5 @@ PYBIND11_MODULE(_core, m) {
         .def_property_readonly("dt", &PySimulation::Dt, "Step length, s.")
         .def_property_readonly("focus", &PySimulation::Focus, "The focus vessel.")
         .def_property_readonly("closed", &PySimulation::Closed, "True once closed.");
+    korvan_py::BindStep(simulation);
 }

@@ -44,6 +44,57 @@ def test_options_of_the_command_line(in_tmp):
         assert not (in_tmp / "notes").exists()
 
 
+def test_frames_use_the_root_for_the_modules_files_and_leave_it_after(in_tmp, monkeypatch):
+    # A transfer between docked craft writes the member's record into the
+    # root (the key); the receiver's scan, a frame's work, reads it there and
+    # removes it. The caller's folder is its own again after each frame.
+    temp = in_tmp / "temp"
+    temp.mkdir()
+    monkeypatch.setenv("TMPDIR", str(temp))
+    docked_pair = ("GRAVITY 0\nBEGIN_SHIPS\n"
+                   "KV1:KORVAN3\n  STATUS Flying\n  RPOS 0 100 0\n  UMMUCREW Capt-Ann-30-70-70\nEND\n"
+                   "KV2:KORVAN3\n  STATUS Flying\n  RPOS 0 100 12\nEND\nEND_SHIPS\n")
+    with korvan3.Simulation(text=docked_pair) as sim:
+        (root,) = temp.iterdir()
+        record = root / "config" / "UMmutmpT.cfg"
+        sim.command("dock KV1 KV2")
+        sim.key("KV1", "E")
+        assert record.is_file() and "UMmuTKV2" in sim.vessels()
+        for _ in range(50):
+            sim.step()
+            assert os.getcwd() == str(in_tmp)
+        assert sim.vessels() == ["KV1", "KV2"]
+        assert not record.exists()
+    assert list(in_tmp.iterdir()) == [temp]
+
+
+@pytest.mark.parametrize(
+    "call, error",
+    [
+        (lambda s: s.step(frames=3), None),
+        (lambda s: s.step(True), None),  # an int, as Python counts it
+        (lambda s: s.step(2.0), TypeError),
+        (lambda s: s.step("3"), TypeError),
+        (lambda s: s.step(1, 2), TypeError),
+        (lambda s: s.step(frame=3), TypeError),
+        (lambda s: s.step(2**70), OverflowError),
+    ],
+)
+def test_step_takes_a_whole_number_of_frames(call, error):
+    with korvan3.Simulation(trace_every=None) as sim:
+        if error is None:
+            call(sim)
+            assert sim.frame in (1, 3)
+        else:
+            with pytest.raises(error):
+                call(sim)
+            assert sim.frame == 0
+    with pytest.raises(korvan3.Error, match="closed"):
+        sim.step()
+    with pytest.raises(TypeError):
+        korvan3.Simulation.step(object())
+
+
 def test_flight_has_every_quantity_with_the_scenarios_figures():
     with korvan3.Simulation(text=DEFAULT_TEXT) as sim:
         flat = sim.flight("KV1")
@@ -146,6 +197,7 @@ def test_expect_raises_the_runners_message(in_tmp):
         (lambda s: s.until(42), "until language"),
         (lambda s: s.step(-1), "at least 0"),
         (lambda s: s.run(float("nan")), "at least 0"),
+        (lambda s: s.run(1e300), "at most 1e+09"),
         (lambda s: s.script("missing.ksim"), "cannot read the script missing.ksim"),
     ],
 )
