@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -165,6 +166,10 @@ int64_t FramesFor(double seconds, double dt) {
     // Counted once from the ratio, never from the summed times: a sum of
     // many steps drifts from their product and would add or drop a frame.
     const double frames = seconds / dt;
+    // The callers bound both figures; a ratio past what a frame count can
+    // hold (or not a number) must still never reach the integer cast.
+    if (!(frames > 0)) return 0;
+    if (frames >= 9.0e18) return INT64_MAX;
     const double whole = std::round(frames);
     if (std::fabs(frames - whole) <= kWholeFrameTolerance * std::max(1.0, whole)) {
         return static_cast<int64_t>(whole);
