@@ -170,6 +170,15 @@ void UpdateForecast(sim::Simulation& sim, ForecastReading& reading) {
 
 namespace {
 
+// A target's distance, relative speed and closing speed, from where it is
+// and how it moves as seen from the focus vessel.
+std::vector<std::string> TargetWords(const std::string& name, const sim::Vec3& offset, const sim::Vec3& relVel) {
+    const double distance = Norm(offset);
+    return {"Target " + name + ": distance " + Distance(distance),
+            FormatText("relative speed %.2f m/s (closing %.2f)", Norm(relVel),
+                       distance > 0 ? -Dot(offset, relVel) / distance : 0)};
+}
+
 // The forecast's lines: the next change of reference body, and the orbit
 // about the next body, counted down from when it was worked out.
 void AddForecast(std::vector<std::vector<std::string>>& out, double now, const ForecastReading& r,
@@ -220,9 +229,10 @@ std::vector<std::vector<std::string>> InstrumentLines(sim::Simulation& sim, cons
         out.push_back(words);
     }
     if (forecast.vessel == info.name && forecast.body == f.body) AddForecast(out, sim.SimTime(), forecast, degree);
-    // The target picked, else the body aimed for from here.
+    // The target picked, else (none, gone, or the focus itself now) the
+    // body aimed for from here.
     Target aim = target;
-    if (aim.name.empty() || (!aim.body && !sim.Exists(aim.name))) {
+    if (aim.name.empty() || (!aim.body && (aim.name == info.name || !sim.Exists(aim.name)))) {
         const char* fallback = body >= 0 ? DefaultTargetBody(f.body) : nullptr;
         aim = Target{fallback ? fallback : "", true};
     }
@@ -233,19 +243,14 @@ std::vector<std::vector<std::string>> InstrumentLines(sim::Simulation& sim, cons
         if (body >= 0 && sim.BodyFromReference(info.name, aim.name, pos, vel)) {
             offset = {pos.x - info.pos.x, pos.y - info.pos.y, pos.z - info.pos.z};
             relVel = {vel.x - info.vel.x, vel.y - info.vel.y, vel.z - info.vel.z};
-            const double distance = Norm(offset);
-            out.push_back({"Target " + aim.name + ": distance " + Distance(distance),
-                           FormatText("relative speed %.2f m/s (closing %.2f)", Norm(relVel),
-                                      distance > 0 ? -Dot(offset, relVel) / distance : 0),
-                           FormatText("phase angle %.1f%s", PhaseAngle(info.pos, info.vel, pos) * kDegreesPerRadian,
-                                      degree)});
+            std::vector<std::string> words = TargetWords(aim.name, offset, relVel);
+            words.push_back(FormatText("phase angle %.1f%s", PhaseAngle(info.pos, info.vel, pos) * kDegreesPerRadian,
+                                       degree));
+            out.push_back(words);
         }
     } else if (sim.Offset(aim.name, info.name, offset) && sim.RelativeVelocity(aim.name, info.name, relVel)) {
         // In the focus vessel's own axes: distance and speeds are the same in any.
-        const double distance = Norm(offset);
-        out.push_back({"Target " + aim.name + ": distance " + Distance(distance),
-                       FormatText("relative speed %.2f m/s (closing %.2f)", Norm(relVel),
-                                  distance > 0 ? -Dot(offset, relVel) / distance : 0)});
+        out.push_back(TargetWords(aim.name, offset, relVel));
     }
     if (!info.plain && body >= 0) {
         const double r = Norm(info.pos);
