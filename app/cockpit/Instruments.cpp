@@ -179,13 +179,20 @@ std::vector<std::string> TargetWords(const std::string& name, const sim::Vec3& o
                        distance > 0 ? -Dot(offset, relVel) / distance : 0)};
 }
 
-// The forecast's lines: the next change of reference body, and the orbit
-// about the next body, counted down from when it was worked out.
+// The forecast's lines: the closest pass of the present body, the next
+// change of reference body and the orbit about the next body, counted down
+// from when they were worked out.
 void AddForecast(std::vector<std::vector<std::string>>& out, double now, const ForecastReading& r,
                  const char* degree) {
     if (!r.lookedAhead) return;
     const sim::CoastForecast& c = r.coast;
     const double since = now - r.simTime;
+    if (c.passAfter >= 0) {
+        out.push_back({"Closest pass of " + r.body + ": periapsis " + FormatAltitude(c.pass.periapsisAltitude) + " in " +
+                           Duration(c.passAfter - since),
+                       FormatText("e %.4f", c.pass.eccentricity),
+                       FormatText("i %.1f%s", c.pass.inclination * kDegreesPerRadian, degree)});
+    }
     if (c.outcome == sim::CoastForecast::Nothing) {
         out.push_back({"Next body: no change within " + Duration(c.after - since)});
         return;

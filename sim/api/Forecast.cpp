@@ -166,6 +166,7 @@ bool ForecastCoast(World& w, const VesselRec& v, double horizon, CoastForecast& 
     c.r_VB_G = v.motion.r_VB_G;
     c.v_VB_G = v.motion.v_VB_G;
     double t = 0;
+    bool closing = Dot(c.r_VB_G, c.v_VB_G) < 0;
     // While a change is being placed: frames of `fine` seconds until then.
     double fine = 0, fineUntil = -1;
     for (long n = 0; t < horizon && n < kMostFrames; ++n) {
@@ -199,6 +200,11 @@ bool ForecastCoast(World& w, const VesselRec& v, double horizon, CoastForecast& 
             return true;
         }
         t += step;
+        if (closing && Dot(c.r_VB_G, c.v_VB_G) >= 0) {
+            closing = false;
+            Reading(c, shape->rec, *sky, out.pass);
+            out.passAfter = t;
+        }
     }
     out.after = t;
     return true;

@@ -376,8 +376,9 @@ forecast)
   # After the lunar transfer's burn and an hour of coast (the example's
   # first part, flown by run): the cockpit tells when the craft enters the
   # Moon's sphere and the pass it makes there. The host then flies the coast
-  # at the example's 10 s frames; the change comes within 1 % of the time
-  # read, the closest point within 1 % of the periapsis read.
+  # at the example's 10 s frames into the sphere, where the cockpit tells
+  # the closest pass again, and on to it: the change comes within 1 % of the
+  # time read, the closest point within 1 % of both periapsides read.
   printf '%s\n' "thrust KV1 main 1" "run 140.1" "thrust KV1 main 0" "dt 1" "run 3600" >"$work/burn.ksim"
   (cd "$work" && "$sim" run "$(dirname "$0")/../../examples/lunar-transfer.scn" --script burn.ksim --save coast.scn \
     --quiet --modules "$modules" >/dev/null) || fail "the burn does not run"
@@ -385,18 +386,28 @@ forecast)
   wait_match "^Next body: Moon in [0-9]+ h [0-9]{2} min +\(into its sphere\)$"
   wait_match "^Orbit of Moon there: periapsis [0-9.]+ km in [0-9]+ d [0-9]{2} h +e [0-9.]+ +i [0-9.]+°$"
   read -r hours minutes < <(screen | sed -nE 's/^Next body: Moon in ([0-9]+) h ([0-9]+) min.*/\1 \2/p' | head -1)
-  periapsis=$(screen | sed -nE 's/^Orbit of Moon there: periapsis ([0-9.]+) km.*/\1/p' | head -1)
+  there=$(screen | sed -nE 's/^Orbit of Moon there: periapsis ([0-9.]+) km.*/\1/p' | head -1)
   keys C-c
   wait_for "EXITED:0"
-  read_s=$(((10#$hours * 60 + 10#$minutes) * 60))
-  tol=$(awk -v p="$periapsis" 'BEGIN { printf "%.0f", p * 10 }')  # 1 % of the read-out, m
-  printf '%s\n' "dt 10" "until body(KV1) == Moon timeout 400000" "until vy(KV1) > 0 timeout 172800" \
-    "expect value KV1 altitude $(awk -v p="$periapsis" 'BEGIN { printf "%.0f", p * 1000 }') tol=$tol" >"$work/coast.ksim"
-  (cd "$work" && "$sim" run coast.scn --script coast.ksim --events events.jsonl --quiet --modules "$modules" >/dev/null) ||
-    fail "the pass flown is not within 1 % of the periapsis read, $periapsis km"
+  printf '%s\n' "dt 10" "until body(KV1) == Moon timeout 400000" >"$work/coast.ksim"
+  (cd "$work" && "$sim" run coast.scn --script coast.ksim --save inside.scn --events events.jsonl --quiet \
+    --modules "$modules" >/dev/null) || fail "the coast does not reach the Moon's sphere"
   flown=$(grep '"kind":"body"' "$work/events.jsonl" | head -1 | grep -oE '"t":[0-9.]+' | cut -d: -f2)
-  awk -v r="$read_s" -v f="$flown" 'BEGIN { d = r - f; if (d < 0) d = -d; exit !(d <= 0.01 * f) }' ||
+  awk -v r="$(((10#$hours * 60 + 10#$minutes) * 60))" -v f="$flown" \
+    'BEGIN { d = r - f; if (d < 0) d = -d; exit !(d <= 0.01 * f) }' ||
     fail "the change read, in $hours h $minutes min, is not within 1 % of the one flown at t=$flown s"
+  # Inside the sphere: the orbit about the Moon, and the pass flown ahead.
+  tmx kill-session -t fly
+  start fly inside.scn
+  wait_match "^Orbit of Moon: open +e [0-9.]+ +periapsis [0-9.]+ km"
+  wait_match "^Closest pass of Moon: periapsis [0-9.]+ km in [0-9]+ h [0-9]{2} min +e [0-9.]+ +i [0-9.]+°$"
+  pass=$(screen | sed -nE 's/^Closest pass of Moon: periapsis ([0-9.]+) km.*/\1/p' | head -1)
+  keys C-c
+  wait_for "EXITED:0"
+  expect() { awk -v p="$1" 'BEGIN { printf "expect value KV1 altitude %.0f tol=%.0f", p * 1000, p * 10 }'; }
+  printf '%s\n' "dt 10" "until vy(KV1) > 0 timeout 172800" "$(expect "$there")" "$(expect "$pass")" >"$work/pass.ksim"
+  (cd "$work" && "$sim" run inside.scn --script pass.ksim --quiet --modules "$modules" >&2) ||
+    fail "the pass flown is not within 1 % of the periapsides read, $there km and $pass km"
   ;;
 target)
   # A craft in orbit and a probe 1 km from it, closing at 5 m/s: ; picks the

@@ -103,6 +103,12 @@ struct CoastForecast {
     FlightData there;
     double periapsisAfter = -1;
     bool meetsGround = false;
+    // Closing in on its present body now, the coast's closest point to it
+    // before any change (the other bodies' pull bends the path from the
+    // orbit of today's elements): the flight data there and when it comes
+    // (s from now); -1 none.
+    FlightData pass;
+    double passAfter = -1;
 };
 
 // One animation component as the host evaluates it now, for tests.
