@@ -3,7 +3,11 @@
 // own set to each frame's date, through the host's integrator and force
 // list: the same motion as the vessel's, at long frames (which it keeps
 // accurate), with the same stops inside a frame (the ground, a change of
-// sphere). Nothing of the world changes.
+// sphere). Nothing of the world changes. The integrator is the host's own
+// even where the world flies another one to measure it (velocity Verlet as
+// one step per frame is no forecast at frames of hours); the forces are the
+// world's list, its own body's point mass alone included where the world is
+// set to that.
 #include "api/Forecast.h"
 
 #include <algorithm>
