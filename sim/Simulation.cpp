@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "api/Forecast.h"
 #include "api/VesselAnimation.h"
 #include "korvan/Simulation.h"
 #include "ModuleLoader.h"
@@ -428,6 +429,12 @@ bool Simulation::BodyFromReference(const std::string& vessel, const std::string&
     pos = FromV(to.pos - from.pos);
     vel = FromV(to.vel - from.vel);
     return true;
+}
+
+bool Simulation::ForecastCoast(const std::string& vessel, double horizon, CoastForecast& out) const {
+    World& w = impl_->world;
+    const VesselRec* v = w.FindByName(vessel.c_str());
+    return v && sim::ForecastCoast(w, *v, horizon, out);
 }
 
 bool Simulation::RelativeVelocity(const std::string& name, const std::string& other, Vec3& out) const {

@@ -55,6 +55,8 @@ constexpr double kRateInterval = 1.0;
 // in one turn of the loop before the rest is dropped, s.
 constexpr long kStepChunk = 64;
 constexpr double kMaxStepWall = 0.04;
+// Wall time between two forecasts of the coast ahead, s.
+constexpr double kForecastInterval = 1.0;
 // Event lines one press of [ or ] scrolls.
 constexpr size_t kScrollLines = 5;
 // Levels closer than this are the same.
@@ -257,6 +259,11 @@ public:
                 rateSince = now;
                 rateSimSince = sim_.SimTime();
             }
+            if (ForecastDue(now)) {
+                UpdateForecast(sim_, state_.forecast);
+                lastForecast_ = now;
+                changed = true;
+            }
             if (changed && std::chrono::duration<double>(now - lastDraw).count() >= kDrawInterval) {
                 Draw();
                 lastDraw = now;
@@ -267,6 +274,16 @@ public:
     }
 
 private:
+    // The forecast is worked out again when the focus or its reference body
+    // changed, else once a second of wall time while the flight runs.
+    bool ForecastDue(Clock::time_point now) const {
+        const ForecastReading& f = state_.forecast;
+        sim::VesselInfo info;
+        if (f.vessel != sim_.Focus() || (sim_.Info(f.vessel, info) && info.body != f.body)) return true;
+        return f.simTime != sim_.SimTime() &&
+               std::chrono::duration<double>(now - lastForecast_).count() >= kForecastInterval;
+    }
+
     void ServeRequests(bool& changed) {
         Pacing pacing{state_.paused, state_.acceleration, state_.rateReached};
         const long frame = sim_.Frame();
@@ -577,8 +594,8 @@ private:
         case Control::Keypad:
             Keypad(m.key.empty() ? ' ' : m.key[0]);
             return;
-        case Control::NextNearby:
-            NextNearby();
+        case Control::NextTarget:
+            NextTarget();
             return;
         case Control::OlderEvents:
             state_.eventScroll = std::min(state_.eventScroll + kScrollLines, state_.events.size());
@@ -627,15 +644,22 @@ private:
 
     void ToggleKillRotation() { Engage(AttitudeHold::KillRotation); }
 
-    void NextNearby() {
-        const std::vector<NearbyVessel> near = NearbyVessels(sim_, sim_.Focus());
-        if (near.empty()) {
-            state_.status = "no vessel nearby";
+    // The next of TargetChoices after the target now (the first without
+    // one); a vessel picked is the nearby list's selection too.
+    void NextTarget() {
+        const std::vector<Target> choices = TargetChoices(sim_, sim_.Focus());
+        if (choices.empty()) {
+            state_.status = "nothing to aim for: no other vessel, no body";
             return;
         }
         size_t at = 0;
-        while (at < near.size() && near[at].name != state_.selectedNearby) ++at;
-        state_.selectedNearby = near[at >= near.size() ? (near.size() > 1 ? 1 : 0) : (at + 1) % near.size()].name;
+        while (at < choices.size() &&
+               (choices[at].name != state_.target.name || choices[at].body != state_.target.body)) {
+            ++at;
+        }
+        state_.target = choices[at >= choices.size() ? 0 : (at + 1) % choices.size()];
+        if (!state_.target.body) state_.selectedNearby = state_.target.name;
+        state_.status = std::string("target: ") + state_.target.name + (state_.target.body ? " (body)" : " (vessel)");
     }
 
     void ChangeAcceleration(bool faster) {
@@ -736,6 +760,7 @@ private:
     std::vector<Pulse> pulses_;
     std::string pulseVessel_;
     AttitudeState attitude_;
+    Clock::time_point lastForecast_;
     bool quit_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cockpit/Autopilot.h"
+#include "cockpit/Instruments.h"
 #include "cockpit/Pilot.h"
 #include "korvan/Simulation.h"
 
@@ -34,7 +35,7 @@ enum class Control {
     HoverDownFine,
     CutEngines,    // main, retro and hover to 0
     Keypad,        // a key of the numeric keypad: `key` holds "0".."9" or "/"
-    NextNearby,    // select the next vessel of the nearby list
+    NextTarget,    // the next target: a nearby vessel or a body (TargetChoices)
     OlderEvents,   // scroll the event log back
     NewerEvents,
     RcsLetters,    // letters fly the attitude thrusters instead of reaching the vessel
@@ -118,6 +119,8 @@ struct CockpitState {
     std::deque<std::string> events; // latest event lines, oldest first
     size_t eventScroll = 0;         // event lines scrolled back from the newest
     std::string selectedNearby;     // vessel chosen in the nearby list ("" the nearest)
+    Target target;                  // picked with `;` (none: the body aimed for from here)
+    ForecastReading forecast;       // the coast ahead of the focus vessel
     bool promptOpen = false;        // a script line is being typed
     std::string prompt;
     // Crew slot each vessel last reported selected ("Slot N ... Selected").

@@ -107,7 +107,7 @@ const HelpEntry kCockpitKeys[] = {
     {"kp /", "translate: 8 2 up/down, 4 6 left/right, 9 3 fwd/back"},
     {"`", "letters: i k j l u o rotate, w s a d r f move, h kill"},
     {"Tab", "next vessel (Shift: back)"},
-    {";", "next nearby vessel"},
+    {";", "next target: a nearby vessel or a body"},
     {"[ ]", "event log back / forward"},
     {":", "a script line"},
     {"?", "this help; Ctrl+C quits"},
@@ -209,7 +209,7 @@ KeyMeaning TranslateTerminalKey(int code, bool alt) {
     case KEY_DC:
         return Cockpit(Control::CutEngines);
     case ';':
-        return Cockpit(Control::NextNearby);
+        return Cockpit(Control::NextTarget);
     case '[':
         return Cockpit(Control::OlderEvents);
     case ']':
@@ -271,7 +271,7 @@ std::vector<std::string> Fold(const std::vector<std::string>& words, int width, 
 
 std::vector<std::string> KeyLine(int width) {
     return Fold({"Space pause", "< > x1..x100000", "+ - main (Alt 1%)", "PgUp PgDn hover (Shift 1%)", "Bksp cut",
-                 "keypad attitude", "Alt+p r n m o i l k v a autopilots", "` letters RCS", "Tab focus", "; nearby",
+                 "keypad attitude", "Alt+p r n m o i l k v a autopilots", "` letters RCS", "Tab focus", "; target",
                  "[ ] events", ": line", "? help"},
                 width, "", "  ");
 }

@@ -378,7 +378,7 @@ std::vector<ScreenLine> CockpitScreen(sim::Simulation& sim, const CockpitState& 
                              std::string("RCS: keypad ") + (state.translation ? "translation" : "rotation") +
                                  (state.rcsLetters ? ", letters" : "")});
         }
-        for (const std::vector<std::string>& words : InstrumentLines(sim, info, flight, state.hover, DegreeSign(state))) {
+        for (const std::vector<std::string>& words : InstrumentLines(sim, info, flight, state.hover, state.target, state.forecast, DegreeSign(state))) {
             craft.push_back(words);
         }
         if (state.attitudeHold != AttitudeHold::None || state.hover.hold != HoverHold::None) {

@@ -1,7 +1,11 @@
 // The cockpit's instruments.
 #include "cockpit/Instruments.h"
 
+#include "cockpit/Cockpit.h"
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "korvan/BodyFacts.h"
 #include "run/Summary.h"
@@ -21,9 +25,10 @@ sim::Vec3 Cross(const sim::Vec3& a, const sim::Vec3& b) {
 }
 double Norm(const sim::Vec3& a) { return std::sqrt(Dot(a, a)); }
 
-// "1 h 02 min", "12 min 05 s", "42 s".
+// "12 d 03 h", "1 h 02 min", "12 min 05 s", "42 s": days from 100 hours.
 std::string Duration(double seconds) {
     const long s = std::lround(seconds);
+    if (s >= 100 * 3600) return FormatText("%ld d %02ld h", s / 86400, (s % 86400) / 3600);
     if (s >= 3600) return FormatText("%ld h %02ld min", s / 3600, (s % 3600) / 60);
     if (s >= 60) return FormatText("%ld min %02ld s", s / 60, s % 60);
     return FormatText("%ld s", s);
@@ -35,79 +40,34 @@ std::string Distance(double metres) {
 
 // The body a pilot aims for from a reference body: the Moon from the Earth,
 // the Earth from the Moon; none for others.
-const char* TargetBody(const std::string& reference) {
+const char* DefaultTargetBody(const std::string& reference) {
     if (reference == "Earth") return "Moon";
     if (reference == "Moon") return "Earth";
     return nullptr;
 }
 
-// How far ahead the next change of reference body is looked for, s, in at
-// most this many steps, each a share of the time to cross the distance to
-// the centre (s, within bounds).
-constexpr double kSphereHorizon = 15 * 86400.0;
-constexpr int kSphereSteps = 40000;
-constexpr double kStepShare = 0.05;
-constexpr double kMinStep = 1, kMaxStep = 600;
+// How far the forecast looks ahead: this many periods of a closed orbit, at
+// most kLongestHorizon (an open orbit: that).
+constexpr double kHorizonPeriods = 2;
+constexpr double kLongestHorizon = 400 * 86400.0;  // s
+// The margins of the forecast's filter: an orbit reaching this share of
+// its body's sphere of influence may leave it, one passing a moon's orbit
+// within this many of the moon's sphere radii may enter it.
+constexpr double kSphereShare = 0.8;
+constexpr double kMoonSpheres = 1.5;
 
-struct Coast {
-    sim::Vec3 r, v;
-};
-
-// One step of a coast about a centre of parameter `gm` (velocity Verlet).
-void CoastStep(Coast& c, double gm, double dt) {
-    auto acc = [gm](const sim::Vec3& r) {
-        const double n = Norm(r);
-        const double k = -gm / (n * n * n);
-        return sim::Vec3{k * r.x, k * r.y, k * r.z};
-    };
-    const sim::Vec3 a0 = acc(c.r);
-    c.v = {c.v.x + 0.5 * dt * a0.x, c.v.y + 0.5 * dt * a0.y, c.v.z + 0.5 * dt * a0.z};
-    c.r = {c.r.x + dt * c.v.x, c.r.y + dt * c.v.y, c.r.z + dt * c.v.z};
-    const sim::Vec3 a1 = acc(c.r);
-    c.v = {c.v.x + 0.5 * dt * a1.x, c.v.y + 0.5 * dt * a1.y, c.v.z + 0.5 * dt * a1.z};
+double Distance3(const double a[3], const double b[3]) {
+    const double x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+    return std::sqrt(x * x + y * y + z * z);
 }
 
-// The next change of reference body between the Earth and the Moon on a
-// coast: about the Earth, when the vessel enters the Moon's sphere of
-// influence (both coasting about the Earth), with the periapsis it would then
-// have about the Moon; about the Moon, when it leaves that sphere.
-// `otherFromReference`: the other body seen from the reference body. False
-// when none comes within kSphereHorizon. A coast without the third body's
-// pull: a pilot's estimate, not the host's motion.
-bool NextSphereChange(const std::string& reference, const Coast& vessel, const Coast& otherFromReference,
-                      double& after, double& periapsisThere) {
-    const int earth = sim::FindBody("Earth"), moon = sim::FindBody("Moon");
-    if (earth < 0 || moon < 0) return false;
-    const double gmEarth = sim::BodyGM(earth), gmMoon = sim::BodyGM(moon);
-    const double massShare = std::pow(sim::BodyAt(moon).mass / sim::BodyAt(earth).mass, 0.4);
-    const bool aboutEarth = reference == "Earth";
-    Coast c = vessel, m = otherFromReference;
-    double t = 0;
-    for (int i = 0; i < kSphereSteps && t < kSphereHorizon; ++i) {
-        const double sphere = Norm(m.r) * massShare;
-        const sim::Vec3 fromMoon = aboutEarth ? sim::Vec3{c.r.x - m.r.x, c.r.y - m.r.y, c.r.z - m.r.z} : c.r;
-        const double d = Norm(fromMoon);
-        if (aboutEarth ? d < sphere : d > sphere) {
-            after = t;
-            periapsisThere = -1;
-            if (aboutEarth) {
-                const sim::Vec3 v = {c.v.x - m.v.x, c.v.y - m.v.y, c.v.z - m.v.z};
-                const double a = 1 / (2 / d - Dot(v, v) / gmMoon);
-                const sim::Vec3 h = Cross(fromMoon, v);
-                const double e = std::sqrt(std::max(0.0, 1 - Dot(h, h) / (gmMoon * a)));
-                periapsisThere = a * (1 - e) - sim::BodyAt(moon).radius;
-            }
-            return true;
-        }
-        const double dt = std::max(kMinStep, std::min(kMaxStep, kStepShare * Norm(c.r) / std::max(1.0, Norm(c.v))));
-        CoastStep(c, aboutEarth ? gmEarth : gmMoon, dt);
-        // The Moon and the Earth about each other: the same coast seen from
-        // either end.
-        CoastStep(m, gmEarth, dt);
-        t += dt;
-    }
-    return false;
+// Laplace's sphere of influence of `body` about `parent` at the distance.
+double SphereRadius(int body, int parent, double distance) {
+    return distance * std::pow(sim::BodyAt(body).mass / sim::BodyAt(parent).mass, 0.4);
 }
+
+// "Moon's", "Earth's".
+std::string Possessive(const std::string& body) { return body + "'s"; }
 
 }  // namespace
 
@@ -145,8 +105,122 @@ double PhaseAngle(const sim::Vec3& r, const sim::Vec3& v, const sim::Vec3& targe
     return angle;
 }
 
+std::vector<Target> TargetChoices(sim::Simulation& sim, const std::string& focus) {
+    std::vector<Target> out;
+    for (const NearbyVessel& n : NearbyVessels(sim, focus)) out.push_back(Target{n.name, false});
+    sim::VesselInfo info;
+    const int reference = sim.Info(focus, info) ? sim::FindBody(info.body) : -1;
+    if (reference < 0) return out;
+    sim::BodyPlaces places;
+    places.At(sim.Mjd());
+    const int parent = places.Place(reference).parent;
+    std::vector<std::pair<double, std::string>> bodies;
+    for (int b = 0; b < sim::BodyCount(); ++b) {
+        const int up = places.Place(b).parent;
+        const bool around = b != reference && (up == reference || b == parent || (parent >= 0 && up == parent));
+        sim::Vec3 pos, vel;
+        if (!around || !sim.BodyFromReference(focus, sim::BodyAt(b).name, pos, vel)) continue;
+        bodies.emplace_back(Norm({pos.x - info.pos.x, pos.y - info.pos.y, pos.z - info.pos.z}), sim::BodyAt(b).name);
+    }
+    std::sort(bodies.begin(), bodies.end());
+    for (const auto& [distance, name] : bodies) out.push_back(Target{name, true});
+    return out;
+}
+
+bool ChangeOfBodyPossible(const sim::FlightData& f, double mjd, double& horizon) {
+    const int body = f.bodyIndex;
+    if (body < 0 || !f.hasOrbit) return false;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double rp = f.periapsisAltitude + f.bodyRadius;
+    const double ra = std::isfinite(f.apoapsisAltitude) ? f.apoapsisAltitude + f.bodyRadius : inf;
+    horizon = std::isfinite(f.period) ? std::min(kHorizonPeriods * f.period, kLongestHorizon) : kLongestHorizon;
+    sim::BodyPlaces places;
+    places.At(mjd);
+    const sim::BodyPlace here = places.Place(body);
+    if (here.parent >= 0 && ra > kSphereShare * SphereRadius(body, here.parent, Distance3(here.pos, places.Place(here.parent).pos))) {
+        return true;
+    }
+    for (int c = 0; c < sim::BodyCount(); ++c) {
+        const sim::BodyPlace moon = places.Place(c);
+        if (moon.parent != body) continue;
+        const double d = Distance3(moon.pos, here.pos);
+        const double reach = kMoonSpheres * SphereRadius(c, body, d);
+        if (rp < d + reach && ra > d - reach) return true;
+    }
+    return false;
+}
+
+void UpdateForecast(sim::Simulation& sim, ForecastReading& reading) {
+    reading = ForecastReading();
+    reading.vessel = sim.Focus();
+    reading.simTime = sim.SimTime();
+    sim::VesselInfo info;
+    sim::FlightData f;
+    if (reading.vessel.empty() || !sim.Info(reading.vessel, info) || !sim.Flight(reading.vessel, f)) return;
+    reading.body = f.body;
+    if (info.groundContact || !ChangeOfBodyPossible(f, sim.Mjd(), reading.horizon)) return;
+    reading.lookedAhead = sim.ForecastCoast(reading.vessel, reading.horizon, reading.coast);
+    const int from = sim::FindBody(reading.coast.from), to = sim::FindBody(reading.coast.to);
+    if (from >= 0 && to >= 0) {
+        sim::BodyPlaces places;
+        places.At(sim.Mjd());
+        reading.outward = places.Place(from).parent == to;
+    }
+}
+
+namespace {
+
+// A target's distance, relative speed and closing speed, from where it is
+// and how it moves as seen from the focus vessel.
+std::vector<std::string> TargetWords(const std::string& name, const sim::Vec3& offset, const sim::Vec3& relVel) {
+    const double distance = Norm(offset);
+    return {"Target " + name + ": distance " + Distance(distance),
+            FormatText("relative speed %.2f m/s (closing %.2f)", Norm(relVel),
+                       distance > 0 ? -Dot(offset, relVel) / distance : 0)};
+}
+
+// The forecast's lines: the closest pass of the present body, the next
+// change of reference body and the orbit about the next body, counted down
+// from when they were worked out.
+void AddForecast(std::vector<std::vector<std::string>>& out, double now, const ForecastReading& r,
+                 const char* degree) {
+    if (!r.lookedAhead) return;
+    const sim::CoastForecast& c = r.coast;
+    const double since = now - r.simTime;
+    if (c.passAfter >= 0) {
+        out.push_back({"Closest pass of " + r.body + ": periapsis " + FormatAltitude(c.pass.periapsisAltitude) + " in " +
+                           Duration(c.passAfter - since),
+                       FormatText("e %.4f", c.pass.eccentricity),
+                       FormatText("i %.1f%s", c.pass.inclination * kDegreesPerRadian, degree)});
+    }
+    if (c.outcome == sim::CoastForecast::Nothing) {
+        out.push_back({"Next body: no change within " + Duration(c.after - since)});
+        return;
+    }
+    if (c.outcome == sim::CoastForecast::Ground) {
+        out.push_back({"Next body: none; the coast meets the ground of " + c.from + " in " + Duration(c.after - since)});
+        return;
+    }
+    out.push_back({"Next body: " + c.to + " in " + Duration(c.after - since),
+                   r.outward ? "(out of the " + Possessive(c.from) + " sphere)" : "(into its sphere)"});
+    const sim::FlightData& t = c.there;
+    std::vector<std::string> orbit;
+    if (c.meetsGround) {
+        orbit.push_back("Orbit of " + c.to + " there: periapsis below the surface, the coast meets the ground");
+    } else {
+        orbit.push_back("Orbit of " + c.to + " there: periapsis " + FormatAltitude(t.periapsisAltitude) +
+                        (c.periapsisAfter >= 0 ? " in " + Duration(c.periapsisAfter - since) : std::string()));
+    }
+    orbit.push_back(FormatText("e %.4f", t.eccentricity));
+    orbit.push_back(FormatText("i %.1f%s", t.inclination * kDegreesPerRadian, degree));
+    out.push_back(orbit);
+}
+
+}  // namespace
+
 std::vector<std::vector<std::string>> InstrumentLines(sim::Simulation& sim, const sim::VesselInfo& info,
                                                       const sim::FlightData& f, const HoverState& hover,
+                                                      const Target& target, const ForecastReading& forecast,
                                                       const char* degree) {
     std::vector<std::vector<std::string>> out;
     const int body = f.bodyIndex;
@@ -161,27 +235,29 @@ std::vector<std::vector<std::string>> InstrumentLines(sim::Simulation& sim, cons
         words.front() = "Next: " + words.front();
         out.push_back(words);
     }
-    if (const char* target = body >= 0 ? TargetBody(f.body) : nullptr) {
-        sim::Vec3 pos, vel;
-        if (sim.BodyFromReference(info.name, target, pos, vel)) {
-            const sim::Vec3 offset = {pos.x - info.pos.x, pos.y - info.pos.y, pos.z - info.pos.z};
-            const sim::Vec3 relVel = {vel.x - info.vel.x, vel.y - info.vel.y, vel.z - info.vel.z};
-            const double distance = Norm(offset);
-            const double closing = distance > 0 ? -Dot(offset, relVel) / distance : 0;
-            double after = 0, periapsis = -1;
-            const Coast here{info.pos, info.vel};
-            if (NextSphereChange(f.body, here, Coast{pos, vel}, after, periapsis)) {
-                std::vector<std::string> words = {
-                    std::string(f.body == std::string("Earth") ? "Into the Moon's sphere in " : "Out of the Moon's sphere in ") +
-                    Duration(after)};
-                if (periapsis > -1) words.push_back("periapsis about the Moon there " + Distance(periapsis));
-                out.push_back(words);
-            }
-            out.push_back({std::string("Target ") + target + ": distance " + Distance(distance),
-                           FormatText("relative speed %.2f m/s (closing %.2f)", Norm(relVel), closing),
-                           FormatText("phase angle %.1f%s", PhaseAngle(info.pos, info.vel, pos) * kDegreesPerRadian,
-                                      degree)});
+    if (forecast.vessel == info.name && forecast.body == f.body) AddForecast(out, sim.SimTime(), forecast, degree);
+    // The target picked, else (none, gone, or the focus itself now) the
+    // body aimed for from here.
+    Target aim = target;
+    if (aim.name.empty() || (!aim.body && (aim.name == info.name || !sim.Exists(aim.name)))) {
+        const char* fallback = body >= 0 ? DefaultTargetBody(f.body) : nullptr;
+        aim = Target{fallback ? fallback : "", true};
+    }
+    sim::Vec3 pos, vel, offset, relVel;
+    if (aim.name.empty()) {
+        // Nothing to aim for.
+    } else if (aim.body) {
+        if (body >= 0 && sim.BodyFromReference(info.name, aim.name, pos, vel)) {
+            offset = {pos.x - info.pos.x, pos.y - info.pos.y, pos.z - info.pos.z};
+            relVel = {vel.x - info.vel.x, vel.y - info.vel.y, vel.z - info.vel.z};
+            std::vector<std::string> words = TargetWords(aim.name, offset, relVel);
+            words.push_back(FormatText("phase angle %.1f%s", PhaseAngle(info.pos, info.vel, pos) * kDegreesPerRadian,
+                                       degree));
+            out.push_back(words);
         }
+    } else if (sim.Offset(aim.name, info.name, offset) && sim.RelativeVelocity(aim.name, info.name, relVel)) {
+        // In the focus vessel's own axes: distance and speeds are the same in any.
+        out.push_back(TargetWords(aim.name, offset, relVel));
     }
     if (!info.plain && body >= 0) {
         const double r = Norm(info.pos);

@@ -372,6 +372,72 @@ moon-hop)
   keys C-c
   wait_for "EXITED:0"
   ;;
+forecast)
+  # After the lunar transfer's burn and an hour of coast (the example's
+  # first part, flown by run): the cockpit tells when the craft enters the
+  # Moon's sphere and the pass it makes there. The host then flies the coast
+  # at the example's 10 s frames into the sphere, where the cockpit tells
+  # the closest pass again, and on to it: the change comes within 1 % of the
+  # time read, the closest point within 1 % of both periapsides read.
+  printf '%s\n' "thrust KV1 main 1" "run 140.1" "thrust KV1 main 0" "dt 1" "run 3600" >"$work/burn.ksim"
+  (cd "$work" && "$sim" run "$(dirname "$0")/../../examples/lunar-transfer.scn" --script burn.ksim --save coast.scn \
+    --quiet --modules "$modules" >/dev/null) || fail "the burn does not run"
+  start fly coast.scn
+  wait_match "^Next body: Moon in [0-9]+ h [0-9]{2} min +\(into its sphere\)$"
+  wait_match "^Orbit of Moon there: periapsis [0-9.]+ km in [0-9]+ d [0-9]{2} h +e [0-9.]+ +i [0-9.]+°$"
+  read -r hours minutes < <(screen | sed -nE 's/^Next body: Moon in ([0-9]+) h ([0-9]+) min.*/\1 \2/p' | head -1)
+  there=$(screen | sed -nE 's/^Orbit of Moon there: periapsis ([0-9.]+) km.*/\1/p' | head -1)
+  keys C-c
+  wait_for "EXITED:0"
+  printf '%s\n' "dt 10" "until body(KV1) == Moon timeout 400000" >"$work/coast.ksim"
+  (cd "$work" && "$sim" run coast.scn --script coast.ksim --save inside.scn --events events.jsonl --quiet \
+    --modules "$modules" >/dev/null) || fail "the coast does not reach the Moon's sphere"
+  flown=$(grep '"kind":"body"' "$work/events.jsonl" | head -1 | grep -oE '"t":[0-9.]+' | cut -d: -f2)
+  awk -v r="$(((10#$hours * 60 + 10#$minutes) * 60))" -v f="$flown" \
+    'BEGIN { d = r - f; if (d < 0) d = -d; exit !(d <= 0.01 * f) }' ||
+    fail "the change read, in $hours h $minutes min, is not within 1 % of the one flown at t=$flown s"
+  # Inside the sphere: the orbit about the Moon, and the pass flown ahead.
+  tmx kill-session -t fly
+  start fly inside.scn
+  wait_match "^Orbit of Moon: open +e [0-9.]+ +periapsis [0-9.]+ km"
+  wait_match "^Closest pass of Moon: periapsis [0-9.]+ km in [0-9]+ h [0-9]{2} min +e [0-9.]+ +i [0-9.]+°$"
+  pass=$(screen | sed -nE 's/^Closest pass of Moon: periapsis ([0-9.]+) km.*/\1/p' | head -1)
+  keys C-c
+  wait_for "EXITED:0"
+  expect() { awk -v p="$1" 'BEGIN { printf "expect value KV1 altitude %.0f tol=%.0f", p * 1000, p * 10 }'; }
+  printf '%s\n' "dt 10" "until vy(KV1) > 0 timeout 172800" "$(expect "$there")" "$(expect "$pass")" >"$work/pass.ksim"
+  (cd "$work" && "$sim" run inside.scn --script pass.ksim --quiet --modules "$modules" >&2) ||
+    fail "the pass flown is not within 1 % of the periapsides read, $there km and $pass km"
+  ;;
+target)
+  # A craft in orbit and a probe 1 km from it, closing at 5 m/s: ; picks the
+  # probe as the target (the nearest first), then the Moon, then another
+  # body. The distance is the one the scenario gives, less 5 m/s since.
+  printf '%s\n' "BEGIN_ENVIRONMENT" "  System Sol" "  Date MJD 60310.5" "END_ENVIRONMENT" "BEGIN_SHIPS" \
+    "KV1:KORVAN3" "  STATUS Orbiting Earth" "  RPOS 0 0 6785000" "  RVEL -7660 0 0" "END" \
+    "P:Probe" "  STATUS Orbiting Earth" "  RPOS 600 0 6785800" "  RVEL -7663 0 -4" "END" "END_SHIPS" >"$work/pair.scn"
+  start fly pair.scn
+  wait_for "focus KV1 (KORVAN3)"
+  keys Space
+  wait_for "PAUSED"
+  keys '\;'  # (a lone ; ends a tmux command)
+  wait_for "target: P (vessel)"
+  wait_match "^Target P: distance [0-9.]+ m +relative speed 5\.00 m/s \(closing 5\.00\)$"
+  t=$(screen | grep -oE "t=[0-9.]+ s" | head -1 | tr -dc '0-9.')
+  distance=$(screen | sed -nE 's/^Target P: distance ([0-9.]+) m.*/\1/p')
+  awk -v t="$t" -v d="$distance" 'BEGIN { e = 1000 - 5 * t - d; if (e < 0) e = -e; exit !(e < 0.5) }' ||
+    fail "the probe is $distance m away at t=$t s, not $(awk -v t="$t" 'BEGIN { print 1000 - 5 * t }') m"
+  keys '\;'  # (a lone ; ends a tmux command)
+  wait_for "target: Moon (body)"
+  wait_match "^Target Moon: distance [0-9]+ km +relative speed [0-9.]+ m/s \(closing -?[0-9.]+\) +phase angle [0-9.]+°$"
+  keys '\;'  # (a lone ; ends a tmux command)
+  wait_until_gone "target: Moon (body)"
+  wait_match "^> target: [A-Z][a-z]+ \(body\)$"
+  wait_match "^Target [A-Z][a-z]+: distance [0-9]+ km +relative speed [0-9.]+ m/s \(closing -?[0-9.]+\) +phase angle"
+  ! screen | grep -qE "^Target (Moon|P):" || fail "the third press did not move on from the Moon"
+  keys C-c
+  wait_for "EXITED:0"
+  ;;
 no-tty)
   set +e
   message=$("$sim" fly --modules "$modules" </dev/null 2>&1 >/dev/null)

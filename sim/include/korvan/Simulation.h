@@ -81,6 +81,36 @@ struct VesselInfo {
     std::vector<AttachmentInfo> attachments;
 };
 
+// A vessel's coast ahead as the host's own motion flies it: a scratch copy
+// of its state (the vessel itself is not touched) flown at long steps under
+// every pull of the bodies where they will stand, without thrust or air,
+// until it first changes its reference body, meets the ground, or the
+// horizon is reached.
+struct CoastForecast {
+    enum Outcome { Nothing, BodyChange, Ground } outcome = Nothing;
+    double after = 0;       // s from now to the change or the ground (Nothing: the horizon flown)
+    std::string from, to;   // BodyChange: the reference body before and after it; Ground: `from` the body met
+    // BodyChange: the state just after the change, about `to` (m, m/s,
+    // global axes).
+    Vec3 pos, vel;
+    // BodyChange: the orbit about the new body. Coming closer to it at the
+    // change, the coast flies on to its closest point there, the periapsis
+    // (where the other bodies' pull has bent the path as it will), and
+    // `there` is the flight data at that point, `periapsisAfter` when it
+    // comes (s from now); else `there` is the flight data at the change and
+    // `periapsisAfter` is -1. `meetsGround`: the coast meets the new body's
+    // ground before its periapsis.
+    FlightData there;
+    double periapsisAfter = -1;
+    bool meetsGround = false;
+    // Closing in on its present body now, the coast's closest point to it
+    // before any change (the other bodies' pull bends the path from the
+    // orbit of today's elements): the flight data there and when it comes
+    // (s from now); -1 none.
+    FlightData pass;
+    double passAfter = -1;
+};
+
 // One animation component as the host evaluates it now, for tests.
 struct ComponentState {
     unsigned animation = 0;
@@ -195,6 +225,10 @@ public:
     // global axes: its position (m) and velocity (m/s). False for an unknown
     // vessel or body, or in the flat world.
     bool BodyFromReference(const std::string& vessel, const std::string& body, Vec3& pos, Vec3& vel) const;
+    // The coast ahead of a vessel in flight over a body (CoastForecast),
+    // looking at most `horizon` seconds ahead. False for an unknown vessel,
+    // one at rest on the ground or in the flat world.
+    bool ForecastCoast(const std::string& vessel, double horizon, CoastForecast& out) const;
     bool Dock(const std::string& a, const std::string& b, Error& err);
     bool Undock(const std::string& a, Error& err);
     // Thrust held until changed. group: one of ThrusterGroupNames().
