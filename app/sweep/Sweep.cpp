@@ -52,7 +52,8 @@ last. DIR/junit.xml holds every case's expectations, DIR/manifest.json the progr
 module's versions, the command line, the SHA-256 of every input and each case's seed.
 
 Slurm: --slurm writes DIR/sweep.sbatch, a job array whose task i runs case i (from 1, in the
-sweep's order) as `korvan-sim sweep FILE --case i --out DIR`; --submit hands it to sbatch; then
+sweep's order) as `korvan-sim sweep FILE --case i --out DIR`; with --resume, an array of only the
+cases without a result (--array=3,7,9); --submit hands it to sbatch; then
 `korvan-sim sweep FILE --gather DIR` makes the table. From Python: korvan3.sweep(...) with Dask.
 
 Exit status: 0 every case passed, 1 a case failed or has not run, 2 bad usage or an unreadable
@@ -75,7 +76,8 @@ bool ParseSweepCommandLine(int argc, char** argv, SweepOptions& o, int& exitStat
         ->type_name("N|Ss");
     app.add_flag("--events", o.events, "Keep each case's events (events.jsonl).");
     app.add_option("--modules", o.modulesDir, "Folder of the vessel modules, handed to each run.")->type_name("DIR");
-    app.add_flag("--resume", o.resume, "Go on with the sweep in DIR: cases with a result are not run again.");
+    app.add_flag("--resume", o.resume,
+                 "Go on with the sweep in DIR: cases with a result are not run again (with --slurm: not submitted).");
     app.add_option("--case", o.only,
                    "Run one case alone (a name, or its place from 1), writing its result into DIR, as the "
                    "Slurm and Dask tasks do.")
@@ -166,9 +168,24 @@ std::vector<std::optional<CaseResult>> ReadResults(const SweepRun& run, const st
 // results.csv and junit.xml; prints the closing line. Returns the exit status.
 int Conclude(const SweepRun& run, const std::vector<std::optional<CaseResult>>& results,
              const std::vector<std::string>& collect) {
-    std::string error;
-    if (!platform::ReplaceFileText(run.paths.Table(), ResultsTable(run.sweep, results, collect), error) ||
-        !platform::ReplaceFileText(run.paths.JUnit(), SweepJUnit(run.sweep, run.paths, results), error)) {
+    using OnDisk = platform::ReplacingFile::OnDisk;
+    std::string error, tableError;
+    const std::string junit = SweepJUnit(run.sweep, run.paths, results);
+    // Both in place first, then both flushed at once: the disk's waits overlap.
+    bool written = platform::ReplaceFileText(run.paths.Table(), ResultsTable(run.sweep, results, collect), error,
+                                             OnDisk::Later) &&
+                   platform::ReplaceFileText(run.paths.JUnit(), junit, error, OnDisk::Later);
+    if (written) {
+        bool tableFlushed = false;
+        std::thread flushTable([&] { tableFlushed = platform::FlushFileToDisk(run.paths.Table(), tableError); });
+        written = platform::FlushFileToDisk(run.paths.JUnit(), error);
+        flushTable.join();
+        if (written && !tableFlushed) {
+            error = tableError;
+            written = false;
+        }
+    }
+    if (!written) {
         std::cerr << "korvan-sim sweep: " << error << '\n';
         return kExitError;
     }
@@ -255,29 +272,22 @@ int RunSweep(SweepOptions& o) {
     // Every case's inputs are read and substituted before the first runs:
     // a name missing from the sweep stops it here, not halfway through.
     for (const SweepCase& c : sweep.cases) {
-        std::string scenario, script, fingerprint;
-        if (!CaseInputs(run, c, scenario, script, fingerprint, error)) return failWith(error);
+        std::string scenario, script;
+        if (!CaseInputs(run, c, scenario, script, error)) return failWith(error);
     }
     if (!o.resume && HoldsSweep(run.paths)) {
         return failWith(o.out + " holds a sweep already: --resume goes on with it, --case NAME runs one case "
                                 "again, or choose another --out");
     }
-    if (o.slurm) {
-        if (!WriteManifest(run, error)) return failWith(error);
-        if (!WriteSlurmScript(run, error)) return failWith(error);
-        if (o.submit && !SubmitSlurmScript(run, error)) return failWith(error);
-        return kExitOk;
-    }
-
     std::vector<std::optional<CaseResult>> results(sweep.cases.size());
     std::vector<size_t> todo;
     for (size_t i = 0; i < sweep.cases.size(); ++i) {
         const SweepCase& c = sweep.cases[i];
         CaseResult r;
         std::vector<std::string> collect;
-        std::string scenario, script, fingerprint, readError;
+        std::string scenario, script, readError;
         if (o.resume && ReadCaseResult(run.paths.Result(c.name), r, collect, readError) &&
-            CaseInputs(run, c, scenario, script, fingerprint, error) && r.fingerprint == fingerprint) {
+            CaseInputs(run, c, scenario, script, error) && r.fingerprint == CaseFingerprint(run, c, scenario, script)) {
             results[i] = r;
         } else {
             todo.push_back(i);
@@ -285,6 +295,17 @@ int RunSweep(SweepOptions& o) {
     }
     if (o.resume) std::cout << "sweep: " << sweep.cases.size() - todo.size() << " cases done already, " << todo.size()
                             << " to run\n";
+    if (o.slurm) {
+        if (todo.empty()) {
+            std::cout << "sweep: nothing to submit, every case has its result; the table: korvan-sim sweep " << o.file
+                      << " --gather " << o.out << "\n";
+            return kExitOk;
+        }
+        if (!WriteManifest(run, error)) return failWith(error);
+        if (!WriteSlurmScript(run, todo, error)) return failWith(error);
+        if (o.submit && !SubmitSlurmScript(run, error)) return failWith(error);
+        return kExitOk;
+    }
     // The manifest (the module loaded for its version, digests of megabytes)
     // is made beside the first cases instead of before them.
     std::string manifestError;
