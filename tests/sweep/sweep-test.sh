@@ -53,7 +53,9 @@ echo "== --slurm: a job array of every case; with --resume, of those without a r
 "$sim" sweep "$data/grid.sweep" --out grid-slurm --slurm > /dev/null
 grep -qx "#SBATCH --array=1-6" grid-slurm/sweep.sbatch || fail "array: $(grep array grid-slurm/sweep.sbatch)"
 grep -q -- '--case "$SLURM_ARRAY_TASK_ID"' grid-slurm/sweep.sbatch || fail "no --case in the script"
-rm grid/cases/g-00[2346]/result.json
+# Lost results, and an empty one as a power cut may leave it.
+rm grid/cases/g-00[246]/result.json
+: > grid/cases/g-003/result.json
 "$sim" sweep "$data/grid.sweep" --out grid --slurm --resume > grid-slurm.log
 grep -q "2 cases done already, 4 to run" grid-slurm.log || fail "$(cat grid-slurm.log)"
 grep -qx "#SBATCH --array=2-4,6" grid/sweep.sbatch || fail "array: $(grep array grid/sweep.sbatch)"
