@@ -285,9 +285,13 @@ bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs,
         while (next < indices.size() && running.size() < static_cast<size_t>(jobs) && !children.Interrupted()) {
             const SweepCase& c = run.sweep.cases[indices[next]];
             const std::string dir = run.paths.CaseDir(c.name);
+            // The run leaves its report for the sweep to flush with the result
+            // (not part of the fingerprint: it changes where the bytes wait, not them).
+            std::vector<std::string> args = RunArguments(run, c);
+            args.push_back("--junit-unflushed");
             int id = 0;
             ok = prepareUpTo(next + 1) &&
-                 children.Start(RunArguments(run, c), dir, dir + "/" + kStdoutFile, dir + "/" + kStderrFile, id, error);
+                 children.Start(args, dir, dir + "/" + kStdoutFile, dir + "/" + kStderrFile, id, error);
             if (!ok) break;
             running[id] = Running{next, Clock::now()};
             ++next;
@@ -305,11 +309,13 @@ bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs,
             result.fingerprint = Sha256Hex(identities[r.index]);
             identities[r.index].clear();
             const std::string path = run.paths.Result(c.name);
-            ReadRunReport(run.paths.CaseDir(c.name) + "/" + kCaseJUnit, run.options.collect, result);
+            const std::string report = run.paths.CaseDir(c.name) + "/" + kCaseJUnit;
+            ReadRunReport(report, run.options.collect, result);
             if (!WriteCaseResult(path, result, run.options.collect, platform::ReplacingFile::OnDisk::Later, error)) {
                 ok = false;
                 break;
             }
+            if (result.counted) flusher.Add(report);
             flusher.Add(path);
             results[indices[r.index]] = result;
             progress.Finished(c, result, run.paths);

@@ -208,6 +208,16 @@ int Conclude(const SweepRun& run, const std::vector<std::optional<CaseResult>>& 
     return failed.empty() && missing == 0 ? kExitOk : kExitExpectFailed;
 }
 
+// True unless the case's run wrote a report that no longer reads (a power
+// cut may leave a file not yet flushed empty): the sweep's junit.xml is
+// made of the reports, so such a case runs again.
+bool ReportReads(const SweepPaths& paths, const SweepCase& c, const CaseResult& r) {
+    if (!r.counted) return true;
+    CaseResult check;
+    ReadRunReport(paths.CaseDir(c.name) + "/" + kCaseJUnit, {}, check);
+    return check.counted;
+}
+
 // A folder that holds a sweep already is only gone on with.
 bool HoldsSweep(const SweepPaths& paths) {
     std::error_code ec;
@@ -287,7 +297,8 @@ int RunSweep(SweepOptions& o) {
         std::vector<std::string> collect;
         std::string scenario, script, readError;
         if (o.resume && ReadCaseResult(run.paths.Result(c.name), r, collect, readError) &&
-            CaseInputs(run, c, scenario, script, error) && r.fingerprint == CaseFingerprint(run, c, scenario, script)) {
+            CaseInputs(run, c, scenario, script, error) && r.fingerprint == CaseFingerprint(run, c, scenario, script) &&
+            ReportReads(run.paths, c, r)) {
             results[i] = r;
         } else {
             todo.push_back(i);
