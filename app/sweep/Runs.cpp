@@ -286,7 +286,8 @@ bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs,
             const SweepCase& c = run.sweep.cases[indices[next]];
             const std::string dir = run.paths.CaseDir(c.name);
             // The run leaves its report for the sweep to flush with the result
-            // (not part of the fingerprint: it changes where the bytes wait, not them).
+            // (not in the fingerprint: it changes when the report reaches the
+            // disk, not what it says).
             std::vector<std::string> args = RunArguments(run, c);
             args.push_back("--junit-unflushed");
             int id = 0;
