@@ -2,9 +2,12 @@
 // the case's own folder, N at a time, with a progress bar on a terminal and
 // a line per case otherwise.
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -123,14 +126,17 @@ private:
     Clock::time_point start_;
 };
 
-// Puts finished cases' results on the disk on a thread of its own, so that
-// the next runs start without waiting for the disk. Each result is in its
+// Puts finished cases' results on the disk on threads of their own, so that
+// the next runs start without waiting for the disk; a few at once, as the
+// disk serves flushes that come together in one go. Each result is in its
 // place, whole, before it is handed over: a sweep killed at any moment
-// loses no finished case; the flush is for a power cut, after which a
-// result not yet flushed is empty or missing and its case runs again.
+// loses no finished case; the flush is for a power cut, after which a file
+// not yet flushed is empty or missing and its case runs again.
 class DiskFlusher {
 public:
-    DiskFlusher() : thread_([this] { Work(); }) {}
+    explicit DiskFlusher(size_t threads) {
+        for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+    }
     ~DiskFlusher() {
         std::string error;
         Finish(error);
@@ -138,10 +144,11 @@ public:
     DiskFlusher(const DiskFlusher&) = delete;
     DiskFlusher& operator=(const DiskFlusher&) = delete;
 
-    void Add(const std::string& path) {
+    // One case's files, flushed in this order.
+    void Add(std::vector<std::string> paths) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(path);
+            queue_.push_back(std::move(paths));
         }
         wake_.notify_one();
     }
@@ -152,8 +159,10 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             finishing_ = true;
         }
-        wake_.notify_one();
-        if (thread_.joinable()) thread_.join();
+        wake_.notify_all();
+        for (std::thread& t : threads_) {
+            if (t.joinable()) t.join();
+        }
         error = error_;
         return error_.empty();
     }
@@ -164,24 +173,27 @@ private:
         for (;;) {
             wake_.wait(lock, [this] { return finishing_ || !queue_.empty(); });
             if (queue_.empty()) return;
-            std::vector<std::string> batch;
-            batch.swap(queue_);
+            const std::vector<std::string> paths = std::move(queue_.front());
+            queue_.pop_front();
             lock.unlock();
             std::string error;
-            for (const std::string& path : batch) {
-                if (!platform::FlushFileToDisk(path, error) && error_.empty()) error_ = error;
-            }
+            bool flushed = true;
+            for (const std::string& path : paths) flushed = flushed && platform::FlushFileToDisk(path, error);
             lock.lock();
+            if (!flushed && error_.empty()) error_ = error;
         }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<std::string> queue_;
+    std::deque<std::vector<std::string>> queue_;
     bool finishing_ = false;
-    std::string error_;  // written by the thread, read after it ends
-    std::thread thread_;
+    std::string error_;  // the first failure
+    std::vector<std::thread> threads_;
 };
+
+// Flushes running at once, at most.
+constexpr size_t kFlushThreads = 4;
 
 struct Running {
     size_t index;
@@ -262,11 +274,12 @@ std::string CaseFingerprint(const SweepRun& run, const SweepCase& c, const std::
 }
 
 bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs, bool progressBar,
-              std::vector<std::optional<CaseResult>>& results, bool& interrupted, std::string& error) {
+              std::vector<std::optional<CaseResult>>& results, bool& interrupted, std::string& error,
+              std::function<void()> started) {
     interrupted = false;
     platform::Children children;
     Progress progress(indices.size(), progressBar);
-    DiskFlusher flusher;
+    DiskFlusher flusher(std::min(kFlushThreads, static_cast<size_t>(jobs)));
     std::map<int, Running> running;
     std::vector<std::string> identities(indices.size());
     std::vector<Ended> ended;
@@ -298,6 +311,10 @@ bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs,
             ++next;
             progress.Started();
         }
+        if (started) {  // the first runs are under way
+            started();
+            started = nullptr;
+        }
         for (const Ended& e : ended) {
             const Running& r = e.run;
             const SweepCase& c = run.sweep.cases[indices[r.index]];
@@ -316,8 +333,7 @@ bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs,
                 ok = false;
                 break;
             }
-            if (result.counted) flusher.Add(report);
-            flusher.Add(path);
+            flusher.Add(result.counted ? std::vector<std::string>{report, path} : std::vector<std::string>{path});
             results[indices[r.index]] = result;
             progress.Finished(c, result, run.paths);
         }

@@ -318,14 +318,20 @@ int RunSweep(SweepOptions& o) {
         return kExitOk;
     }
     // The manifest (the module loaded for its version, digests of megabytes)
-    // is made beside the first cases instead of before them.
+    // is made once the first cases run instead of before them.
     std::string manifestError;
     bool manifestWritten = false;
-    std::thread manifest([&] { manifestWritten = WriteManifest(run, manifestError); });
+    std::thread manifest;
     const bool bar = platform::StdoutIsTerminal();
     bool interrupted = false;
-    const bool ran = RunCases(run, todo, o.jobs, bar, results, interrupted, error);
-    manifest.join();
+    const bool ran = RunCases(run, todo, o.jobs, bar, results, interrupted, error, [&] {
+        manifest = std::thread([&] { manifestWritten = WriteManifest(run, manifestError); });
+    });
+    if (manifest.joinable()) {
+        manifest.join();
+    } else {
+        manifestWritten = WriteManifest(run, manifestError);
+    }
     if (!manifestWritten) std::cerr << "korvan-sim sweep: " << manifestError << '\n';
     if (!ran) {
         std::cerr << "korvan-sim sweep: " << error << '\n';

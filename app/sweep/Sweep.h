@@ -3,6 +3,7 @@
 // for another engine (Dask) that gathers the table afterwards.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,13 @@ std::string CaseFingerprint(const SweepRun& run, const SweepCase& c, const std::
                             const std::string& scriptText);
 
 // Runs the cases at `indices` (places in sweep.cases) N at a time, each
-// result written when its case ends. Returns false when the sweep was
-// interrupted (SIGINT, SIGTERM: the running cases are stopped) or a case
-// could not be started, with error saying which.
+// result written when its case ends; `started` is called once the first
+// runs are under way (for work they need not wait for). Returns false when
+// the sweep was interrupted (SIGINT, SIGTERM: the running cases are
+// stopped) or a case could not be started, with error saying which.
 bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs, bool progressBar,
-              std::vector<std::optional<CaseResult>>& results, bool& interrupted, std::string& error);
+              std::vector<std::optional<CaseResult>>& results, bool& interrupted, std::string& error,
+              std::function<void()> started = nullptr);
 
 // manifest.json: the program's version and commit and the module's date and
 // version (as `korvan-sim --version` reads them, of the module the cases
