@@ -2,17 +2,12 @@
 // the case's own folder, N at a time, with a progress bar on a terminal and
 // a line per case otherwise.
 #include <chrono>
-#include <algorithm>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <mutex>
-#include <thread>
 
 #include "ChildProcess.h"
 #include "ReadFile.h"
@@ -126,75 +121,6 @@ private:
     Clock::time_point start_;
 };
 
-// Puts finished cases' results on the disk on threads of their own, so that
-// the next runs start without waiting for the disk; a few at once, as the
-// disk serves flushes that come together in one go. Each result is in its
-// place, whole, before it is handed over: a sweep killed at any moment
-// loses no finished case; the flush is for a power cut, after which a file
-// not yet flushed is empty or missing and its case runs again.
-class DiskFlusher {
-public:
-    explicit DiskFlusher(size_t threads) {
-        for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
-    }
-    ~DiskFlusher() {
-        std::string error;
-        Finish(error);
-    }
-    DiskFlusher(const DiskFlusher&) = delete;
-    DiskFlusher& operator=(const DiskFlusher&) = delete;
-
-    // One case's files, flushed in this order.
-    void Add(std::vector<std::string> paths) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(std::move(paths));
-        }
-        wake_.notify_one();
-    }
-    // Waits until every file handed over is on the disk. False with the
-    // first failure.
-    bool Finish(std::string& error) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            finishing_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) {
-            if (t.joinable()) t.join();
-        }
-        error = error_;
-        return error_.empty();
-    }
-
-private:
-    void Work() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return finishing_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            const std::vector<std::string> paths = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            std::string error;
-            bool flushed = true;
-            for (const std::string& path : paths) flushed = flushed && platform::FlushFileToDisk(path, error);
-            lock.lock();
-            if (!flushed && error_.empty()) error_ = error;
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::vector<std::string>> queue_;
-    bool finishing_ = false;
-    std::string error_;  // the first failure
-    std::vector<std::thread> threads_;
-};
-
-// Flushes running at once, at most.
-constexpr size_t kFlushThreads = 4;
-
 struct Running {
     size_t index;
     Clock::time_point start;
@@ -274,12 +200,11 @@ std::string CaseFingerprint(const SweepRun& run, const SweepCase& c, const std::
 }
 
 bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs, bool progressBar,
-              std::vector<std::optional<CaseResult>>& results, bool& interrupted, std::string& error,
-              std::function<void()> started) {
+              DiskFlusher& flusher, std::vector<std::optional<CaseResult>>& results, bool& interrupted,
+              std::string& error, std::function<void()> started) {
     interrupted = false;
     platform::Children children;
     Progress progress(indices.size(), progressBar);
-    DiskFlusher flusher(std::min(kFlushThreads, static_cast<size_t>(jobs)));
     std::map<int, Running> running;
     std::vector<std::string> identities(indices.size());
     std::vector<Ended> ended;
@@ -360,11 +285,6 @@ bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs,
     }
     children.StopAll();
     progress.End();
-    std::string flushError;
-    if (!flusher.Finish(flushError) && ok) {
-        error = flushError;
-        ok = false;
-    }
     return ok;
 }
 

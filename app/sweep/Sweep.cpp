@@ -1,6 +1,7 @@
 // korvan-sim sweep: its command line and its ways of running the cases.
 #include "sweep/Sweep.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -165,28 +166,25 @@ std::vector<std::optional<CaseResult>> ReadResults(const SweepRun& run, const st
     return results;
 }
 
-// results.csv and junit.xml; prints the closing line. Returns the exit status.
+// results.csv and junit.xml, put on the disk with what `flusher` still
+// holds (the last cases' results), all before this returns; prints the
+// closing line. Returns the exit status.
 int Conclude(const SweepRun& run, const std::vector<std::optional<CaseResult>>& results,
-             const std::vector<std::string>& collect) {
+             const std::vector<std::string>& collect, DiskFlusher& flusher) {
     using OnDisk = platform::ReplacingFile::OnDisk;
-    std::string error, tableError;
-    const std::string junit = SweepJUnit(run.sweep, run.paths, results);
-    // Both in place first, then both flushed at once: the disk's waits overlap.
-    bool written = platform::ReplaceFileText(run.paths.Table(), ResultsTable(run.sweep, results, collect), error,
-                                             OnDisk::Later) &&
-                   platform::ReplaceFileText(run.paths.JUnit(), junit, error, OnDisk::Later);
+    std::string error;
+    const bool written = platform::ReplaceFileText(run.paths.Table(), ResultsTable(run.sweep, results, collect),
+                                                   error, OnDisk::Later) &&
+                         platform::ReplaceFileText(run.paths.JUnit(), SweepJUnit(run.sweep, run.paths, results),
+                                                   error, OnDisk::Later);
     if (written) {
-        bool tableFlushed = false;
-        std::thread flushTable([&] { tableFlushed = platform::FlushFileToDisk(run.paths.Table(), tableError); });
-        written = platform::FlushFileToDisk(run.paths.JUnit(), error);
-        flushTable.join();
-        if (written && !tableFlushed) {
-            error = tableError;
-            written = false;
-        }
+        flusher.Add({run.paths.Table()});
+        flusher.Add({run.paths.JUnit()});
     }
-    if (!written) {
-        std::cerr << "korvan-sim sweep: " << error << '\n';
+    std::string flushError;
+    const bool flushed = flusher.Finish(flushError);
+    if (!written || !flushed) {
+        std::cerr << "korvan-sim sweep: " << (written ? flushError : error) << '\n';
         return kExitError;
     }
     size_t passed = 0, missing = 0;
@@ -255,7 +253,8 @@ int RunSweep(SweepOptions& o) {
         }
         bool readError = false;
         const auto results = ReadResults(run, o.collect, readError);
-        const int status = Conclude(run, results, o.collect);
+        DiskFlusher flusher(2);
+        const int status = Conclude(run, results, o.collect, flusher);
         return readError && status == kExitOk ? kExitExpectFailed : status;
     }
 
@@ -272,8 +271,12 @@ int RunSweep(SweepOptions& o) {
         std::vector<std::optional<CaseResult>> results(sweep.cases.size());
         const size_t index = static_cast<size_t>(c - sweep.cases.data());
         bool interrupted = false;
-        if (!RunCases(run, {index}, 1, false, results, interrupted, error)) {
-            failWith(error);
+        DiskFlusher flusher(1);
+        const bool ran = RunCases(run, {index}, 1, false, flusher, results, interrupted, error);
+        std::string flushError;
+        const bool flushed = flusher.Finish(flushError);
+        if (!ran || !flushed) {
+            failWith(ran ? flushError : error);
             return interrupted ? kExitInterrupted : kExitError;
         }
         return results[index]->exitStatus == "0" ? kExitOk : kExitExpectFailed;
@@ -324,7 +327,8 @@ int RunSweep(SweepOptions& o) {
     std::thread manifest;
     const bool bar = platform::StdoutIsTerminal();
     bool interrupted = false;
-    const bool ran = RunCases(run, todo, o.jobs, bar, results, interrupted, error, [&] {
+    DiskFlusher flusher(std::min(kFlushThreads, static_cast<size_t>(o.jobs)));
+    const bool ran = RunCases(run, todo, o.jobs, bar, flusher, results, interrupted, error, [&] {
         manifest = std::thread([&] { manifestWritten = WriteManifest(run, manifestError); });
     });
     if (manifest.joinable()) {
@@ -336,10 +340,10 @@ int RunSweep(SweepOptions& o) {
     if (!ran) {
         std::cerr << "korvan-sim sweep: " << error << '\n';
         // What finished is kept: the table shows it, --resume runs the rest.
-        Conclude(run, results, o.collect);
+        Conclude(run, results, o.collect, flusher);
         return interrupted ? kExitInterrupted : kExitError;
     }
-    const int status = Conclude(run, results, o.collect);
+    const int status = Conclude(run, results, o.collect, flusher);
     return manifestWritten ? status : kExitError;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sweep/DiskFlusher.h"
 #include "sweep/Results.h"
 #include "sweep/SweepFile.h"
 
@@ -49,13 +50,14 @@ std::string CaseFingerprint(const SweepRun& run, const SweepCase& c, const std::
                             const std::string& scriptText);
 
 // Runs the cases at `indices` (places in sweep.cases) N at a time, each
-// result written when its case ends; `started` is called once the first
-// runs are under way (for work they need not wait for). Returns false when
-// the sweep was interrupted (SIGINT, SIGTERM: the running cases are
-// stopped) or a case could not be started, with error saying which.
+// result put in place when its case ends and handed to `flusher` with the
+// run's report; `started` is called once the first runs are under way (for
+// work they need not wait for). Returns false when the sweep was
+// interrupted (SIGINT, SIGTERM: the running cases are stopped) or a case
+// could not be started, with error saying which.
 bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs, bool progressBar,
-              std::vector<std::optional<CaseResult>>& results, bool& interrupted, std::string& error,
-              std::function<void()> started = nullptr);
+              DiskFlusher& flusher, std::vector<std::optional<CaseResult>>& results, bool& interrupted,
+              std::string& error, std::function<void()> started = nullptr);
 
 // manifest.json: the program's version and commit and the module's date and
 // version (as `korvan-sim --version` reads them, of the module the cases
