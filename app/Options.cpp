@@ -233,6 +233,9 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
                     "Write the expectations as JUnit XML to FILE: a test case per expect line, a failure naming "
                     "the script line and what was found.")
         ->type_name("FILE.xml");
+    run->add_flag("--junit-unflushed", options.junitUnflushed,
+                  "Put the JUnit report in place without waiting for the disk: for a caller that flushes it "
+                  "itself, as sweep does (it is still written whole, in one step).");
     run->add_option("--collect", options.collect,
                     "Final values to keep in the JUnit report as properties, e.g. \"altitude(KV1)\" \"crew(KV1)\".")
         ->type_name("QUANTITY(VESSEL)")

@@ -36,6 +36,7 @@ struct RunOptions {
     std::string until;       // the run ends once this condition holds
     std::string traceEvery;  // "N" frames or "Ss" seconds between trace rows; empty: every frame
     std::string junit;       // JUnit XML report of the expectations
+    bool junitUnflushed = false;  // the report is left to the caller to flush to the disk
     std::vector<std::string> collect;  // "QUANTITY(VESSEL)": final values kept in the report
 };
 

@@ -34,6 +34,8 @@ public:
     // Waits until a child ends. False when the sweep was interrupted (or
     // none runs); then Interrupted tells which.
     bool Wait(int& id, ChildEnd& end);
+    // A child that has ended already, without waiting; false when none has.
+    bool Reap(int& id, ChildEnd& end);
     bool Interrupted() const;
     // Sends SIGTERM to every child still running and waits for them all.
     void StopAll();

@@ -110,6 +110,22 @@ bool Children::Wait(int& id, ChildEnd& end) {
     return false;
 }
 
+bool Children::Reap(int& id, ChildEnd& end) {
+    while (!running_.empty()) {
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, WNOHANG);
+        if (pid < 0 && errno == EINTR) continue;
+        if (pid <= 0) return false;
+        const auto it = std::find(running_.begin(), running_.end(), pid);
+        if (it == running_.end()) continue;
+        running_.erase(it);
+        id = pid;
+        end = FromStatus(status);
+        return true;
+    }
+    return false;
+}
+
 bool Children::Interrupted() const { return gInterrupted != 0; }
 
 void Children::StopAll() {

@@ -73,20 +73,21 @@ bool ReplacingFile::Fail(const std::string& what, std::string& error) {
     return false;
 }
 
-bool ReplacingFile::Commit(std::string& error) {
+bool ReplacingFile::Commit(std::string& error, OnDisk when) {
     if (handle_ == kNoHandle) {
         error = path_ + ": cannot write the file (it was not opened)";
         return false;
     }
     std::string why;
     if (!failure_.empty() || !WriteBuffer()) return Fail("cannot write the file (" + failure_ + ")", error);
-    if (!temp_.empty() && !replacing::FlushToDisk(handle_, why)) {
+    const bool now = when == OnDisk::Now;
+    if (!temp_.empty() && now && !replacing::FlushToDisk(handle_, why)) {
         return Fail("cannot write the file to the disk (" + why + ")", error);
     }
     const intptr_t handle = handle_;
     handle_ = kNoHandle;
     if (!replacing::Close(handle, why)) return Fail("cannot write the file (" + why + ")", error);
-    if (!temp_.empty() && !replacing::RenameOver(temp_, target_, why)) {
+    if (!temp_.empty() && !replacing::RenameOver(temp_, target_, now, why)) {
         return Fail("cannot put the new file in place of the old one (" + why + ")", error);
     }
     temp_.clear();
@@ -133,11 +134,19 @@ bool IsTempName(const std::string& targetName, const std::string& name, unsigned
 
 }  // namespace replacing
 
-bool ReplaceFileText(const std::string& path, const std::string& text, std::string& error) {
+bool ReplaceFileText(const std::string& path, const std::string& text, std::string& error,
+                     ReplacingFile::OnDisk when) {
     ReplacingFile file;
     if (!file.Open(path, error)) return false;
     file.Write(text);
-    return file.Commit(error);
+    return file.Commit(error, when);
+}
+
+bool FlushFileToDisk(const std::string& path, std::string& error) {
+    std::string why;
+    if (replacing::FlushPath(replacing::Resolve(path), why)) return true;
+    error = path + ": cannot write the file to the disk (" + why + ")";
+    return false;
 }
 
 }  // namespace platform

@@ -31,9 +31,16 @@ public:
     bool Write(const char* data, size_t size);
     bool Write(const std::string& text) { return Write(text.data(), text.size()); }
 
+    // When the committed text must be on the disk: before Commit returns,
+    // or when FlushFileToDisk is called for the path later. Either way the
+    // text takes the old file's place whole, in one step, so that a program
+    // killed at any moment leaves the old text or the new one; only a power
+    // cut before the later flush may leave the file empty or missing.
+    enum class OnDisk { Now, Later };
+
     // Puts the complete text in the file's place. False with a message that
     // names the path, what failed and that the old file is unchanged.
-    bool Commit(std::string& error);
+    bool Commit(std::string& error, OnDisk when = OnDisk::Now);
     // Drops the new text; the old file stays.
     void Discard();
 
@@ -52,7 +59,11 @@ private:
 };
 
 // Writes a whole text over the file at `path` as above.
-bool ReplaceFileText(const std::string& path, const std::string& text, std::string& error);
+bool ReplaceFileText(const std::string& path, const std::string& text, std::string& error,
+                     ReplacingFile::OnDisk when = ReplacingFile::OnDisk::Now);
+// Puts a file committed with OnDisk::Later, and its name in its folder, on
+// the disk. False with a message naming the path.
+bool FlushFileToDisk(const std::string& path, std::string& error);
 
 // What the operating system does for ReplacingFile; one POSIX and one Win32
 // source. Handles are file descriptors or Win32 handles; -1 is none. `why`
@@ -73,8 +84,12 @@ bool WriteAll(intptr_t handle, const char* data, size_t size, std::string& why);
 // Waits until what was written is on the disk.
 bool FlushToDisk(intptr_t handle, std::string& why);
 bool Close(intptr_t handle, std::string& why);
-// Renames `from` over `to` in one step, and makes the rename itself last.
-bool RenameOver(const std::string& from, const std::string& to, std::string& why);
+// Renames `from` over `to` in one step; with `lasting`, makes the rename
+// itself last before returning.
+bool RenameOver(const std::string& from, const std::string& to, bool lasting, std::string& why);
+// Waits until the file at `path` (written and closed) and its entry in its
+// folder are on the disk.
+bool FlushPath(const std::string& path, std::string& why);
 void Remove(const std::string& path);
 
 // True when `name` (a name in target's folder, without the folder) is one

@@ -104,19 +104,41 @@ bool Close(intptr_t handle, std::string& why) {
     return false;
 }
 
-bool RenameOver(const std::string& from, const std::string& to, std::string& why) {
-    if (rename(from.c_str(), to.c_str()) != 0) {
-        why = Reason();
-        return false;
-    }
-    // The folder's entry is what makes the rename last; a file system that
-    // cannot flush a folder has done what it can.
-    const int folder = open(FolderOf(to).c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// The folder's entry is what makes a rename last; a file system that cannot
+// flush a folder has done what it can.
+void FlushFolderOf(const std::string& path) {
+    const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         close(folder);
     }
+}
+
+}  // namespace
+
+bool RenameOver(const std::string& from, const std::string& to, bool lasting, std::string& why) {
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        why = Reason();
+        return false;
+    }
+    if (lasting) FlushFolderOf(to);
     return true;
+}
+
+bool FlushPath(const std::string& path, std::string& why) {
+    // fsync flushes the file, whichever descriptor names it.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = Reason();
+        return false;
+    }
+    const bool flushed = fsync(fd) == 0;
+    if (!flushed) why = Reason();
+    close(fd);
+    if (flushed) FlushFolderOf(path);
+    return flushed;
 }
 
 void Remove(const std::string& path) { unlink(path.c_str()); }

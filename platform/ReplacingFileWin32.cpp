@@ -110,10 +110,25 @@ bool Close(intptr_t handle, std::string& why) {
     return false;
 }
 
-bool RenameOver(const std::string& from, const std::string& to, std::string& why) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+bool RenameOver(const std::string& from, const std::string& to, bool lasting, std::string& why) {
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (lasting ? MOVEFILE_WRITE_THROUGH : 0);
+    if (MoveFileExA(from.c_str(), to.c_str(), flags)) return true;
     why = Reason();
     return false;
+}
+
+bool FlushPath(const std::string& path, std::string& why) {
+    // FlushFileBuffers wants a handle that may write; the file is not changed.
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = Reason();
+        return false;
+    }
+    const bool flushed = FlushFileBuffers(file) != 0;
+    if (!flushed) why = Reason();
+    CloseHandle(file);
+    return flushed;
 }
 
 void Remove(const std::string& path) { DeleteFileA(path.c_str()); }

@@ -157,40 +157,47 @@ else
   echo "bench: tmux or chromium is missing; the live server's figures are left out" >&2
 fi
 # Sweeps: 4·N cases of the built-in 10 s scenario on N = min(4, cores)
-# workers. Wall-clock times, the best of five runs each: a sweep's cost is
-# processes and files, which instruction counts do not see.
+# workers. Wall-clock times: a sweep's cost is processes and files, which
+# instruction counts do not see. The four ways of running the same cases
+# take turns for seven rounds and each keeps its best round, so that a
+# machine shared with other work disturbs them alike and the figures come
+# from the least disturbed moments. The clock is bash's own (EPOCHREALTIME):
+# no process started to read it is counted.
 sweep_work="$(mktemp -d)"
 sim="$build/app/korvan-sim"
 workers=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 cases=$((4 * workers))
+sweep_rounds=7
 {
   echo "case,scenario,script,seed"
   for i in $(seq "$cases"); do echo "c$i,,,$i"; done
 } > "$sweep_work/bench.csv"
-# Best wall time of five runs of a command, in nanoseconds.
-best_ns() {
-  local best="" start end
-  for _ in 1 2 3 4 5; do
-    rm -rf "$sweep_work/out"
-    start=$(date +%s%N)
-    "$@" > /dev/null
-    end=$(date +%s%N)
-    if [ -z "$best" ] || [ $((end - start)) -lt "$best" ]; then best=$((end - start)); fi
-  done
-  echo "$best"
-}
-plain_runs() { for i in $(seq "$cases"); do "$sim" run --seed "$i" --quiet; done; }
-plain=$(best_ns plain_runs)
+seq "$cases" > "$sweep_work/seeds"
+sweep_plain() { for ((i = 1; i <= cases; i++)); do "$sim" run --seed "$i" --quiet; done; }
 # The same runs N at a time by xargs: what the machine allows, for reference.
-xargs_runs() { seq "$cases" | xargs -P "$workers" -I{} "$sim" run --seed {} --quiet; }
-xargs_parallel=$(best_ns xargs_runs)
-serial=$(best_ns "$sim" sweep "$sweep_work/bench.csv" --out "$sweep_work/out" -j 1)
-parallel=$(best_ns "$sim" sweep "$sweep_work/bench.csv" --out "$sweep_work/out" -j "$workers")
+sweep_xargs() { xargs -P "$workers" -I{} "$sim" run --seed {} --quiet < "$sweep_work/seeds"; }
+sweep_serial() { "$sim" sweep "$sweep_work/bench.csv" --out "$sweep_work/out" -j 1; }
+sweep_parallel() { "$sim" sweep "$sweep_work/bench.csv" --out "$sweep_work/out" -j "$workers"; }
+declare -A sweep_best_us=()
+for ((round = 0; round < sweep_rounds; round++)); do
+  for way in plain xargs serial parallel; do
+    rm -rf "$sweep_work/out"
+    start_us=${EPOCHREALTIME/[.,]/}
+    "sweep_$way" > /dev/null
+    took_us=$((${EPOCHREALTIME/[.,]/} - start_us))
+    if [ -z "${sweep_best_us[$way]:-}" ] || [ "$took_us" -lt "${sweep_best_us[$way]}" ]; then
+      sweep_best_us[$way]=$took_us
+    fi
+  done
+done
 rm -rf "$sweep_work"
+plain=${sweep_best_us[plain]} xargs_parallel=${sweep_best_us[xargs]}
+serial=${sweep_best_us[serial]} parallel=${sweep_best_us[parallel]}
 figures+=("sweep_efficiency_4: $(awk -v s="$serial" -v p="$parallel" -v n="$workers" 'BEGIN {printf "%.3g", s / (p * n)}')")
-figures+=("sweep_overhead_per_case_ms: $(awk -v s="$serial" -v r="$plain" -v c="$cases" 'BEGIN {printf "%.3g", (s - r) / c / 1e6}')")
-figures+=("sweep_case_run_ms: $(awk -v r="$plain" -v c="$cases" 'BEGIN {printf "%.3g", r / c / 1e6}')")
+figures+=("sweep_overhead_per_case_ms: $(awk -v s="$serial" -v r="$plain" -v c="$cases" 'BEGIN {printf "%.3g", (s - r) / c / 1e3}')")
+figures+=("sweep_case_run_ms: $(awk -v r="$plain" -v c="$cases" 'BEGIN {printf "%.3g", r / c / 1e3}')")
 figures+=("xargs_efficiency_4: $(awk -v s="$plain" -v p="$xargs_parallel" -v n="$workers" 'BEGIN {printf "%.3g", s / (p * n)}')")
+figures+=("sweep_over_xargs_4: $(awk -v p="$parallel" -v x="$xargs_parallel" 'BEGIN {printf "%.3g", p / x}')")
 
 # The Python module's figures (bench/python_figures.py): wall-clock ratios,
 # the best of several repetitions each, in the same Release tree.

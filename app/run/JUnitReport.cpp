@@ -118,8 +118,8 @@ std::string JUnitReport::Text() const {
     return out.str();
 }
 
-bool JUnitReport::Write(const std::string& path, std::string& error) const {
-    return platform::ReplaceFileText(path, Text(), error);
+bool JUnitReport::Write(const std::string& path, platform::ReplacingFile::OnDisk when, std::string& error) const {
+    return platform::ReplaceFileText(path, Text(), error, when);
 }
 
 }  // namespace app

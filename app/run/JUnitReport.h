@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplacingFile.h"
 #include "korvan/Simulation.h"
 #include "script/Script.h"
 
@@ -27,8 +28,10 @@ public:
     // Reads the collected quantities from the simulation as it stands now
     // (a quantity without a value, or an unknown one, is kept as empty).
     void Collect(sim::Simulation& sim);
-    // Writes the report over `path` (absolute) without losing an old file.
-    bool Write(const std::string& path, std::string& error) const;
+    // Writes the report over `path` (absolute) without losing an old file,
+    // on the disk before returning or (OnDisk::Later) when the caller
+    // flushes it.
+    bool Write(const std::string& path, platform::ReplacingFile::OnDisk when, std::string& error) const;
 
     // The XML text.
     std::string Text() const;

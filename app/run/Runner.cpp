@@ -123,7 +123,9 @@ int Run(const RunOptions& options) {
         if (options.junit.empty()) return status;
         if (sim != nullptr) junit.Collect(*sim);
         std::string error;
-        if (!junit.Write(FromStartDir(startDir, options.junit), error)) {
+        const auto when = options.junitUnflushed ? platform::ReplacingFile::OnDisk::Later
+                                                 : platform::ReplacingFile::OnDisk::Now;
+        if (!junit.Write(FromStartDir(startDir, options.junit), when, error)) {
             output.Error(error, 0, 0);
             return kExitError;
         }

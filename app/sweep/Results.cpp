@@ -18,7 +18,7 @@ namespace app {
 const char* const kCaseJUnit = "junit.xml";
 
 bool WriteCaseResult(const std::string& path, const CaseResult& r, const std::vector<std::string>& collect,
-                     std::string& error) {
+                     platform::ReplacingFile::OnDisk when, std::string& error) {
     nlohmann::ordered_json j;
     j["case"] = r.name;
     j["seed"] = std::to_string(r.seed);
@@ -32,7 +32,7 @@ bool WriteCaseResult(const std::string& path, const CaseResult& r, const std::ve
     j["collected"] = values;
     j["wall_time_s"] = r.wallSeconds;
     j["fingerprint"] = r.fingerprint;
-    return platform::ReplaceFileText(path, j.dump(2) + "\n", error);
+    return platform::ReplaceFileText(path, j.dump(2) + "\n", error, when);
 }
 
 bool ReadCaseResult(const std::string& path, CaseResult& r, std::vector<std::string>& collect, std::string& error) {

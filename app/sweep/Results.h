@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplacingFile.h"
 #include "sweep/SweepFile.h"
 
 namespace app {
@@ -37,8 +38,10 @@ struct CaseResult {
     std::string fingerprint;  // of the case's inputs and options
 };
 
+// The result takes its place whole, in one step, either way; `when` says
+// whether it is on the disk before this returns or when the caller flushes it.
 bool WriteCaseResult(const std::string& path, const CaseResult& result, const std::vector<std::string>& collect,
-                     std::string& error);
+                     platform::ReplacingFile::OnDisk when, std::string& error);
 // False when there is none, or it is unreadable (error says so then).
 bool ReadCaseResult(const std::string& path, CaseResult& result, std::vector<std::string>& collect,
                     std::string& error);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -63,63 +64,91 @@ std::vector<std::string> RunArguments(const SweepRun& run, const SweepCase& c) {
     return args;
 }
 
+// The progress bar, or a line per case. What changes is drawn (or the
+// lines written) when the sweep is about to wait for its runs: cases that
+// end together cost one redraw.
 class Progress {
 public:
     Progress(size_t total, bool bar) : total_(total), bar_(bar), start_(Clock::now()) {}
     void Started() {
         ++running_;
-        Draw();
+        changed_ = true;
     }
     void Finished(const SweepCase& c, const CaseResult& r, const SweepPaths& paths) {
         --running_;
         ++done_;
+        changed_ = true;
         const bool ok = r.exitStatus == "0";
         if (!ok) ++failed_;
+        // Passed cases only move the bar; failures stay above it.
+        if (bar_ && ok) return;
         char wall[32];
         std::snprintf(wall, sizeof wall, "%.2f s", r.wallSeconds);
         std::string line = c.name + ": " + (ok ? "passed" : "FAILED") + ", exit status " + r.exitStatus;
         if (r.counted) line += ", " + std::to_string(r.passed) + " passed, " + std::to_string(r.failed) + " failed";
         line += std::string(", ") + wall;
         if (!ok) line += " (see " + paths.CaseDir(c.name) + "/" + kStderrFile + ")";
-        if (bar_) {
-            // Failures stay above the bar; passed cases only move it.
-            if (!ok) std::cout << "\r\033[K" << line << '\n';
-            Draw();
-        } else {
-            std::cout << line << '\n' << std::flush;
-        }
+        pending_ += (bar_ ? "\r\033[K" : "") + line + "\n";
+    }
+    // Shows what changed since the last time.
+    void Show() {
+        if (!changed_) return;
+        changed_ = false;
+        if (bar_) pending_ += Bar();
+        std::cout << pending_ << std::flush;
+        pending_.clear();
     }
     void End() {
+        Show();
         if (bar_) std::cout << "\r\033[K" << std::flush;
     }
 
 private:
-    void Draw() {
-        if (!bar_) return;
+    std::string Bar() const {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
         const int filled = total_ == 0 ? kBarWidth : static_cast<int>(kBarWidth * done_ / total_);
         std::string left = "--:--";
         if (done_ > 0) left = Clock2(elapsed / static_cast<double>(done_) * static_cast<double>(total_ - done_));
-        std::cout << "\r\033[K[" << std::string(filled, '#') << std::string(kBarWidth - filled, '.') << "] " << done_
-                  << "/" << total_ << " done, " << failed_ << " failed, " << running_ << " running, " << left
-                  << " left" << std::flush;
+        return "\r\033[K[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " +
+               std::to_string(done_) + "/" + std::to_string(total_) + " done, " + std::to_string(failed_) +
+               " failed, " + std::to_string(running_) + " running, " + left + " left";
     }
 
     size_t total_, done_ = 0, failed_ = 0, running_ = 0;
     bool bar_;
+    bool changed_ = false;
+    std::string pending_;  // lines not written yet
     Clock::time_point start_;
 };
 
 struct Running {
     size_t index;
     Clock::time_point start;
-    std::string fingerprint;
 };
 
-// Lays out the case's folder afresh with its inputs, substituted.
-bool PrepareCase(const SweepRun& run, const SweepCase& c, std::string& fingerprint, std::string& error) {
+struct Ended {
+    Running run;
+    platform::ChildEnd end;
+    Clock::time_point at;
+};
+
+// The text a case's fingerprint is the SHA-256 of.
+std::string CaseIdentity(const SweepRun& run, const SweepCase& c, const std::string& scenarioText,
+                         const std::string& scriptText) {
+    std::string identity = "scenario\n" + scenarioText + "\nscript\n" + scriptText;
+    // The arguments less the program's path: where it stands, not what it is.
+    const std::vector<std::string> args = RunArguments(run, c);
+    for (size_t i = 1; i < args.size(); ++i) identity += "\n" + args[i];
+    return identity;
+}
+
+// Lays out the case's folder afresh with its inputs, substituted; `identity`
+// gets what its fingerprint is taken of (when its result is written, so that
+// no digest delays the start of a run).
+bool PrepareCase(const SweepRun& run, const SweepCase& c, std::string& identity, std::string& error) {
     std::string scenario, script;
-    if (!CaseInputs(run, c, scenario, script, fingerprint, error)) return false;
+    if (!CaseInputs(run, c, scenario, script, error)) return false;
+    identity = CaseIdentity(run, c, scenario, script);
     const std::string dir = run.paths.CaseDir(c.name);
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -147,7 +176,7 @@ bool PrepareCase(const SweepRun& run, const SweepCase& c, std::string& fingerpri
 }  // namespace
 
 bool CaseInputs(const SweepRun& run, const SweepCase& c, std::string& scenarioText, std::string& scriptText,
-                std::string& fingerprint, std::string& error) {
+                std::string& error) {
     scenarioText.clear();
     scriptText.clear();
     for (int which = 0; which < 2; ++which) {
@@ -162,64 +191,97 @@ bool CaseInputs(const SweepRun& run, const SweepCase& c, std::string& scenarioTe
         }
         if (!Substitute(run.sweep, c, text, path, out, error)) return false;
     }
-    std::string identity = "scenario\n" + scenarioText + "\nscript\n" + scriptText;
-    // The arguments less the program's path: where it stands, not what it is.
-    const std::vector<std::string> args = RunArguments(run, c);
-    for (size_t i = 1; i < args.size(); ++i) identity += "\n" + args[i];
-    fingerprint = Sha256Hex(identity);
     return true;
 }
 
+std::string CaseFingerprint(const SweepRun& run, const SweepCase& c, const std::string& scenarioText,
+                            const std::string& scriptText) {
+    return Sha256Hex(CaseIdentity(run, c, scenarioText, scriptText));
+}
+
 bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs, bool progressBar,
-              std::vector<std::optional<CaseResult>>& results, bool& interrupted, std::string& error) {
+              DiskFlusher& flusher, std::vector<std::optional<CaseResult>>& results, bool& interrupted,
+              std::string& error, std::function<void()> started) {
     interrupted = false;
     platform::Children children;
     Progress progress(indices.size(), progressBar);
     std::map<int, Running> running;
-    size_t next = 0;
-    bool ok = true;
-    while (ok && (next < indices.size() || !running.empty())) {
-        while (ok && next < indices.size() && running.size() < static_cast<size_t>(jobs) && !children.Interrupted()) {
-            const size_t index = indices[next++];
-            const SweepCase& c = run.sweep.cases[index];
-            Running r{index, Clock::now(), std::string()};
-            int id = 0;
-            const std::string dir = run.paths.CaseDir(c.name);
-            ok = PrepareCase(run, c, r.fingerprint, error) &&
-                 children.Start(RunArguments(run, c), dir, dir + "/" + kStdoutFile, dir + "/" + kStderrFile, id, error);
-            if (ok) {
-                r.start = Clock::now();
-                running[id] = r;
-                progress.Started();
-            }
+    std::vector<std::string> identities(indices.size());
+    std::vector<Ended> ended;
+    size_t next = 0;      // of indices: the next case to start
+    size_t prepared = 0;  // of indices: the cases whose folders are laid out
+    // Folders are laid out while the runs go on, as many ahead as run at once.
+    auto prepareUpTo = [&](size_t count) {
+        for (; prepared < count && prepared < indices.size(); ++prepared) {
+            if (!PrepareCase(run, run.sweep.cases[indices[prepared]], identities[prepared], error)) return false;
         }
+        return true;
+    };
+    bool ok = true;
+    while (ok) {
+        // Free places first: a run that ended is replaced before it is recorded.
+        while (next < indices.size() && running.size() < static_cast<size_t>(jobs) && !children.Interrupted()) {
+            const SweepCase& c = run.sweep.cases[indices[next]];
+            const std::string dir = run.paths.CaseDir(c.name);
+            // The run leaves its report for the sweep to flush with the result
+            // (not in the fingerprint: it changes when the report reaches the
+            // disk, not what it says).
+            std::vector<std::string> args = RunArguments(run, c);
+            args.push_back("--junit-unflushed");
+            int id = 0;
+            ok = prepareUpTo(next + 1) &&
+                 children.Start(args, dir, dir + "/" + kStdoutFile, dir + "/" + kStderrFile, id, error);
+            if (!ok) break;
+            running[id] = Running{next, Clock::now()};
+            ++next;
+            progress.Started();
+        }
+        if (started) {  // the first runs are under way
+            started();
+            started = nullptr;
+        }
+        for (const Ended& e : ended) {
+            const Running& r = e.run;
+            const SweepCase& c = run.sweep.cases[indices[r.index]];
+            CaseResult result;
+            result.name = c.name;
+            result.seed = c.seed;
+            result.values = c.values;
+            result.exitStatus = e.end.Text();
+            result.wallSeconds = std::chrono::duration<double>(e.at - r.start).count();
+            result.fingerprint = Sha256Hex(identities[r.index]);
+            identities[r.index].clear();
+            const std::string path = run.paths.Result(c.name);
+            const std::string report = run.paths.CaseDir(c.name) + "/" + kCaseJUnit;
+            ReadRunReport(report, run.options.collect, result);
+            if (!WriteCaseResult(path, result, run.options.collect, platform::ReplacingFile::OnDisk::Later, error)) {
+                ok = false;
+                break;
+            }
+            flusher.Add(result.counted ? std::vector<std::string>{report, path} : std::vector<std::string>{path});
+            results[indices[r.index]] = result;
+            progress.Finished(c, result, run.paths);
+        }
+        ended.clear();
         if (!ok) break;
+        if (running.empty() && next == indices.size()) break;
+        ok = prepareUpTo(next + static_cast<size_t>(jobs));
+        if (!ok) break;
+        progress.Show();
         int id = 0;
         platform::ChildEnd end;
         if (!children.Wait(id, end)) {
             interrupted = children.Interrupted();
             error = interrupted ? "interrupted: the cases that were running will run again with --resume"
-                                           : "lost the cases' processes";
+                                : "lost the cases' processes";
             ok = false;
             break;
         }
-        const Running r = running.at(id);
-        running.erase(id);
-        const SweepCase& c = run.sweep.cases[r.index];
-        CaseResult result;
-        result.name = c.name;
-        result.seed = c.seed;
-        result.values = c.values;
-        result.exitStatus = end.Text();
-        result.wallSeconds = std::chrono::duration<double>(Clock::now() - r.start).count();
-        result.fingerprint = r.fingerprint;
-        ReadRunReport(run.paths.CaseDir(c.name) + "/" + kCaseJUnit, run.options.collect, result);
-        if (!WriteCaseResult(run.paths.Result(c.name), result, run.options.collect, error)) {
-            ok = false;
-            break;
-        }
-        results[r.index] = result;
-        progress.Finished(c, result, run.paths);
+        // Others that ended meanwhile too: their places are filled at once.
+        do {
+            ended.push_back(Ended{running.at(id), end, Clock::now()});
+            running.erase(id);
+        } while (children.Reap(id, end));
     }
     children.StopAll();
     progress.End();

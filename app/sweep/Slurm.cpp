@@ -25,9 +25,28 @@ std::string Quoted(const std::string& text) {
     return out + "'";
 }
 
+// Slurm's array of task numbers: places from 1, runs of three or more
+// consecutive places as ranges ("1-4,7,9-12").
+std::string ArraySpec(const std::vector<size_t>& indices) {
+    std::string spec;
+    for (size_t i = 0; i < indices.size();) {
+        size_t j = i;
+        while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1) ++j;
+        if (!spec.empty()) spec += ",";
+        spec += std::to_string(indices[i] + 1);
+        if (j >= i + 2) {
+            spec += "-" + std::to_string(indices[j] + 1);
+        } else if (j == i + 1) {
+            spec += "," + std::to_string(indices[j] + 1);
+        }
+        i = j + 1;
+    }
+    return spec;
+}
+
 }  // namespace
 
-bool WriteSlurmScript(const SweepRun& run, std::string& error) {
+bool WriteSlurmScript(const SweepRun& run, const std::vector<size_t>& indices, std::string& error) {
     const SweepOptions& o = run.options;
     for (const std::string& option : o.slurmOptions) {
         if (option.find('\n') != std::string::npos || option.compare(0, 1, "-") != 0) {
@@ -49,14 +68,14 @@ bool WriteSlurmScript(const SweepRun& run, std::string& error) {
     }
     s += "# Written by korvan-sim sweep --slurm: one array task per case of\n# " + path + "\n";
     s += "#SBATCH --job-name=korvan-sweep\n";
-    s += "#SBATCH --array=1-" + std::to_string(run.sweep.cases.size()) + "\n";
+    const std::string array = ArraySpec(indices);
+    s += "#SBATCH --array=" + array + "\n";
     s += "#SBATCH --ntasks=1\n#SBATCH --cpus-per-task=1\n";
     s += "#SBATCH --output=" + run.paths.dir + "/slurm/%A_%a.out\n";
     for (const std::string& option : o.slurmOptions) s += "#SBATCH " + option + "\n";
-    s += "#\n# Array task i runs case i of the sweep, in its order:\n";
-    for (size_t i = 0; i < run.sweep.cases.size(); ++i) {
-        s += "#   " + std::to_string(i + 1) + "  " + run.sweep.cases[i].name + "\n";
-    }
+    s += "#\n# Array task i runs case i of the sweep, in its order";
+    s += indices.size() < run.sweep.cases.size() ? " (those without a result yet):\n" : ":\n";
+    for (size_t i : indices) s += "#   " + std::to_string(i + 1) + "  " + run.sweep.cases[i].name + "\n";
     s += "set -eu\nexec " + Quoted(run.program) + " sweep " + Quoted(run.sweep.path) +
          " --case \"$SLURM_ARRAY_TASK_ID\" --out " + Quoted(run.paths.dir);
     for (const std::string& q : o.collect) s += " --collect " + Quoted(q);
@@ -69,9 +88,10 @@ bool WriteSlurmScript(const SweepRun& run, std::string& error) {
     if (!platform::ReplaceFileText(run.paths.SlurmScript(), s, error)) return false;
     std::filesystem::permissions(run.paths.SlurmScript(), std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add, ec);
-    std::cout << "sweep: wrote " << run.paths.SlurmScript() << " (" << run.sweep.cases.size()
-              << " array tasks); when they are done: korvan-sim sweep " << run.sweep.file << " --gather "
-              << run.paths.dir << "\n";
+    std::cout << "sweep: wrote " << run.paths.SlurmScript() << " (" << indices.size() << " array tasks";
+    if (indices.size() < run.sweep.cases.size()) std::cout << ", the cases " << array;
+    std::cout << "); when they are done: korvan-sim sweep " << run.sweep.file << " --gather " << run.paths.dir
+              << "\n";
     return true;
 }
 

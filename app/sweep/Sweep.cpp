@@ -1,6 +1,7 @@
 // korvan-sim sweep: its command line and its ways of running the cases.
 #include "sweep/Sweep.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -52,7 +53,8 @@ last. DIR/junit.xml holds every case's expectations, DIR/manifest.json the progr
 module's versions, the command line, the SHA-256 of every input and each case's seed.
 
 Slurm: --slurm writes DIR/sweep.sbatch, a job array whose task i runs case i (from 1, in the
-sweep's order) as `korvan-sim sweep FILE --case i --out DIR`; --submit hands it to sbatch; then
+sweep's order) as `korvan-sim sweep FILE --case i --out DIR`; with --resume, an array of only the
+cases without a result (--array=3,7,9); --submit hands it to sbatch; then
 `korvan-sim sweep FILE --gather DIR` makes the table. From Python: korvan3.sweep(...) with Dask.
 
 Exit status: 0 every case passed, 1 a case failed or has not run, 2 bad usage or an unreadable
@@ -75,7 +77,8 @@ bool ParseSweepCommandLine(int argc, char** argv, SweepOptions& o, int& exitStat
         ->type_name("N|Ss");
     app.add_flag("--events", o.events, "Keep each case's events (events.jsonl).");
     app.add_option("--modules", o.modulesDir, "Folder of the vessel modules, handed to each run.")->type_name("DIR");
-    app.add_flag("--resume", o.resume, "Go on with the sweep in DIR: cases with a result are not run again.");
+    app.add_flag("--resume", o.resume,
+                 "Go on with the sweep in DIR: cases with a result are not run again (with --slurm: not submitted).");
     app.add_option("--case", o.only,
                    "Run one case alone (a name, or its place from 1), writing its result into DIR, as the "
                    "Slurm and Dask tasks do.")
@@ -163,13 +166,25 @@ std::vector<std::optional<CaseResult>> ReadResults(const SweepRun& run, const st
     return results;
 }
 
-// results.csv and junit.xml; prints the closing line. Returns the exit status.
+// results.csv and junit.xml, put on the disk with what `flusher` still
+// holds (the last cases' results), all before this returns; prints the
+// closing line. Returns the exit status.
 int Conclude(const SweepRun& run, const std::vector<std::optional<CaseResult>>& results,
-             const std::vector<std::string>& collect) {
+             const std::vector<std::string>& collect, DiskFlusher& flusher) {
+    using OnDisk = platform::ReplacingFile::OnDisk;
     std::string error;
-    if (!platform::ReplaceFileText(run.paths.Table(), ResultsTable(run.sweep, results, collect), error) ||
-        !platform::ReplaceFileText(run.paths.JUnit(), SweepJUnit(run.sweep, run.paths, results), error)) {
-        std::cerr << "korvan-sim sweep: " << error << '\n';
+    const bool written = platform::ReplaceFileText(run.paths.Table(), ResultsTable(run.sweep, results, collect),
+                                                   error, OnDisk::Later) &&
+                         platform::ReplaceFileText(run.paths.JUnit(), SweepJUnit(run.sweep, run.paths, results),
+                                                   error, OnDisk::Later);
+    if (written) {
+        flusher.Add({run.paths.Table()});
+        flusher.Add({run.paths.JUnit()});
+    }
+    std::string flushError;
+    const bool flushed = flusher.Finish(flushError);
+    if (!written || !flushed) {
+        std::cerr << "korvan-sim sweep: " << (written ? flushError : error) << '\n';
         return kExitError;
     }
     size_t passed = 0, missing = 0;
@@ -189,6 +204,16 @@ int Conclude(const SweepRun& run, const std::vector<std::optional<CaseResult>>& 
     if (failed.size() > kNamedFailures) std::cout << ", ...";
     std::cout << "\nsweep: results in " << run.paths.Table() << "\n";
     return failed.empty() && missing == 0 ? kExitOk : kExitExpectFailed;
+}
+
+// True unless the case's run wrote a report that no longer reads (a power
+// cut may leave a file not yet flushed empty): the sweep's junit.xml is
+// made of the reports, so such a case runs again.
+bool ReportReads(const SweepPaths& paths, const SweepCase& c, const CaseResult& r) {
+    if (!r.counted) return true;
+    CaseResult check;
+    ReadRunReport(paths.CaseDir(c.name) + "/" + kCaseJUnit, {}, check);
+    return check.counted;
 }
 
 // A folder that holds a sweep already is only gone on with.
@@ -228,7 +253,8 @@ int RunSweep(SweepOptions& o) {
         }
         bool readError = false;
         const auto results = ReadResults(run, o.collect, readError);
-        const int status = Conclude(run, results, o.collect);
+        DiskFlusher flusher(2);
+        const int status = Conclude(run, results, o.collect, flusher);
         return readError && status == kExitOk ? kExitExpectFailed : status;
     }
 
@@ -245,8 +271,12 @@ int RunSweep(SweepOptions& o) {
         std::vector<std::optional<CaseResult>> results(sweep.cases.size());
         const size_t index = static_cast<size_t>(c - sweep.cases.data());
         bool interrupted = false;
-        if (!RunCases(run, {index}, 1, false, results, interrupted, error)) {
-            failWith(error);
+        DiskFlusher flusher(1);
+        const bool ran = RunCases(run, {index}, 1, false, flusher, results, interrupted, error);
+        std::string flushError;
+        const bool flushed = flusher.Finish(flushError);
+        if (!ran || !flushed) {
+            failWith(ran ? flushError : error);
             return interrupted ? kExitInterrupted : kExitError;
         }
         return results[index]->exitStatus == "0" ? kExitOk : kExitExpectFailed;
@@ -255,29 +285,23 @@ int RunSweep(SweepOptions& o) {
     // Every case's inputs are read and substituted before the first runs:
     // a name missing from the sweep stops it here, not halfway through.
     for (const SweepCase& c : sweep.cases) {
-        std::string scenario, script, fingerprint;
-        if (!CaseInputs(run, c, scenario, script, fingerprint, error)) return failWith(error);
+        std::string scenario, script;
+        if (!CaseInputs(run, c, scenario, script, error)) return failWith(error);
     }
     if (!o.resume && HoldsSweep(run.paths)) {
         return failWith(o.out + " holds a sweep already: --resume goes on with it, --case NAME runs one case "
                                 "again, or choose another --out");
     }
-    if (o.slurm) {
-        if (!WriteManifest(run, error)) return failWith(error);
-        if (!WriteSlurmScript(run, error)) return failWith(error);
-        if (o.submit && !SubmitSlurmScript(run, error)) return failWith(error);
-        return kExitOk;
-    }
-
     std::vector<std::optional<CaseResult>> results(sweep.cases.size());
     std::vector<size_t> todo;
     for (size_t i = 0; i < sweep.cases.size(); ++i) {
         const SweepCase& c = sweep.cases[i];
         CaseResult r;
         std::vector<std::string> collect;
-        std::string scenario, script, fingerprint, readError;
+        std::string scenario, script, readError;
         if (o.resume && ReadCaseResult(run.paths.Result(c.name), r, collect, readError) &&
-            CaseInputs(run, c, scenario, script, fingerprint, error) && r.fingerprint == fingerprint) {
+            CaseInputs(run, c, scenario, script, error) && r.fingerprint == CaseFingerprint(run, c, scenario, script) &&
+            ReportReads(run.paths, c, r)) {
             results[i] = r;
         } else {
             todo.push_back(i);
@@ -285,23 +309,41 @@ int RunSweep(SweepOptions& o) {
     }
     if (o.resume) std::cout << "sweep: " << sweep.cases.size() - todo.size() << " cases done already, " << todo.size()
                             << " to run\n";
+    if (o.slurm) {
+        if (todo.empty()) {
+            std::cout << "sweep: nothing to submit, every case has its result; the table: korvan-sim sweep " << o.file
+                      << " --gather " << o.out << "\n";
+            return kExitOk;
+        }
+        if (!WriteManifest(run, error)) return failWith(error);
+        if (!WriteSlurmScript(run, todo, error)) return failWith(error);
+        if (o.submit && !SubmitSlurmScript(run, error)) return failWith(error);
+        return kExitOk;
+    }
     // The manifest (the module loaded for its version, digests of megabytes)
-    // is made beside the first cases instead of before them.
+    // is made once the first cases run instead of before them.
     std::string manifestError;
     bool manifestWritten = false;
-    std::thread manifest([&] { manifestWritten = WriteManifest(run, manifestError); });
+    std::thread manifest;
     const bool bar = platform::StdoutIsTerminal();
     bool interrupted = false;
-    const bool ran = RunCases(run, todo, o.jobs, bar, results, interrupted, error);
-    manifest.join();
+    DiskFlusher flusher(std::min(kFlushThreads, static_cast<size_t>(o.jobs)));
+    const bool ran = RunCases(run, todo, o.jobs, bar, flusher, results, interrupted, error, [&] {
+        manifest = std::thread([&] { manifestWritten = WriteManifest(run, manifestError); });
+    });
+    if (manifest.joinable()) {
+        manifest.join();
+    } else {
+        manifestWritten = WriteManifest(run, manifestError);
+    }
     if (!manifestWritten) std::cerr << "korvan-sim sweep: " << manifestError << '\n';
     if (!ran) {
         std::cerr << "korvan-sim sweep: " << error << '\n';
         // What finished is kept: the table shows it, --resume runs the rest.
-        Conclude(run, results, o.collect);
+        Conclude(run, results, o.collect, flusher);
         return interrupted ? kExitInterrupted : kExitError;
     }
-    const int status = Conclude(run, results, o.collect);
+    const int status = Conclude(run, results, o.collect, flusher);
     return manifestWritten ? status : kExitError;
 }
 

@@ -3,9 +3,11 @@
 // for another engine (Dask) that gathers the table afterwards.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "sweep/DiskFlusher.h"
 #include "sweep/Results.h"
 #include "sweep/SweepFile.h"
 
@@ -39,17 +41,23 @@ struct SweepRun {
     std::string program;  // this program's own path, run for each case
 };
 
+// A case's scenario and script as it runs them: read and substituted.
+bool CaseInputs(const SweepRun& run, const SweepCase& c, std::string& scenarioText, std::string& scriptText,
+                std::string& error);
 // The fingerprint of a case: its substituted inputs, its seed and what the
 // sweep asks of its run. A result with another fingerprint is stale.
-bool CaseInputs(const SweepRun& run, const SweepCase& c, std::string& scenarioText, std::string& scriptText,
-                std::string& fingerprint, std::string& error);
+std::string CaseFingerprint(const SweepRun& run, const SweepCase& c, const std::string& scenarioText,
+                            const std::string& scriptText);
 
 // Runs the cases at `indices` (places in sweep.cases) N at a time, each
-// result written when its case ends. Returns false when the sweep was
+// result put in place when its case ends and handed to `flusher` with the
+// run's report; `started` is called once the first runs are under way (for
+// work they need not wait for). Returns false when the sweep was
 // interrupted (SIGINT, SIGTERM: the running cases are stopped) or a case
 // could not be started, with error saying which.
 bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs, bool progressBar,
-              std::vector<std::optional<CaseResult>>& results, bool& interrupted, std::string& error);
+              DiskFlusher& flusher, std::vector<std::optional<CaseResult>>& results, bool& interrupted,
+              std::string& error, std::function<void()> started = nullptr);
 
 // manifest.json: the program's version and commit and the module's date and
 // version (as `korvan-sim --version` reads them, of the module the cases
@@ -58,8 +66,9 @@ bool WriteManifest(const SweepRun& run, std::string& error);
 // The collected quantities a manifest names (for --gather without --collect).
 bool ManifestCollect(const SweepPaths& paths, std::vector<std::string>& collect);
 
-// --slurm: the job-array script; with submit, handed to sbatch.
-bool WriteSlurmScript(const SweepRun& run, std::string& error);
+// --slurm: the job-array script of the cases at `indices` (places in
+// sweep.cases, in order); with submit, handed to sbatch.
+bool WriteSlurmScript(const SweepRun& run, const std::vector<size_t>& indices, std::string& error);
 bool SubmitSlurmScript(const SweepRun& run, std::string& error);
 
 }  // namespace app

@@ -70,6 +70,18 @@ TEST_F(ReplacingFileTest, ANewFileAndAWholeText) {
     EXPECT_EQ(Read("new.scn"), "");
 }
 
+TEST_F(ReplacingFileTest, ATextFlushedLaterIsInPlaceWholeAtOnce) {
+    using OnDisk = platform::ReplacingFile::OnDisk;
+    TempFolder::MakeFile("result.json", "old\n");
+    std::string error;
+    ASSERT_TRUE(platform::ReplaceFileText("result.json", "{\"case\": \"c1\"}\n", error, OnDisk::Later)) << error;
+    EXPECT_EQ(Read("result.json"), "{\"case\": \"c1\"}\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"result.json"});
+    EXPECT_TRUE(platform::FlushFileToDisk("result.json", error)) << error;
+    EXPECT_FALSE(platform::FlushFileToDisk("gone.json", error));
+    EXPECT_EQ(error.rfind("gone.json: cannot write the file to the disk (", 0), 0u) << error;
+}
+
 TEST_F(ReplacingFileTest, PlacesThatTakeNoFileAreNamedAndChangeNothing) {
     TempFolder::MakeFolder("folder");
     struct Case {

@@ -104,6 +104,33 @@ done
 "$sim" sweep "$sweep_file" --gather slurm > gather.log || fail "gather: $(cat gather.log)"
 grep -q "8 cases, 8 passed, 0 failed" gather.log || fail "$(cat gather.log)"
 
+# Resumed on Slurm, only the cases without a valid result are submitted:
+# two lost, one unreadable. The others' results stay as they were.
+rm slurm/cases/landing-003/result.json slurm/cases/landing-007/result.json
+: > slurm/cases/landing-005/result.json
+sha256sum slurm/cases/landing-00[124568]/result.json | grep -v landing-005 > kept.sha
+"$sim" sweep "$sweep_file" --out slurm --slurm --resume "${collect[@]}" > resume-script.log
+grep -q "5 cases done already, 3 to run" resume-script.log || fail "$(cat resume-script.log)"
+grep -q "(3 array tasks, the cases 3,5,7)" resume-script.log || fail "$(cat resume-script.log)"
+grep -qx "#SBATCH --array=3,5,7" slurm/sweep.sbatch || fail "array: $(grep array slurm/sweep.sbatch)"
+sbatch --test-only slurm/sweep.sbatch 2>&1 | grep -q "to start at" || fail "sbatch --test-only refused the resumed script"
+"$sim" sweep "$sweep_file" --out slurm --slurm --submit --resume "${collect[@]}" > resume.log
+job="$(sed -n 's/^sweep: submitted job \([0-9]*\).*/\1/p' resume.log)"
+[ -n "$job" ] || fail "no resumed job: $(cat resume.log)"
+for _ in $(seq 600); do
+  [ -z "$(squeue -h -j "$job" 2> /dev/null)" ] && break
+  sleep 0.1
+done
+[ -z "$(squeue -h -j "$job")" ] || fail "job $job still queued: $(squeue)"
+# The resumed job's tasks, by their logs (%A_%a.out): 3, 5 and 7 alone.
+tasks="$(cd slurm/slurm && ls "${job}"_*.out | sed "s/^${job}_\([0-9]*\)\.out$/\1/" | sort -n | tr '\n' ' ')"
+[ "$tasks" = "3 5 7 " ] || fail "the resumed job ran the tasks $tasks"
+sha256sum -c --quiet kept.sha || fail "a finished case ran again"
+"$sim" sweep "$sweep_file" --out slurm --slurm --resume "${collect[@]}" > nothing.log
+grep -q "nothing to submit" nothing.log || fail "$(cat nothing.log)"
+"$sim" sweep "$sweep_file" --gather slurm > gather.log || fail "gather: $(cat gather.log)"
+grep -q "8 cases, 8 passed, 0 failed" gather.log || fail "$(cat gather.log)"
+
 "$sim" sweep "$sweep_file" --out local -j 4 "${collect[@]}" > /dev/null
 "$python" "$here/checks.py" same local/results.csv slurm/results.csv
 "$python" "$here/checks.py" sweep-junit slurm/junit.xml \

@@ -49,6 +49,24 @@ echo "== generators: grid order, seeds from the base, ranges and strata"
 "$sim" sweep "$data/mc.sweep" --out mc4 -j 4 > /dev/null
 "${checks[@]}" same mc/results.csv mc4/results.csv
 
+echo "== --slurm: a job array of every case; with --resume, of those without a result"
+"$sim" sweep "$data/grid.sweep" --out grid-slurm --slurm > /dev/null
+grep -qx "#SBATCH --array=1-6" grid-slurm/sweep.sbatch || fail "array: $(grep array grid-slurm/sweep.sbatch)"
+grep -q -- '--case "$SLURM_ARRAY_TASK_ID"' grid-slurm/sweep.sbatch || fail "no --case in the script"
+# Lost results, and an empty result and an empty report as a power cut may
+# leave them.
+rm grid/cases/g-00[246]/result.json
+: > grid/cases/g-003/result.json
+: > grid/cases/g-001/junit.xml
+"$sim" sweep "$data/grid.sweep" --out grid --slurm --resume > grid-slurm.log
+grep -q "1 cases done already, 5 to run" grid-slurm.log || fail "$(cat grid-slurm.log)"
+grep -qx "#SBATCH --array=1-4,6" grid/sweep.sbatch || fail "array: $(grep array grid/sweep.sbatch)"
+[ "$(grep -c '^#   [0-9]' grid/sweep.sbatch)" -eq 5 ] && grep -q '^#   6  g-006$' grid/sweep.sbatch ||
+  fail "the listed tasks: $(grep '^#   ' grid/sweep.sbatch)"
+"$sim" sweep "$data/grid.sweep" --out grid -j 3 --resume > /dev/null
+"$sim" sweep "$data/grid.sweep" --out grid --slurm --resume > grid-slurm.log
+grep -q "nothing to submit" grid-slurm.log || fail "$(cat grid-slurm.log)"
+
 echo "== --case reruns one case to the same bytes"
 "$sim" sweep "$data/mc.sweep" --out kept --save --trace --events > /dev/null
 cp -r kept/cases/case-002 case-002.first
