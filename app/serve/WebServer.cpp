@@ -156,10 +156,11 @@ bool WebServer::Start(std::string& error) {
     server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     server_->set_payload_max_length(kMaxBody);
     server_->set_mount_point("/", web);
-    // In a build tree three.js comes from the system's copy; an install
-    // ships it in the page's own folder.
+    // In a build tree three.js comes from the system's copy and the maps
+    // from the build; an install ships both in the page's own folder.
     std::error_code ec;
     if (!fs::is_directory(fs::path(web) / "three", ec)) server_->set_mount_point("/three", KORVAN_THREE_DIR);
+    if (!fs::is_directory(fs::path(web) / "maps", ec)) server_->set_mount_point("/maps", KORVAN_MAPS_DIR);
     server_->set_file_extension_and_mimetype_mapping("js", "text/javascript");
     server_->set_file_extension_and_mimetype_mapping("czml", "application/json");
     server_->set_default_headers({{"X-Content-Type-Options", "nosniff"},
