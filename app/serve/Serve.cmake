@@ -28,6 +28,9 @@ if(WIN32)
   # --windows puts it among the Windows deps), on Windows sockets.
   find_path(KORVAN_HTTPLIB_INCLUDE httplib.h REQUIRED)
   target_include_directories(korvan_serve PRIVATE ${KORVAN_HTTPLIB_INCLUDE})
+  # Room for a burst of connections while the accepting thread is busy
+  # (fifty clients at once): past the backlog Windows resets a connection.
+  target_compile_definitions(korvan_serve PRIVATE CPPHTTPLIB_LISTEN_BACKLOG=128)
   target_link_libraries(korvan_serve PRIVATE ws2_32)
 else()
   # Debian's cpp-httplib is a compiled library; its pkg-config file gives the

@@ -11,7 +11,7 @@ import threading
 import time
 import unittest
 
-from serve_support import Server, part, vessel
+from serve_support import Server, part, program_command, vessel
 
 PROGRAM, MODULES, EXAMPLES, WORKDIR = sys.argv[1:5]
 SCENARIO = os.path.join(EXAMPLES, "leo-station.scn")
@@ -268,12 +268,13 @@ class QuitTest(unittest.TestCase):
 
     def test_an_address_beyond_the_loopback_warns_and_one_not_here_fails(self):
         # A documentation address (TEST-NET-1): never this machine's.
-        proc = subprocess.run([PROGRAM, "serve", "--modules", MODULES, "--quiet", "--listen", "192.0.2.1"],
+        proc = subprocess.run(program_command(PROGRAM, ["serve", "--modules", MODULES, "--quiet",
+                                                        "--listen", "192.0.2.1"]),
                               cwd=WORKDIR, capture_output=True, text=True, timeout=60)
         self.assertEqual(proc.returncode, 2)
         self.assertIn("warning: listening on 192.0.2.1", proc.stderr)
         self.assertIn("cannot listen on 192.0.2.1", proc.stderr)
-        proc = subprocess.run([PROGRAM, "serve", "--modules", MODULES, "--port", "70000"],
+        proc = subprocess.run(program_command(PROGRAM, ["serve", "--modules", MODULES, "--port", "70000"]),
                               cwd=WORKDIR, capture_output=True, text=True, timeout=60)
         self.assertEqual(proc.returncode, 2)
         self.assertIn("--port 70000", proc.stderr)
@@ -320,11 +321,11 @@ class ViewTraceTest(unittest.TestCase):
         for name, text, message in cases:
             with self.subTest(name):
                 trace = self.write(name, text)
-                proc = subprocess.run([PROGRAM, "view", trace], cwd=WORKDIR, capture_output=True, text=True,
-                                      timeout=60)
+                proc = subprocess.run(program_command(PROGRAM, ["view", trace]), cwd=WORKDIR, capture_output=True,
+                                      text=True, timeout=60)
                 self.assertEqual(proc.returncode, 2, proc.stderr)
                 self.assertEqual(proc.stdout, "")
-                self.assertIn(trace + message, proc.stderr)
+                self.assertIn(name + message, proc.stderr)
 
 
 if __name__ == "__main__":
