@@ -132,7 +132,7 @@ std::shared_ptr<const StateText> LiveLink::State() {
 bool LiveLink::NextForStream(LinkClock::time_point due, uint64_t& seq, std::shared_ptr<const StateText>& state,
                              uint64_t& eventSeq, std::deque<std::string>& events) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_until(lock, due, [&] { return stopped_.load(); });
+    stopping_.wait_until(lock, due, [&] { return stopped_.load(); });
     if (stopped_) return false;
     if (stateSeq_ == seq) {
         wantedSeq_ = std::max(wantedSeq_, seq + 1);
@@ -171,6 +171,7 @@ void LiveLink::Stop() {
     jobs_.clear();
     changed_.notify_all();
     work_.notify_all();
+    stopping_.notify_all();
 }
 
 void LiveLink::WaitForWork(LinkClock::time_point until) {

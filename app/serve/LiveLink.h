@@ -123,6 +123,9 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;  // a state, an answer or an event came
     std::condition_variable work_;     // a request came for the simulation's thread
+    // The link stops: what a stream waits on until its turn, so that the
+    // states published for faster streams do not wake it.
+    std::condition_variable stopping_;
     std::deque<std::shared_ptr<Job>> jobs_;
     std::list<std::shared_ptr<Wait>> waits_;
     std::atomic<int> waitCount_{0};
