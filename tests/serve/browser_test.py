@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from serve_support import Server, part, vessel
+from serve_support import Server, part, program_command, vessel
 
 SKIP = 77
 try:
@@ -184,8 +184,9 @@ class ReplayViewTest(unittest.TestCase):
             f.write("key G\nrun 600\n")
         trace = os.path.join(work, "orbit.csv")
         czml = os.path.join(work, "orbit.czml")
-        subprocess.run([PROGRAM, "run", SCENARIO, "--modules", MODULES, "--script", script, "--quiet",
-                        "--trace", trace, "--trace-every", "1s", "--czml", czml], check=True, cwd=work, timeout=120)
+        subprocess.run(program_command(PROGRAM, ["run", SCENARIO, "--modules", MODULES, "--script", script, "--quiet",
+                                                 "--trace", trace, "--trace-every", "1s", "--czml", czml]),
+                       check=True, cwd=work, timeout=120)
         rows = {}
         with open(trace) as f:
             for row in csv.DictReader(f):
