@@ -263,8 +263,8 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions& options, in
     for (CLI::App* other : others) {
         if (other->parsed()) {
             std::cerr << "korvan-sim " << other->get_name()
-                      << ": not part of this build (it needs a POSIX terminal, process start and, for serve and view, "
-                         "Debian's cpp-httplib; the Windows build goes without them)\n";
+                      << ": not part of this build (it needs a POSIX terminal and process start; the Windows build goes "
+                         "without them)\n";
             exitStatus = kExitError;
             return false;
         }

@@ -25,18 +25,17 @@ install(TARGETS korvan-host
         ARCHIVE EXCLUDE_FROM_ALL)
 install(TARGETS KORVAN3 LIBRARY DESTINATION ${KORVAN_INSTALL_MODULESDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${KORVAN_INSTALL_EXAMPLESDIR})
-# The viewer page and the parts of three.js it loads, so that nothing comes
-# from elsewhere at run time (the Windows build has no server).
+# The viewer page, the parts of three.js it loads and its maps, so that
+# nothing comes from elsewhere at run time.
 # Debian's files are links into its own tree: the files they name are copied.
-if(NOT WIN32)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/web/ DESTINATION ${KORVAN_INSTALL_WEBDIR})
-  foreach(part build/three.min.js examples/js/controls/OrbitControls.js)
-    get_filename_component(file ${KORVAN_THREE_DIR}/${part} REALPATH)
-    get_filename_component(folder ${part} DIRECTORY)
-    get_filename_component(name ${part} NAME)
-    install(FILES ${file} DESTINATION ${KORVAN_INSTALL_WEBDIR}/three/${folder} RENAME ${name})
-  endforeach()
-endif()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/web/ DESTINATION ${KORVAN_INSTALL_WEBDIR})
+foreach(part build/three.min.js examples/js/controls/OrbitControls.js)
+  get_filename_component(file ${KORVAN_THREE_DIR}/${part} REALPATH)
+  get_filename_component(folder ${part} DIRECTORY)
+  get_filename_component(name ${part} NAME)
+  install(FILES ${file} DESTINATION ${KORVAN_INSTALL_WEBDIR}/three/${folder} RENAME ${name})
+endforeach()
+install(FILES ${KORVAN_MAPS_DIR}/earth-coast.json DESTINATION ${KORVAN_INSTALL_WEBDIR}/maps)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
 # The Python package, where Debian's python3 looks under /usr; it finds the

@@ -12,9 +12,11 @@ set -euo pipefail
 # matplotlib for the example's plot.
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
           libncurses-dev gnuplot-nox tmux dpkg-dev file liberfa-dev
-          # korvan-sim serve: its HTTP server, the viewer's three.js, and the
-          # browser and driver its page tests run in.
-          libcpp-httplib-dev pkg-config libjs-three chromium chromium-driver python3-selenium
+          # korvan-sim serve: its HTTP server, the viewer's three.js, the
+          # coastlines of its map (GSHHG's, read at build time with netCDF4),
+          # and the browser and driver its page tests run in.
+          libcpp-httplib-dev pkg-config libjs-three gmt-gshhg-low python3-netcdf4
+          chromium chromium-driver python3-selenium
           libpugixml-dev libcsv-dev libssl-dev slurm-wlm munge python3-distributed python3-pandas python3-pytest
           python3-matplotlib
           # The Python module: its bindings, headers and NumPy.
@@ -70,5 +72,22 @@ if [ "${1:-}" = "--windows" ]; then
   if ! ls -d "$dest"/pugixml-*/src >/dev/null 2>&1; then
     mkdir -p "$dest"
     (cd "$dest" && apt-get source -qq --download-only pugixml >/dev/null && tar xf pugixml_*.orig.tar.*)
+  fi
+  # The live server's cpp-httplib (Debian builds it as a library; Windows
+  # takes its single header, with Debian's patches) and libcsv (its one C
+  # file, built by test.sh) the same way.
+  dest="$root/build-windows/httplib-src"
+  if [ ! -f "$dest/src/httplib.h" ]; then
+    rm -rf "$dest"
+    mkdir -p "$dest"
+    (cd "$dest" && apt-get source -qq --download-only cpp-httplib >/dev/null &&
+      dpkg-source -x --no-check cpp-httplib_*.dsc src >/dev/null)
+  fi
+  dest="$root/build-windows/libcsv-src"
+  if ! ls "$dest"/src/libcsv.c >/dev/null 2>&1; then
+    rm -rf "$dest"
+    mkdir -p "$dest"
+    (cd "$dest" && apt-get source -qq --download-only libcsv >/dev/null &&
+      dpkg-source -x --no-check libcsv_*.dsc src >/dev/null)
   fi
 fi

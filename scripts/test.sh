@@ -62,6 +62,15 @@ if [ "${1:-}" = "--windows" ]; then
     x86_64-w64-mingw32-ar rcs "$deps/lib/liberfa.a" "$build"/erfa-obj/*.o
     cp "$erfa_src"/erfa.h "$erfa_src"/erfam.h "$erfa_src"/erfaextra.h "$erfa_src"/erfadatextra.h "$deps/include/"
   fi
+  # The live server's: cpp-httplib's single header (setup.sh unpacks Debian's
+  # patched sources), and libcsv built once as a static library from its C file.
+  cp "$build/httplib-src/src/httplib.h" "$deps/include/"
+  if [ ! -f "$deps/lib/libcsv.a" ]; then
+    csv_src="$build/libcsv-src/src"
+    x86_64-w64-mingw32-gcc-posix -O2 -c "$csv_src/libcsv.c" -o "$build/libcsv.o"
+    x86_64-w64-mingw32-ar rcs "$deps/lib/libcsv.a" "$build/libcsv.o"
+    cp "$csv_src/csv.h" "$deps/include/"
+  fi
   # One quiet wine server for the whole run: every test program attaches to
   # it instead of starting its own, and none of its output reaches a pipe
   # that a test's reader waits on.

@@ -21,6 +21,18 @@
   const REPLAY_FETCH_MS = 50;     // shortest time between two replay states
   const BACKGROUND = 0x000000;
   const BODY_COLOURS = { Earth: 0x2f6fc0, Moon: 0x9a9a9a, Mars: 0xc0603a, Sun: 0xffdd66, Venus: 0xd8c08a };
+  // Coastlines drawn on a body's map and globe, from the page's maps/ folder.
+  const COASTLINES = { Earth: 'maps/earth-coast.json' };
+  const COAST_COLOUR = 0x8fd18f;
+  // A new focus is framed so that its body, and the low orbits about it,
+  // fit in the view beside the panel: a sphere of this many radii, within
+  // this share of the half field of view.
+  const FRAME_RADII = 1.1;
+  const FRAME_FILL = 0.9;
+  // Labels: a name's height, px; the places tried for a name that another
+  // covers, in heights above (-) or below (+) its marker; further ones are hidden.
+  const LABEL_HEIGHT = 15;
+  const LABEL_SHIFTS = [0, 1, -1, 2, -2];
 
   const view = document.getElementById('view');
   const labels = document.getElementById('labels');
@@ -142,8 +154,49 @@
     return new THREE.BufferGeometry().setFromPoints(points);
   }
 
+  // A body's coastlines: {source, scale, coast: [[lon, lat, ...], ...]} in
+  // degrees times scale, loaded once and drawn on its globe and its map.
+  const coastlines = {};
+  function loadCoastlines(name) {
+    if (!COASTLINES[name] || coastlines[name]) return;
+    coastlines[name] = { loading: true };
+    fetch(COASTLINES[name]).then(r => (r.ok ? r.json() : Promise.reject(new Error(r.status))))
+      .then(data => {
+        coastlines[name] = data;
+        if (bodies[name]) bodies[name].group.add(coastLines(data, bodies[name].radius * 1.003));
+        if (state) drawTrack(state.vessels.find(v => v.name === focus));
+      })
+      .catch(() => { coastlines[name] = { failed: true }; });
+  }
+  function coastLines(data, radius) {
+    const points = [];
+    const at = (lonDeg, latDeg) => {
+      const lon = lonDeg * Math.PI / 180, lat = latDeg * Math.PI / 180;
+      return new THREE.Vector3(radius * Math.cos(lat) * Math.cos(lon), radius * Math.sin(lat),
+                               -radius * Math.cos(lat) * Math.sin(lon));
+    };
+    for (const line of data.coast) {
+      for (let i = 2; i < line.length; i += 2) {
+        points.push(at(line[i - 2] / data.scale, line[i - 1] / data.scale), at(line[i] / data.scale, line[i + 1] / data.scale));
+      }
+    }
+    return new THREE.LineSegments(new THREE.BufferGeometry().setFromPoints(points),
+                                  new THREE.LineBasicMaterial({ color: COAST_COLOUR }));
+  }
+  // The map's path of the coastlines (x = longitude + 180, y = 90 - latitude).
+  function coastPath(data) {
+    let d = '';
+    for (const line of data.coast) {
+      for (let i = 0; i < line.length; i += 2) {
+        d += (i ? 'L' : 'M') + (line[i] / data.scale + 180).toFixed(1) + ' ' + (90 - line[i + 1] / data.scale).toFixed(1);
+      }
+    }
+    return d;
+  }
+
   function ensureBody(b) {
     if (bodies[b.name]) return bodies[b.name];
+    loadCoastlines(b.name);
     const r = b.radius * KM;
     const group = new THREE.Group();
     group.matrixAutoUpdate = false;
@@ -153,6 +206,8 @@
     group.add(new THREE.Mesh(new THREE.SphereBufferGeometry(r, 64, 32), material));
     group.add(new THREE.LineSegments(latLonGrid(r * 1.002),
                                      new THREE.LineBasicMaterial({ color: 0xffffff, transparent: true, opacity: 0.35 })));
+    const c = coastlines[b.name];
+    if (c && c.coast) group.add(coastLines(c, r * 1.003));
     scene.add(group);
     return (bodies[b.name] = { group, radius: r });
   }
@@ -324,7 +379,8 @@
         const up = target.clone().normalize();
         const vel = v3(v.vel, 1);
         const pole = new THREE.Vector3().crossVectors(up, vel).normalize();
-        offset = up.add(pole.multiplyScalar(0.8)).normalize().multiplyScalar(body.radius * KM * 2.5);
+        const along = up.add(pole.multiplyScalar(0.8)).normalize();
+        offset = along.multiplyScalar(framingDistance(target, along, body.radius * KM * FRAME_RADII));
       } else {
         offset = new THREE.Vector3(20, 12, 30);
       }
@@ -337,6 +393,25 @@
     }
     lastTarget = target.clone();
     controls.update();
+  }
+
+  // The distance from the target along `along` (a unit vector) at which a
+  // sphere of `radius` about the scene's origin fits in the view looking
+  // back at the target, the panel's side left out.
+  function framingDistance(target, along, radius) {
+    const halfHeight = camera.fov / 2 * Math.PI / 180;
+    const halfWidth = Math.atan(Math.tan(halfHeight) * freeWidth() / Math.max(1, view.clientHeight));
+    const half = Math.min(halfHeight, halfWidth) * FRAME_FILL;
+    const look = along.clone().negate();
+    const eye = new THREE.Vector3();
+    let distance = radius * 0.5;
+    for (let i = 0; i < 100; ++i, distance *= 1.1) {
+      eye.copy(target).addScaledVector(along, distance);
+      const toCentre = eye.clone().negate();
+      const far = toCentre.length();
+      if (far > radius && look.angleTo(toCentre) + Math.asin(radius / far) <= half) break;
+    }
+    return distance;
   }
 
   function setFocus(name) {
@@ -448,6 +523,13 @@
     const w = 360, h = 180;
     document.getElementById('track-title').textContent =
       v && v.body ? 'Ground track of ' + v.name + ' over ' + v.body + ' (longitude, latitude)' : 'Ground track: no body';
+    const c = v && v.body ? coastlines[v.body] : null;
+    const coast = document.getElementById('coast');
+    const coastFor = c && c.coast ? v.body : '';
+    if (coast.dataset.body !== coastFor) {
+      coast.setAttribute('d', coastFor ? coastPath(c) : '');
+      coast.dataset.body = coastFor;
+    }
     const points = mode === 'replay' ? replayTrack : track;
     const xy = p => ((p[0] + 180) / 360 * w).toFixed(2) + ' ' + ((90 - p[1]) / 180 * h).toFixed(2);
     let d = '';
@@ -465,10 +547,19 @@
   }
 
   // ---- drawing ----
+  // The view's width left of the panel, px: the scene is centred there.
+  function freeWidth() {
+    const w = view.clientWidth, panel = document.getElementById('panel').offsetWidth;
+    return panel < w / 2 ? w - panel : w;
+  }
   function resize() {
-    const w = view.clientWidth, h = view.clientHeight;
+    const w = view.clientWidth, h = Math.max(1, view.clientHeight);
     renderer.setSize(w, h);
-    camera.aspect = w / Math.max(1, h);
+    // A wider view of which the canvas shows the part that puts its centre
+    // in the middle of the free width.
+    const shift = w - freeWidth();
+    camera.aspect = (w + shift) / h;
+    camera.setViewOffset(w + shift, h, shift, 0, w, h);
     camera.updateProjectionMatrix();
   }
   window.addEventListener('resize', resize);
@@ -496,21 +587,52 @@
     }
     return false;
   }
+  // Labels placed this frame, as boxes [left, top, right, bottom], px.
+  const placed = [];
+  function overlaps(box) {
+    for (const p of placed) {
+      if (box[0] < p[2] && p[0] < box[2] && box[1] < p[3] && p[1] < box[3]) return true;
+    }
+    return false;
+  }
+  // Where a vessel's name goes: beside its marker, or shifted up or down
+  // where other names stand; null when it is hidden (behind a body, out of
+  // view, or with no free place). The focus vessel's name is placed first.
+  function placeLabel(item, w, h) {
+    projected.copy(item.position).project(camera);
+    if (!(projected.z < 1 && Math.abs(projected.x) <= 1 && Math.abs(projected.y) <= 1) || behindABody(item.position)) {
+      return null;
+    }
+    const x = Math.round((projected.x + 1) / 2 * w), y = Math.round((1 - projected.y) / 2 * h);
+    if (!item.width) item.width = item.label.offsetWidth || 8 * item.label.textContent.length;
+    for (const shift of LABEL_SHIFTS) {
+      const top = y - LABEL_HEIGHT / 2 + shift * LABEL_HEIGHT;
+      const box = [x + 8, top, x + 8 + item.width, top + LABEL_HEIGHT];
+      if (!overlaps(box)) {
+        placed.push(box);
+        return x + 'px,' + (top + LABEL_HEIGHT / 2) + 'px';
+      }
+    }
+    return null;
+  }
   function draw() {
     requestAnimationFrame(draw);
     controls.update();
     renderer.render(scene, camera);
     const w = view.clientWidth, h = view.clientHeight;
-    for (const name in vessels) {
+    placed.length = 0;
+    const names = Object.keys(vessels);
+    if (vessels[focus]) names.unshift(focus);
+    const done = new Set();
+    for (const name of names) {
+      if (done.has(name)) continue;
+      done.add(name);
       const item = vessels[name];
-      projected.copy(item.position).project(camera);
-      const visible = projected.z < 1 && Math.abs(projected.x) <= 1 && Math.abs(projected.y) <= 1 &&
-                      !behindABody(item.position);
+      const at = placeLabel(item, w, h) || '';
       // Written only when it changes: every write of a style costs the page a recalculation.
-      const at = visible ? Math.round((projected.x + 1) / 2 * w) + 'px,' + Math.round((1 - projected.y) / 2 * h) + 'px' : '';
       if (at !== item.labelAt) {
-        item.label.style.display = visible ? '' : 'none';
-        if (visible) item.label.style.transform = 'translate(' + at + ') translate(8px, -50%)';
+        item.label.style.display = at ? '' : 'none';
+        if (at) item.label.style.transform = 'translate(' + at + ') translate(8px, -50%)';
         item.labelAt = at;
       }
     }

@@ -64,6 +64,11 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
+std::string StateText::Json() const {
+    const size_t prefix = std::char_traits<char>::length(kPrefix), suffix = std::char_traits<char>::length(kSuffix);
+    return text_.size() < prefix + suffix ? std::string() : text_.substr(prefix, text_.size() - prefix - suffix);
+}
+
 std::string ErrorJson(const std::string& message) { return json{{"error", message}}.dump(); }
 
 LinkReply LiveLink::Command(const std::string& body) {
@@ -115,7 +120,7 @@ LinkReply LiveLink::Until(const std::string& text, double wallSeconds) {
                 .dump()};
 }
 
-std::shared_ptr<const std::string> LiveLink::State() {
+std::shared_ptr<const StateText> LiveLink::State() {
     std::unique_lock<std::mutex> lock(mutex_);
     const uint64_t seq = stateSeq_;
     wantedSeq_ = std::max(wantedSeq_, seq + 1);
@@ -124,10 +129,10 @@ std::shared_ptr<const std::string> LiveLink::State() {
     return state_;
 }
 
-bool LiveLink::NextForStream(LinkClock::time_point due, uint64_t& seq, std::shared_ptr<const std::string>& state,
+bool LiveLink::NextForStream(LinkClock::time_point due, uint64_t& seq, std::shared_ptr<const StateText>& state,
                              uint64_t& eventSeq, std::deque<std::string>& events) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_until(lock, due, [&] { return stopped_.load(); });
+    stopping_.wait_until(lock, due, [&] { return stopped_.load(); });
     if (stopped_) return false;
     if (stateSeq_ == seq) {
         wantedSeq_ = std::max(wantedSeq_, seq + 1);
@@ -166,6 +171,7 @@ void LiveLink::Stop() {
     jobs_.clear();
     changed_.notify_all();
     work_.notify_all();
+    stopping_.notify_all();
 }
 
 void LiveLink::WaitForWork(LinkClock::time_point until) {
@@ -198,6 +204,7 @@ void LiveLink::Service(Pilot& pilot, RunContext& ctx, Pacing& pacing) {
         // Carried out without the lock: a command may run frames, whose
         // events come back here.
         LinkReply reply = RunJob(job->line, pilot, ctx, pacing);
+        builder_.LinesMayHaveChanged();
         std::lock_guard<std::mutex> lock(mutex_);
         job->reply = std::move(reply);
         job->done = true;
@@ -367,13 +374,16 @@ void LiveLink::Publish(sim::Simulation& sim, const Pacing& pacing) {
     // The text of a state no reader holds any more is written over: a
     // state of many vessels is large, and fresh room for each costs more
     // than filling it.
-    std::shared_ptr<std::string> text;
+    std::shared_ptr<StateText> text;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (spare_ && spare_.use_count() == 1) text = std::move(spare_);
     }
-    if (!text) text = std::make_shared<std::string>();
-    builder_.Json(sim, pacing, *text);
+    if (!text) text = std::make_shared<StateText>();
+    std::string& out = text->Text();
+    out.assign(StateText::kPrefix);
+    builder_.Json(sim, pacing, out);
+    out += StateText::kSuffix;
     std::lock_guard<std::mutex> lock(mutex_);
     spare_ = std::move(written_);
     written_ = text;

@@ -34,6 +34,21 @@ struct LinkReply {
 
 using LinkClock = std::chrono::steady_clock;
 
+// A published state as a stream sends it, a Server-Sent Event
+// ("event: state\ndata: {...}\n\n"), built once for every reader.
+class StateText {
+public:
+    std::string& Text() { return text_; }
+    const std::string& Text() const { return text_; }
+    // The state's JSON within the event.
+    std::string Json() const;
+    static constexpr const char* kPrefix = "event: state\ndata: ";
+    static constexpr const char* kSuffix = "\n\n";
+
+private:
+    std::string text_;
+};
+
 class LiveLink {
 public:
     LiveLink() = default;
@@ -51,12 +66,12 @@ public:
     LinkReply Until(const std::string& text, double wallSeconds);
     // A state published after this call (the latest one when the
     // simulation's thread is busy for longer than kFreshStateWait).
-    std::shared_ptr<const std::string> State();
+    std::shared_ptr<const StateText> State();
 
     // A stream's turn: waits until `due`, then for a state newer than `seq`
     // (at most kStreamStateWait); gives the state and the events since
     // `eventSeq`, each a JSON text. False once the link stops.
-    bool NextForStream(LinkClock::time_point due, uint64_t& seq, std::shared_ptr<const std::string>& state,
+    bool NextForStream(LinkClock::time_point due, uint64_t& seq, std::shared_ptr<const StateText>& state,
                        uint64_t& eventSeq, std::deque<std::string>& events);
     // Streams say how often they want states, so that states are built only
     // as often as someone reads them.
@@ -108,16 +123,19 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;  // a state, an answer or an event came
     std::condition_variable work_;     // a request came for the simulation's thread
+    // The link stops: what a stream waits on until its turn, so that the
+    // states published for faster streams do not wake it.
+    std::condition_variable stopping_;
     std::deque<std::shared_ptr<Job>> jobs_;
     std::list<std::shared_ptr<Wait>> waits_;
     std::atomic<int> waitCount_{0};
     // The run's output, for the flight events a wait counts (set by Service,
     // on the simulation's thread, as every wait is looked at).
     const Output* output_ = nullptr;
-    std::shared_ptr<const std::string> state_;
+    std::shared_ptr<const StateText> state_;
     // The state's text as the builder wrote it, and the one before, whose
     // room the next state takes once no reader holds it.
-    std::shared_ptr<std::string> written_, spare_;
+    std::shared_ptr<StateText> written_, spare_;
     // Of the simulation's thread.
     LiveState builder_;
     uint64_t stateSeq_ = 0;

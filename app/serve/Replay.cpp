@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <CLI/CLI.hpp>
+#include <csv.h>
 #include <nlohmann/json.hpp>
 
 #include "ExitStatus.h"
@@ -34,32 +35,6 @@ constexpr double kJ2000Mjd = 51544.5;
 constexpr double kSecondsPerDay = 86400;
 // How often the view's loop looks for Ctrl-C, s.
 constexpr double kInterruptPoll = 0.1;
-
-// One CSV line into fields; double quotes group a field and "" inside is a quote.
-std::vector<std::string> CsvFields(const std::string& line) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                fields.back() += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                fields.back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else if (c != '\r') {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
 
 std::vector<double> Packed(const std::string& text) {
     std::vector<double> values;
@@ -108,85 +83,131 @@ json Orbit(const TraceSample& s) {
 
 }  // namespace
 
-bool ReadTraceFile(const std::string& text, const std::string& fileName, Trace& trace, std::string& error) {
-    trace = Trace();
-    size_t at = 0;
-    int lineNo = 0;
-    std::map<std::string, size_t> column;
-    std::map<std::string, size_t> vesselAt;
-    auto need = [&](const char* name) { return column.count(name) != 0; };
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        ++lineNo;
-        if (line.empty() || line == "\r") continue;
-        const std::vector<std::string> f = CsvFields(line);
-        if (column.empty()) {
-            for (size_t i = 0; i < f.size(); ++i) column[f[i]] = i;
-            for (const char* name : {"time", "frame", "vessel", "x", "y", "z", "vx", "vy", "vz"}) {
-                if (!need(name)) {
-                    error = fileName + ":1: not a korvan-sim trace: the header has no column \"" + name + "\"";
-                    return false;
-                }
-            }
-            continue;
-        }
-        if (f.size() != column.size()) {
-            error = fileName + ":" + std::to_string(lineNo) + ": " + std::to_string(f.size()) + " fields, the header has " +
-                    std::to_string(column.size());
-            return false;
-        }
-        auto text = [&](const char* name) { return need(name) ? f[column[name]] : std::string(); };
-        auto number = [&](const char* name, double& value) {
-            const std::string t = text(name);
-            return !t.empty() && ParseNumber(t, value);
-        };
-        TraceSample s;
-        double frame = 0;
-        if (!number("time", s.t) || !number("frame", frame)) {
-            error = fileName + ":" + std::to_string(lineNo) + ": time and frame must be numbers";
-            return false;
-        }
-        s.frame = static_cast<long>(frame);
-        const char* const vectors[2][3] = {{"x", "y", "z"}, {"vx", "vy", "vz"}};
-        for (int i = 0; i < 3; ++i) {
-            if (!number(vectors[0][i], s.pos[i]) || !number(vectors[1][i], s.vel[i])) {
-                error = fileName + ":" + std::to_string(lineNo) + ": the place and velocity must be numbers";
-                return false;
-            }
-        }
-        double value = 0;
-        s.ground = number("ground", value) && value != 0;
-        number("propellant_kg", s.propellant);
-        number("empty_mass_kg", s.emptyMass);
-        s.anim = Packed(text("anim_states"));
-        s.thrusterLevels = Packed(text("thruster_levels"));
-        s.body = text("body");
-        for (const char* name : kFlightColumns) {
-            if (number(name, value)) s.flight[name] = value;
-        }
-        const std::string name = text("vessel");
-        auto found = vesselAt.find(name);
-        if (found == vesselAt.end()) {
-            found = vesselAt.emplace(name, trace.vessels.size()).first;
-            trace.vessels.push_back(TraceVessel{name, text("class"), {}});
-        }
-        TraceVessel& vessel = trace.vessels[found->second];
-        if (!vessel.samples.empty() && s.t < vessel.samples.back().t) {
-            error = fileName + ":" + std::to_string(lineNo) + ": time goes back for " + name;
-            return false;
-        }
-        vessel.samples.push_back(std::move(s));
-        const double t = vessel.samples.back().t;
-        if (trace.times.empty() || t > trace.times.back()) trace.times.push_back(t);
+namespace {
+
+// The trace's rows as libcsv gives them, each taken into the trace at once.
+class TraceReader {
+public:
+    TraceReader(const std::string& fileName, Trace& trace) : fileName_(fileName), trace_(trace) {}
+    bool Read(const std::string& text, std::string& error);
+
+private:
+    static void OnField(void* data, size_t size, void* user) {
+        TraceReader& r = *static_cast<TraceReader*>(user);
+        if (r.fields_.empty()) r.rowStart_ = r.line_;
+        r.fields_.emplace_back(static_cast<const char*>(data), size);
     }
-    if (trace.times.empty()) {
-        error = fileName + ": the trace holds no rows";
+    static void OnRow(int, void* user) {
+        TraceReader& r = *static_cast<TraceReader*>(user);
+        if (r.error_.empty()) r.Row();
+        r.fields_.clear();
+    }
+    void Row();
+    std::string At(int line) const { return fileName_ + ":" + std::to_string(line) + ": "; }
+
+    const std::string& fileName_;
+    Trace& trace_;
+    std::map<std::string, size_t> column_;
+    std::map<std::string, size_t> vesselAt_;
+    std::vector<std::string> fields_;
+    int line_ = 0;      // being read
+    int rowStart_ = 0;  // where the row being read began
+    std::string error_;
+};
+
+bool TraceReader::Read(const std::string& text, std::string& error) {
+    csv_parser parser;
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+        error = fileName_ + ": cannot start the CSV reader";
         return false;
     }
-    return true;
+    // One line at a time, so that each row knows where it began.
+    size_t at = 0;
+    while (at < text.size() && error_.empty()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        ++line_;
+        if (csv_parse(&parser, text.data() + at, end - at, OnField, OnRow, this) != end - at) {
+            error_ = At(line_) + "not CSV: " + csv_strerror(csv_error(&parser));
+        }
+        at = end;
+    }
+    if (error_.empty() && csv_fini(&parser, OnField, OnRow, this) != 0) {
+        error_ = At(line_) + "not CSV: " + csv_strerror(csv_error(&parser));
+    }
+    csv_free(&parser);
+    if (error_.empty() && trace_.times.empty()) error_ = fileName_ + ": the trace holds no rows";
+    error = error_;
+    return error_.empty();
+}
+
+void TraceReader::Row() {
+    const std::vector<std::string>& f = fields_;
+    auto need = [&](const char* name) { return column_.count(name) != 0; };
+    if (column_.empty()) {
+        for (size_t i = 0; i < f.size(); ++i) column_[f[i]] = i;
+        for (const char* name : {"time", "frame", "vessel", "x", "y", "z", "vx", "vy", "vz"}) {
+            if (!need(name)) {
+                error_ = At(rowStart_) + "not a korvan-sim trace: the header has no column \"" + name + "\"";
+                return;
+            }
+        }
+        return;
+    }
+    if (f.size() != column_.size()) {
+        error_ = At(rowStart_) + std::to_string(f.size()) + " fields, the header has " + std::to_string(column_.size());
+        return;
+    }
+    auto text = [&](const char* name) { return need(name) ? f[column_[name]] : std::string(); };
+    auto number = [&](const char* name, double& value) {
+        const std::string t = text(name);
+        return !t.empty() && ParseNumber(t, value);
+    };
+    TraceSample s;
+    double frame = 0;
+    if (!number("time", s.t) || !number("frame", frame)) {
+        error_ = At(rowStart_) + "time and frame must be numbers";
+        return;
+    }
+    s.frame = static_cast<long>(frame);
+    const char* const vectors[2][3] = {{"x", "y", "z"}, {"vx", "vy", "vz"}};
+    for (int i = 0; i < 3; ++i) {
+        if (!number(vectors[0][i], s.pos[i]) || !number(vectors[1][i], s.vel[i])) {
+            error_ = At(rowStart_) + "the place and velocity must be numbers";
+            return;
+        }
+    }
+    double value = 0;
+    s.ground = number("ground", value) && value != 0;
+    number("propellant_kg", s.propellant);
+    number("empty_mass_kg", s.emptyMass);
+    s.anim = Packed(text("anim_states"));
+    s.thrusterLevels = Packed(text("thruster_levels"));
+    s.body = text("body");
+    for (const char* name : kFlightColumns) {
+        if (number(name, value)) s.flight[name] = value;
+    }
+    const std::string name = text("vessel");
+    auto found = vesselAt_.find(name);
+    if (found == vesselAt_.end()) {
+        found = vesselAt_.emplace(name, trace_.vessels.size()).first;
+        trace_.vessels.push_back(TraceVessel{name, text("class"), {}});
+    }
+    TraceVessel& vessel = trace_.vessels[found->second];
+    if (!vessel.samples.empty() && s.t < vessel.samples.back().t) {
+        error_ = At(rowStart_) + "time goes back for " + name;
+        return;
+    }
+    vessel.samples.push_back(std::move(s));
+    const double t = vessel.samples.back().t;
+    if (trace_.times.empty() || t > trace_.times.back()) trace_.times.push_back(t);
+}
+
+}  // namespace
+
+bool ReadTraceFile(const std::string& text, const std::string& fileName, Trace& trace, std::string& error) {
+    trace = Trace();
+    return TraceReader(fileName, trace).Read(text, error);
 }
 
 std::string ReplaySource::Info() {

@@ -2,6 +2,7 @@
 #include "serve/StateJson.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <cstdio>
@@ -16,50 +17,19 @@ namespace {
 
 using json = nlohmann::json;
 
-// Longest a vessel's crew and gauges are kept without reading its saved lines again, s.
+// Longest a vessel's crew and gauges are kept without reading its saved
+// lines again, s: any vessel's, and the focus vessel's, whose panel shows them.
 constexpr double kRefreshSeconds = 5;
+constexpr double kFocusRefreshSeconds = 0.25;
 // Id of the attachment point that publishes a craft's airlock.
 const char* const kAirlockPoint = "UMmu";
 
-// JSON has no infinity nor NaN: such a figure (the apoapsis of an open
-// orbit) is null.
-json Number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
-
-json Vector(const sim::Vec3& v) { return json::array({v.x, v.y, v.z}); }
 json Triple(const double* v) { return json::array({v[0], v[1], v[2]}); }
 
 json Matrix(const double* m) {  // row-major
     json out = json::array();
     for (int i = 0; i < 9; ++i) out.push_back(m[i]);
     return out;
-}
-
-json FlightJson(const sim::VesselInfo& info, const sim::FlightData& f) {
-    json flight = {{"altitude", f.altitude},
-                   {"vspeed", f.verticalSpeed},
-                   {"hspeed", f.horizontalSpeed},
-                   {"speed", f.speed},
-                   {"airspeed", f.airspeedMagnitude},
-                   {"dynamicPressure", f.dynamicPressure},
-                   {"pitch", f.pitch * 180 / M_PI},
-                   {"bank", f.bank * 180 / M_PI},
-                   {"heading", f.heading * 180 / M_PI},
-                   {"ground", info.groundContact}};
-    if (f.onGlobe) {
-        flight["lat"] = f.latitude * 180 / M_PI;
-        flight["lon"] = f.longitude * 180 / M_PI;
-    }
-    return flight;
-}
-
-json OrbitJson(const sim::FlightData& f) {
-    if (!f.hasOrbit) return nullptr;
-    return {{"sma", f.semiMajorAxis},
-            {"ecc", f.eccentricity},
-            {"inc", f.inclination * 180 / M_PI},
-            {"apoapsis", Number(f.apoapsisAltitude)},
-            {"periapsis", f.periapsisAltitude},
-            {"period", Number(f.period)}};
 }
 
 json CrewJson(const std::vector<std::pair<std::string, std::string>>& lines, const sim::VesselInfo& info) {
@@ -105,12 +75,103 @@ json BodiesJson(sim::BodyPlaces& table, double mjd, const std::set<std::string>&
     return bodies;
 }
 
-const std::string& LiveState::PartsAndCrew(sim::Simulation& sim, const sim::VesselInfo& info, bool focus) {
-    Kept& kept = kept_[info.name];
+namespace {
+
+// A JSON text (a string, escaped) of a name.
+std::string Quoted(const std::string& text) {
+    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// A number as JSON, the shortest text that reads back the same; JSON has
+// no infinity nor NaN: such a figure (the apoapsis of an open orbit) is null.
+void Put(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[32];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+    out.append(text, r.ptr);
+}
+
+// "key":value, after a comma unless it opens its object.
+void Put(std::string& out, const char* key, double value) {
+    if (out.back() != '{') out += ',';
+    out += '"';
+    out += key;
+    out += "\":";
+    Put(out, value);
+}
+
+void PutVector(std::string& out, const char* key, const sim::Vec3& v) {
+    out += ",\"";
+    out += key;
+    out += "\":[";
+    Put(out, v.x);
+    out += ',';
+    Put(out, v.y);
+    out += ',';
+    Put(out, v.z);
+    out += ']';
+}
+
+// A vessel's state less its parts and crew, and less its closing brace.
+// Written field by field: a state of many vessels is written many times a
+// second, and neither allocates nor builds a document on the way.
+void PutVessel(std::string& out, const sim::VesselInfo& info, const sim::FlightData& f, const std::string& name,
+               const std::string& className, const std::string& body) {
+    const double deg = 180 / M_PI;
+    out += "{\"name\":";
+    out += name;
+    out += ",\"class\":";
+    out += className;
+    out += info.plain ? ",\"plain\":true,\"body\":" : ",\"plain\":false,\"body\":";
+    out += body;
+    PutVector(out, "pos", info.pos);
+    PutVector(out, "vel", info.vel);
+    out += ',';
+    out += "\"propellant\":";
+    Put(out, info.propellantMass);
+    Put(out, "emptyMass", info.emptyMass);
+    out += ",\"flight\":{";
+    Put(out, "altitude", f.altitude);
+    Put(out, "vspeed", f.verticalSpeed);
+    Put(out, "hspeed", f.horizontalSpeed);
+    Put(out, "speed", f.speed);
+    Put(out, "airspeed", f.airspeedMagnitude);
+    Put(out, "dynamicPressure", f.dynamicPressure);
+    Put(out, "pitch", f.pitch * deg);
+    Put(out, "bank", f.bank * deg);
+    Put(out, "heading", f.heading * deg);
+    out += info.groundContact ? ",\"ground\":true" : ",\"ground\":false";
+    if (f.onGlobe) {
+        Put(out, "lat", f.latitude * deg);
+        Put(out, "lon", f.longitude * deg);
+    }
+    out += "},\"orbit\":";
+    if (!f.hasOrbit) {
+        out += "null";
+        return;
+    }
+    out += '{';
+    Put(out, "sma", f.semiMajorAxis);
+    Put(out, "ecc", f.eccentricity);
+    Put(out, "inc", f.inclination * deg);
+    Put(out, "apoapsis", f.apoapsisAltitude);
+    Put(out, "periapsis", f.periapsisAltitude);
+    Put(out, "period", f.period);
+    out += '}';
+}
+
+}  // namespace
+
+const std::string& LiveState::PartsAndCrew(sim::Simulation& sim, const sim::VesselInfo& info, Kept& kept,
+                                           bool focus) {
     const auto now = std::chrono::steady_clock::now();
     const bool changed = kept.anim != info.animStates || kept.thrust != info.thrusterLevel ||
                          kept.meshes != info.meshVisible;
-    if (!focus && !changed && !kept.text.empty() && now - kept.read < std::chrono::duration<double>(kRefreshSeconds)) {
+    const double refresh = focus ? kFocusRefreshSeconds : kRefreshSeconds;
+    if (!changed && !linesChanged_ && !kept.text.empty() && now - kept.read < std::chrono::duration<double>(refresh)) {
         return kept.text;
     }
     lines_.clear();
@@ -132,102 +193,34 @@ const std::string& LiveState::PartsAndCrew(sim::Simulation& sim, const sim::Vess
     return kept.text;
 }
 
-namespace {
-
-// The numbers of a vessel's state in the order of its slots (VesselJson).
-size_t VesselNumbers(const sim::VesselInfo& info, const sim::FlightData& f, double* out) {
-    const double deg = 180 / M_PI;
-    size_t n = 0;
-    for (const sim::Vec3* v : {&info.pos, &info.vel}) {
-        out[n++] = v->x;
-        out[n++] = v->y;
-        out[n++] = v->z;
-    }
-    for (double value : {info.propellantMass, info.emptyMass, f.altitude, f.verticalSpeed, f.horizontalSpeed, f.speed,
-                         f.airspeedMagnitude, f.dynamicPressure, f.pitch * deg, f.bank * deg, f.heading * deg}) {
-        out[n++] = value;
-    }
-    if (f.onGlobe) {
-        out[n++] = f.latitude * deg;
-        out[n++] = f.longitude * deg;
-    }
-    if (f.hasOrbit) {
-        for (double value : {f.semiMajorAxis, f.eccentricity, f.inclination * deg, f.apoapsisAltitude,
-                             f.periapsisAltitude, f.period}) {
-            out[n++] = value;
-        }
-    }
-    return n;
-}
-
-}  // namespace
-
-void LiveState::VesselJson(Kept& kept, const sim::VesselInfo& info, const sim::FlightData& f) {
-    // Built whole when its form changes; otherwise its numbers are set in
-    // place through the slots kept, so that a state of many vessels
-    // neither allocates nor looks keys up.
-    const Shape shape{info.className, info.body, f.onGlobe, f.hasOrbit, info.plain};
-    double numbers[kVesselNumbers];
-    const size_t count = VesselNumbers(info, f, numbers);
-    json& j = kept.vessel;
-    if (shape != kept.shape) {
-        j = {{"name", info.name},
-             {"class", info.className},
-             {"plain", info.plain},
-             {"body", info.body.empty() ? json(nullptr) : json(info.body)},
-             {"pos", Vector(info.pos)},
-             {"vel", Vector(info.vel)},
-             {"propellant", info.propellantMass},
-             {"emptyMass", info.emptyMass},
-             {"flight", FlightJson(info, f)},
-             {"orbit", OrbitJson(f)}};
-        kept.shape = shape;
-        json& flight = j["flight"];
-        json* slots[kVesselNumbers] = {&j["pos"][0], &j["pos"][1], &j["pos"][2], &j["vel"][0], &j["vel"][1],
-                                       &j["vel"][2], &j["propellant"], &j["emptyMass"], &flight["altitude"],
-                                       &flight["vspeed"], &flight["hspeed"], &flight["speed"], &flight["airspeed"],
-                                       &flight["dynamicPressure"], &flight["pitch"], &flight["bank"],
-                                       &flight["heading"]};
-        size_t n = 17;
-        if (f.onGlobe) {
-            slots[n++] = &flight["lat"];
-            slots[n++] = &flight["lon"];
-        }
-        if (f.hasOrbit) {
-            json& orbit = j["orbit"];
-            for (const char* key : {"sma", "ecc", "inc", "apoapsis", "periapsis", "period"}) slots[n++] = &orbit[key];
-        }
-        kept.slots.assign(slots, slots + n);
-        kept.ground = &flight["ground"];
-    }
-    for (size_t i = 0; i < count && i < kept.slots.size(); ++i) *kept.slots[i] = Number(numbers[i]);
-    *kept.ground = info.groundContact;
-}
-
 void LiveState::Json(sim::Simulation& sim, const Pacing& pacing, std::string& out) {
-    // The vessels first, each written straight into the state's text.
-    out.assign("{\"vessels\":[");
-    nlohmann::detail::serializer<json> writer(nlohmann::detail::output_adapter<char>(out), ' ',
-                                              json::error_handler_t::replace);
+    out += "{\"vessels\":[";
+    const size_t first = out.size();
     std::set<std::string> bodies;
     sim::VesselInfo info;
     sim::FlightData flight;
     const std::string focus = sim.Focus();
-    std::set<std::string> present;
+    for (auto& k : kept_) k.second.seen = false;
     const size_t count = sim.VesselCount();
     for (size_t i = 0; i < count; ++i) {
         if (!sim.InfoAt(i, info) || !sim.FlightAt(i, flight)) continue;
-        present.insert(info.name);
         if (!info.body.empty()) bodies.insert(info.body);
         Kept& kept = kept_[info.name];
-        VesselJson(kept, info, flight);
-        if (out.back() != '[') out += ',';
-        writer.dump(kept.vessel, false, false, 0);
-        out.pop_back();  // the closing brace: the kept parts and crew go before it
-        out += PartsAndCrew(sim, info, info.name == focus);
+        if (kept.name.empty() || kept.bodyName != info.body || kept.classNamed != info.className) {
+            kept.name = Quoted(info.name);
+            kept.className = Quoted(info.className);
+            kept.body = info.body.empty() ? std::string("null") : Quoted(info.body);
+            kept.bodyName = info.body;
+            kept.classNamed = info.className;
+        }
+        kept.seen = true;
+        if (out.size() != first) out += ',';
+        PutVessel(out, info, flight, kept.name, kept.className, kept.body);
+        out += PartsAndCrew(sim, info, kept, info.name == focus);
         out += '}';
     }
-    for (auto k = kept_.begin(); k != kept_.end();) k = present.count(k->first) ? std::next(k) : kept_.erase(k);
+    linesChanged_ = false;
+    for (auto k = kept_.begin(); k != kept_.end();) k = k->second.seen ? std::next(k) : kept_.erase(k);
     // The parents of the bodies flown about, so that a moon's planet shows too.
     std::set<std::string> shown = bodies;
     bodies_.At(sim.Mjd());
@@ -238,19 +231,19 @@ void LiveState::Json(sim::Simulation& sim, const Pacing& pacing, std::string& ou
         }
     }
     const std::string rest = json{{"mode", "live"},
-                             {"t", sim.SimTime()},
-                             {"frame", sim.Frame()},
-                             {"dt", sim.Dt()},
-                             {"mjd", sim.Mjd()},
-                             {"paused", pacing.paused},
-                             {"acceleration", pacing.acceleration},
-                             {"rate", pacing.rateReached},
-                             {"focus", focus},
-                             {"hud", sim.LastHudText()},
-                             {"debug", sim.DebugLine()},
-                             {"inputBox", sim.InputBoxTitle()},
-                             {"bodies", BodiesJson(bodies_, sim.Mjd(), shown)}}
-                            .dump(-1, ' ', false, json::error_handler_t::replace);
+                                  {"t", sim.SimTime()},
+                                  {"frame", sim.Frame()},
+                                  {"dt", sim.Dt()},
+                                  {"mjd", sim.Mjd()},
+                                  {"paused", pacing.paused},
+                                  {"acceleration", pacing.acceleration},
+                                  {"rate", pacing.rateReached},
+                                  {"focus", focus},
+                                  {"hud", sim.LastHudText()},
+                                  {"debug", sim.DebugLine()},
+                                  {"inputBox", sim.InputBoxTitle()},
+                                  {"bodies", BodiesJson(bodies_, sim.Mjd(), shown)}}
+                                 .dump(-1, ' ', false, json::error_handler_t::replace);
     out += "],";
     out.append(rest, 1, std::string::npos);  // without its opening brace
 }

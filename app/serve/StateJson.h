@@ -27,49 +27,42 @@ namespace app {
 
 // Builds the live states, one after another. What a vessel's saved lines
 // give (its crew and its gauges) is costly to read, so it is read again
-// only when something the lines show may have changed: for the focus
-// vessel always, for the others when their animations, thrust levels or
-// meshes changed, or kRefreshSeconds after it was read.
+// only when something the lines show may have changed: when its
+// animations, thrust levels or meshes changed, after a command, or
+// kRefreshSeconds after it was read (kFocusRefreshSeconds for the focus
+// vessel, whose panel shows them).
 class LiveState {
 public:
-    // The whole state of a live simulation, as one JSON text in `out`
-    // (whose room is used again).
+    // The whole state of a live simulation, as one JSON text appended to
+    // `out` (whose room is used again).
     void Json(sim::Simulation& sim, const Pacing& pacing, std::string& out);
     std::string Json(sim::Simulation& sim, const Pacing& pacing) {
         std::string out;
         Json(sim, pacing, out);
         return out;
     }
+    // Something the saved lines show may have changed everywhere (a
+    // command ran): the next state reads every vessel's again.
+    void LinesMayHaveChanged() { linesChanged_ = true; }
 
 private:
-    // What a vessel's JSON form depends on.
-    struct Shape {
-        std::string className, body;
-        bool onGlobe = false, hasOrbit = false, plain = false;
-        bool operator!=(const Shape& o) const {
-            return onGlobe != o.onGlobe || hasOrbit != o.hasOrbit || plain != o.plain || body != o.body ||
-                   className != o.className;
-        }
-    };
     struct Kept {
         std::vector<double> anim, thrust;
         std::vector<char> meshes;
         std::chrono::steady_clock::time_point read{};
-        std::string text;              // ,"parts":[...],"crew":{...}
+        std::string text;                // ,"parts":[...],"crew":{...}
         std::optional<double> followed;  // the followed animation's position then
-        nlohmann::json vessel;           // the vessel less its parts and crew
-        Shape shape;                     // what vessel's form was built for
-        std::vector<nlohmann::json*> slots;  // its numbers, in the order VesselJson sets them
-        nlohmann::json* ground = nullptr;
+        // The vessel's texts as JSON, escaped once: name, class, body.
+        std::string name, className, body;
+        std::string bodyName, classNamed;  // what they were written from
+        bool seen = false;  // in the state being built
     };
-    // Numbers of a vessel's state at most: place, velocity, masses, flight, orbit.
-    static constexpr size_t kVesselNumbers = 25;
-    static void VesselJson(Kept& kept, const sim::VesselInfo& info, const sim::FlightData& flight);
-    const std::string& PartsAndCrew(sim::Simulation& sim, const sim::VesselInfo& info, bool focus);
+    const std::string& PartsAndCrew(sim::Simulation& sim, const sim::VesselInfo& info, Kept& kept, bool focus);
 
     std::map<std::string, Kept> kept_;
     sim::BodyPlaces bodies_;
     std::vector<std::pair<std::string, std::string>> lines_;
+    bool linesChanged_ = false;
 };
 
 // The bodies named (and the Sun, which lights them) at the date (MJD, TT):

@@ -111,9 +111,9 @@ std::string LiveSource::Info() { return json{{"mode", "live"}}.dump(); }
 
 LinkReply LiveSource::State(const std::string& time) {
     if (!time.empty()) return {400, ErrorJson("t= is for replays: a live simulation shows its present")};
-    const std::shared_ptr<const std::string> state = link_.State();
+    const std::shared_ptr<const StateText> state = link_.State();
     if (!state) return {503, ErrorJson("no state published yet")};
-    return {200, *state};
+    return {200, state->Json()};
 }
 
 LinkReply LiveSource::Track(const std::string&) {
@@ -156,10 +156,11 @@ bool WebServer::Start(std::string& error) {
     server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     server_->set_payload_max_length(kMaxBody);
     server_->set_mount_point("/", web);
-    // In a build tree three.js comes from the system's copy; an install
-    // ships it in the page's own folder.
+    // In a build tree three.js comes from the system's copy and the maps
+    // from the build; an install ships both in the page's own folder.
     std::error_code ec;
     if (!fs::is_directory(fs::path(web) / "three", ec)) server_->set_mount_point("/three", KORVAN_THREE_DIR);
+    if (!fs::is_directory(fs::path(web) / "maps", ec)) server_->set_mount_point("/maps", KORVAN_MAPS_DIR);
     server_->set_file_extension_and_mimetype_mapping("js", "text/javascript");
     server_->set_file_extension_and_mimetype_mapping("czml", "application/json");
     server_->set_default_headers({{"X-Content-Type-Options", "nosniff"},
@@ -268,33 +269,32 @@ void WebServer::Routes() {
         struct Position {
             uint64_t seq = 0, eventSeq = 0;
             LinkClock::time_point due = LinkClock::now();
-            std::string text;  // what a turn writes
+            std::string text;  // the events a turn writes
         };
         auto at = std::make_shared<Position>();
         const auto period = std::chrono::duration_cast<LinkClock::duration>(std::chrono::duration<double>(1 / rate));
         res.set_header("X-Accel-Buffering", "no");
-        res.set_chunked_content_provider(
+        // The stream ends when the connection does: no length and no chunks,
+        // so that each state goes out as the link built it, shared by every
+        // stream and copied by none.
+        res.set_header("Connection", "close");
+        res.set_content_provider(
             "text/event-stream",
             [link, at, period](size_t, httplib::DataSink& sink) {
-                std::shared_ptr<const std::string> state;
+                std::shared_ptr<const StateText> state;
                 std::deque<std::string> events;
                 if (!link->NextForStream(at->due, at->seq, state, at->eventSeq, events)) {
                     sink.done();
                     return true;
                 }
                 at->due = std::max(at->due + period, LinkClock::now());
-                // One write a turn, into the stream's own room (each write
-                // is a chunk of its own, and a system call).
                 std::string& out = at->text;
                 out.clear();
                 for (const std::string& e : events) out.append("event: event\ndata: ").append(e).append("\n\n");
                 // A comment when nothing is new: a client gone shows at the write.
-                if (state) {
-                    out.append("event: state\ndata: ").append(*state).append("\n\n");
-                } else {
-                    out.append(": nothing new\n\n");
-                }
-                return sink.write(out.data(), out.size());
+                if (!state) out.append(": nothing new\n\n");
+                if (!out.empty() && !sink.write(out.data(), out.size())) return false;
+                return !state || sink.write(state->Text().data(), state->Text().size());
             },
             [this, link, rate](bool) {
                 link->RemoveStream(rate);

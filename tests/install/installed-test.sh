@@ -110,7 +110,7 @@ if command -v tmux >/dev/null; then
   grep -qF 'EXITED:0' <<<"$shown" || fail "the cockpit did not end with status 0 on Ctrl+C: $shown"
 fi
 
-# The live server: its page and three.js come from the install, nothing
+# The live server: its page, three.js and the map come from the install, nothing
 # from elsewhere.
 "$sim" serve --paused --quiet >serve.out 2>serve.err &
 serve_pid=$!
@@ -121,7 +121,7 @@ done
 url=$(head -n 1 serve.out)
 [[ $url =~ ^http://127\.0\.0\.1:([0-9]+)/\?token=[0-9a-f]{32}$ ]] || fail "serve printed no URL: $url $(cat serve.err)"
 base="http://127.0.0.1:${BASH_REMATCH[1]}"
-for path in / /viewer.js /three/build/three.min.js /three/examples/js/controls/OrbitControls.js; do
+for path in / /viewer.js /three/build/three.min.js /three/examples/js/controls/OrbitControls.js /maps/earth-coast.json; do
   curl -sf -o /dev/null "$base$path" || fail "the installed server does not serve $path"
 done
 curl -sf "$base/api/state?token=${url##*token=}" | grep -q '"focus":"KV1"' || fail "the installed server gives no state"

@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from serve_support import Server, part, vessel
+from serve_support import Server, part, program_command, vessel
 
 SKIP = 77
 try:
@@ -29,9 +29,20 @@ WAIT_S = 20
 # What a pixel of the empty sky is: the page's clear colour, black.
 BACKGROUND = (0, 0, 0)
 # Where the Earth stands in the view (fractions of the width and height):
-# the camera stands off the vessel at the middle, away from the Earth and
-# toward the orbit's pole, so the Earth fills the view above and left of it.
-EARTH_BOX = [0.42, 0.3, 0.06, 0.1]
+# the camera stands off the vessel, at the middle of the view left of the
+# panel, away from the Earth and toward the orbit's pole, far enough for the
+# whole Earth to show above the vessel.
+EARTH_BOX = [0.28, 0.2, 0.1, 0.15]
+# Sky all round the Earth: strips along the top and left edges and beside the panel.
+SKY_BOXES = [[0.1, 0.0, 0.5, 0.02], [0.0, 0.05, 0.02, 0.6], [0.62, 0.05, 0.02, 0.6]]
+
+# The boxes of the vessels' names shown, [name, left, top, right, bottom].
+LABELS_JS = """
+return Array.from(document.querySelectorAll('.vessel-label')).filter(l => l.style.display !== 'none').map(l => {
+  const r = l.getBoundingClientRect();
+  return [l.dataset.vessel, r.left, r.top, r.right, r.bottom];
+});
+"""
 
 # The share of pixels in a box that differ from the background, read from
 # the WebGL canvas (drawn with its buffer kept).
@@ -125,9 +136,16 @@ class LiveViewTest(unittest.TestCase):
         # The middle of the view is the Earth behind the vessel (just above
         # and to the left of it), the bottom left corner sky.
         wait_for("the Earth drawn", lambda: d.execute_script(PIXELS_JS, EARTH_BOX) > 0.9)
-        self.assertLess(d.execute_script(PIXELS_JS, [0.0, 0.9, 0.05, 0.1]), 0.05)
-        for name in ["KV1", "Haven", "Relay"]:
-            d.find_element(By.CSS_SELECTOR, '.vessel-label[data-vessel="%s"]' % name)
+        for box in SKY_BOXES + [[0.0, 0.9, 0.05, 0.1]]:
+            self.assertLess(d.execute_script(PIXELS_JS, box), 0.01, "the Earth cut off at %s" % box)
+        # The coastlines on the map (the Earth's shores as one path).
+        wait_for("the coastlines", lambda: len(attribute_of(d, "#coast", "d") or "") > 10000)
+        # The three stand close together: their names do not cover each
+        # other, and the focus vessel's is shown.
+        labels = wait_for("the names placed", lambda: len(d.execute_script(LABELS_JS)) == 3 and d.execute_script(LABELS_JS))
+        for i, a in enumerate(labels):
+            for b in labels[i + 1:]:
+                self.assertFalse(a[1] < b[3] and b[1] < a[3] and a[2] < b[4] and b[2] < a[4], "%s covers %s" % (a, b))
 
         # Space resumes, G raises the gear: its gauge leaves 1.
         body = d.find_element(By.TAG_NAME, "body")
@@ -166,8 +184,9 @@ class ReplayViewTest(unittest.TestCase):
             f.write("key G\nrun 600\n")
         trace = os.path.join(work, "orbit.csv")
         czml = os.path.join(work, "orbit.czml")
-        subprocess.run([PROGRAM, "run", SCENARIO, "--modules", MODULES, "--script", script, "--quiet",
-                        "--trace", trace, "--trace-every", "1s", "--czml", czml], check=True, cwd=work, timeout=120)
+        subprocess.run(program_command(PROGRAM, ["run", SCENARIO, "--modules", MODULES, "--script", script, "--quiet",
+                                                 "--trace", trace, "--trace-every", "1s", "--czml", czml]),
+                       check=True, cwd=work, timeout=120)
         rows = {}
         with open(trace) as f:
             for row in csv.DictReader(f):

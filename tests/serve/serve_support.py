@@ -10,13 +10,24 @@ import urllib.parse
 
 URL_LINE = re.compile(r"^http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})$")
 START_TIMEOUT_S = 30
+# What runs the program: itself, or (a Windows build) wine, named by the test.
+EMULATOR = [os.environ["KORVAN_EMULATOR"]] if os.environ.get("KORVAN_EMULATOR") else []
+
+
+def program_command(program, args):
+    """The command line that runs korvan-sim with these arguments. Under
+    wine an absolute path is given on the drive that holds this machine's
+    root (a Windows program reads "/x" as an option)."""
+    if EMULATOR:
+        args = ["Z:" + a if a.startswith("/") else a for a in args]
+    return EMULATOR + [program] + list(args)
 
 
 class Server:
     """One korvan-sim serve (or view) process with the URL it printed."""
 
     def __init__(self, program, args, cwd):
-        self.proc = subprocess.Popen([program] + args, cwd=cwd, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen(program_command(program, args), cwd=cwd, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline().strip()
         match = URL_LINE.match(line)

@@ -11,7 +11,7 @@ import threading
 import time
 import unittest
 
-from serve_support import Server, part, vessel
+from serve_support import Server, part, program_command, vessel
 
 PROGRAM, MODULES, EXAMPLES, WORKDIR = sys.argv[1:5]
 SCENARIO = os.path.join(EXAMPLES, "leo-station.scn")
@@ -268,15 +268,65 @@ class QuitTest(unittest.TestCase):
 
     def test_an_address_beyond_the_loopback_warns_and_one_not_here_fails(self):
         # A documentation address (TEST-NET-1): never this machine's.
-        proc = subprocess.run([PROGRAM, "serve", "--modules", MODULES, "--quiet", "--listen", "192.0.2.1"],
+        proc = subprocess.run(program_command(PROGRAM, ["serve", "--modules", MODULES, "--quiet",
+                                                        "--listen", "192.0.2.1"]),
                               cwd=WORKDIR, capture_output=True, text=True, timeout=60)
         self.assertEqual(proc.returncode, 2)
         self.assertIn("warning: listening on 192.0.2.1", proc.stderr)
         self.assertIn("cannot listen on 192.0.2.1", proc.stderr)
-        proc = subprocess.run([PROGRAM, "serve", "--modules", MODULES, "--port", "70000"],
+        proc = subprocess.run(program_command(PROGRAM, ["serve", "--modules", MODULES, "--port", "70000"]),
                               cwd=WORKDIR, capture_output=True, text=True, timeout=60)
         self.assertEqual(proc.returncode, 2)
         self.assertIn("--port 70000", proc.stderr)
+
+
+HEADER = "time,frame,vessel,class,x,y,z,vx,vy,vz,altitude_m\n"
+
+
+class ViewTraceTest(unittest.TestCase):
+    """korvan-sim view reads the trace as CSV: quoted fields whole, and a
+    file that is not a trace refused at the line that shows it."""
+
+    def write(self, name, text):
+        path = os.path.join(WORKDIR, "traces", name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def test_quoted_fields_are_read_whole(self):
+        trace = self.write("quoted.csv", HEADER + '0,0,"Relay, ""B""",KORVAN3,1,2,3,4,5,6,100\n'
+                                                  '1,1,"Relay, ""B""",KORVAN3,1,2,3,4,5,6,101\n')
+        server = Server(PROGRAM, ["view", trace], WORKDIR)
+        try:
+            status, info = server.request("GET", "/api/info")
+            self.assertEqual((status, info["vessels"], info["end"]), (200, ['Relay, "B"'], 1))
+            status, state = server.request("GET", "/api/state?t=1")
+            self.assertEqual(vessel(state, 'Relay, "B"')["flight"]["altitude"], 101)
+        finally:
+            server.stop()
+
+    def test_a_file_that_is_no_trace_is_refused_at_its_line(self):
+        row = "0,0,KV1,KORVAN3,1,2,3,4,5,6,100\n"
+        cases = [
+            ("nocolumn.csv", "time,frame,vessel\n" + row, ':1: not a korvan-sim trace: the header has no column "x"'),
+            ("fields.csv", HEADER + row + "1,1,KV1,KORVAN3,1,2,3\n", ":3: 7 fields, the header has 11"),
+            ("quote.csv", HEADER + row + '1,1,"KV1,KORVAN3,1,2,3,4,5,6,100\n', ":3: not CSV"),
+            ("stray.csv", HEADER + '0,0,K"V1,KORVAN3,1,2,3,4,5,6,100\n', ":2: not CSV"),
+            ("back.csv", HEADER + "5,5,KV1,KORVAN3,1,2,3,4,5,6,100\n" + row, ":3: time goes back for KV1"),
+            ("time.csv", HEADER + "soon,0,KV1,KORVAN3,1,2,3,4,5,6,100\n", ":2: time and frame must be numbers"),
+            ("place.csv", HEADER + "0,0,KV1,KORVAN3,1,2,x,4,5,6,100\n", ":2: the place and velocity must be numbers"),
+            ("empty.csv", HEADER, ": the trace holds no rows"),
+        ]
+        for name, text, message in cases:
+            with self.subTest(name):
+                trace = self.write(name, text)
+                proc = subprocess.run(program_command(PROGRAM, ["view", trace]), cwd=WORKDIR, capture_output=True,
+                                      text=True, timeout=60)
+                self.assertEqual(proc.returncode, 2, proc.stderr)
+                self.assertEqual(proc.stdout, "")
+                self.assertIn(name + message, proc.stderr)
+
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])
