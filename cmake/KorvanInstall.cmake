@@ -2,6 +2,7 @@
 # installed program finds everything relative to its own folder, so a moved
 # prefix keeps working:
 #   PREFIX/bin/korvan-sim                     the runner (RPATH $ORIGIN/../lib/korvan3)
+#   PREFIX/bin/korvan-sim-run                 its `run` alone, which a sweep runs for each case
 #   PREFIX/lib/korvan3/libkorvan-host.so      the headless host, private to the runner
 #   PREFIX/lib/korvan3/modules/KORVAN3.so     the module, where the runner looks by default
 #   PREFIX/share/korvan3/examples/            the examples (scenarios and scripts)
@@ -19,6 +20,10 @@ set_target_properties(korvan-sim PROPERTIES INSTALL_RPATH "$ORIGIN/${KORVAN_LIBD
 set_target_properties(KORVAN3 PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 
 install(TARGETS korvan-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET korvan-sim-run)
+  set_target_properties(korvan-sim-run PROPERTIES INSTALL_RPATH "$ORIGIN/${KORVAN_LIBDIR_FROM_BIN}")
+  install(TARGETS korvan-sim-run RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(TARGETS korvan-host
         LIBRARY DESTINATION ${KORVAN_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}

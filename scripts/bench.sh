@@ -173,9 +173,11 @@ sweep_rounds=7
   for i in $(seq "$cases"); do echo "c$i,,,$i"; done
 } > "$sweep_work/bench.csv"
 seq "$cases" > "$sweep_work/seeds"
-sweep_plain() { for ((i = 1; i <= cases; i++)); do "$sim" run --seed "$i" --quiet; done; }
+# The plain runs are the program the sweep runs for each case.
+runner="$build/app/korvan-sim-run"
+sweep_plain() { for ((i = 1; i <= cases; i++)); do "$runner" run --seed "$i" --quiet; done; }
 # The same runs N at a time by xargs: what the machine allows, for reference.
-sweep_xargs() { xargs -P "$workers" -I{} "$sim" run --seed {} --quiet < "$sweep_work/seeds"; }
+sweep_xargs() { xargs -P "$workers" -I{} "$runner" run --seed {} --quiet < "$sweep_work/seeds"; }
 sweep_serial() { "$sim" sweep "$sweep_work/bench.csv" --out "$sweep_work/out" -j 1; }
 sweep_parallel() { "$sim" sweep "$sweep_work/bench.csv" --out "$sweep_work/out" -j "$workers"; }
 declare -A sweep_best_us=()

@@ -81,6 +81,7 @@ bool WriteManifest(const SweepRun& run, std::string& error) {
         if (!c.script.empty() && seen.insert(c.script).second) inputs.push_back({"script", c.script});
     }
     inputs.push_back({"program", run.program});
+    if (run.runner != run.program) inputs.push_back({"runner", run.runner});
     if (!modulePath.empty()) inputs.push_back({"module", modulePath});
     nlohmann::ordered_json hashes = nlohmann::ordered_json::array();
     for (const auto& [kind, path] : inputs) {

@@ -48,7 +48,7 @@ std::string Clock2(double seconds) {
 // The command line of a case's run, relative to the case's folder.
 std::vector<std::string> RunArguments(const SweepRun& run, const SweepCase& c) {
     const SweepOptions& o = run.options;
-    std::vector<std::string> args = {run.program, "run"};
+    std::vector<std::string> args = {run.runner, "run"};
     if (!c.scenario.empty()) args.push_back(BaseName(c.scenario));
     if (!c.script.empty()) {
         args.push_back("--script");

@@ -128,6 +128,14 @@ std::string Absolute(const std::string& path) {
     return path.empty() ? path : fs::absolute(path, ec).lexically_normal().string();
 }
 
+// korvan-sim-run beside the program, built and installed with it; the
+// program itself where it is not there.
+std::string RunnerBeside(const std::string& program) {
+    std::error_code ec;
+    const fs::path runner = fs::path(program).parent_path() / "korvan-sim-run";
+    return fs::is_regular_file(runner, ec) ? runner.string() : program;
+}
+
 // The result of each case that has one, matching the case as the sweep
 // file defines it now.
 std::vector<std::optional<CaseResult>> ReadResults(const SweepRun& run, const std::vector<std::string>& collect,
@@ -234,11 +242,12 @@ int RunSweep(SweepOptions& o) {
         return kExitOk;
     }
     o.modulesDir = Absolute(o.modulesDir);
-    SweepRun run{o, sweep, SweepPaths{Absolute(o.out)}, platform::ExecutablePath()};
+    SweepRun run{o, sweep, SweepPaths{Absolute(o.out)}, platform::ExecutablePath(), ""};
     if (run.program.empty()) {
         std::cerr << "korvan-sim sweep: cannot tell where this program is, to run it for each case\n";
         return kExitError;
     }
+    run.runner = RunnerBeside(run.program);
     auto failWith = [](const std::string& message) {
         std::cerr << "korvan-sim sweep: " << message << '\n';
         return kExitError;

@@ -38,7 +38,10 @@ struct SweepRun {
     const SweepOptions& options;
     const Sweep& sweep;
     SweepPaths paths;
-    std::string program;  // this program's own path, run for each case
+    std::string program;  // this program's own path
+    // What runs each case: korvan-sim-run beside this program (the runner
+    // alone, quicker to start), or this program where it is missing.
+    std::string runner;
 };
 
 // A case's scenario and script as it runs them: read and substituted.
