@@ -102,15 +102,19 @@ void World::PlaceResting(VesselRec& v) {
     HoldOnGround(v);
 }
 
+void SettleAfterTouchdown(World& w, VesselRec& v) {
+    MotionState& m = v.motion;
+    if (!m.resting || !m.justLanded) return;
+    m.justLanded = false;
+    m.w_V = Zero3();
+    m.v_VB_G = GroundVelocityHere(w, v, m.r_VB_G);
+}
+
 bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step) {
     MotionState& m = v.motion;
     // Its velocity relative to the ground, taken before the ground turns
     // on: what a velocity set from outside slides it by.
-    VECTOR3 slide = m.justLanded ? Zero3() : m.v_VB_G - GroundVelocityHere(w, v, m.r_VB_G);
-    if (m.justLanded) {
-        m.w_V = Zero3();
-        m.justLanded = false;
-    }
+    VECTOR3 slide = m.v_VB_G - GroundVelocityHere(w, v, m.r_VB_G);
     if (Length(slide) < kRestingSpeed) slide = Zero3();
     Carry(w, v);
     const VECTOR3 up = UpHere(v, m.r_VB_G);

@@ -23,6 +23,12 @@ namespace sim {
 class World;
 struct VesselRec;
 
+// A vessel that came down in the last frame kept the speed it came down with
+// for that frame's callbacks (the crash test reads it). Before its next step
+// it stands at rest on the ground (no speed, no turn over it), so that no
+// force of that speed, the air's drag, acts on it or lifts it off again.
+void SettleAfterTouchdown(World& w, VesselRec& v);
+
 // A resting vessel's step. `lift_G` is its acceleration where it stands
 // (every pull and force but the ground's). True when it stays on the ground
 // (its step is done); false when it lifted off, with the ground's velocity,

@@ -275,6 +275,7 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
 void MoveVessel(World& w, VesselRec& v, double step) {
     MotionState& m = v.motion;
     StartOfStep start;
+    SettleAfterTouchdown(w, v);
     ForcesAtStart(w, v, step, start);
     if (start.sample.thrust.thrusterCount > 0) BurnPropellant(v);
     const StepForces& forces = start.forces;
