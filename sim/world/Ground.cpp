@@ -145,6 +145,17 @@ bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step) {
     return true;
 }
 
+bool StandsWhereItStood(World& w, VesselRec& v, const MotionState& stood) {
+    if (LowestHere(v, v.motion.r_VB_G) > 0) return false;
+    MotionState& m = v.motion;
+    m = stood;
+    m.resting = true;
+    m.groundContact = true;
+    m.w_V = Zero3();
+    w.HoldOnGround(v);
+    return true;
+}
+
 bool ComeDown(World& w, VesselRec& v) {
     v.motion.groundContact = false;
     if (LowestHere(v, v.motion.r_VB_G) > 0) return false;

@@ -279,11 +279,14 @@ void MoveVessel(World& w, VesselRec& v, double step) {
     ForcesAtStart(w, v, step, start);
     if (start.sample.thrust.thrusterCount > 0) BurnPropellant(v);
     const StepForces& forces = start.forces;
+    const bool lifted = m.resting;
+    MotionState stood;
     if (m.resting) {
         // Whether it lifts off: every pull counts, where it stands.
         const VECTOR3 lift = v.body >= 0 ? forces.Pull(m.r_VB_G) + forces.held_G + forces.MiddlePull(m.r_VB_G)
                                          : forces.held_G;
         if (StayOnGround(w, v, lift, step)) return;
+        stood = m;
     }
     const Flight flight = v.body >= 0 ? FlyOverBodies(w, v, start, step) : UniformFlight(m.r_VB_G, m.v_VB_G, forces, 0, step);
     HoldWithinLimits(m);
@@ -291,7 +294,7 @@ void MoveVessel(World& w, VesselRec& v, double step) {
     if (v.body >= 0) Damp(m, start.held.damping_V, start.pmi, start.mass, step);
     if (flight.stop == Flight::Ground) {
         SetDown(w, v, step - flight.at);
-    } else {
+    } else if (!(lifted && StandsWhereItStood(w, v, stood))) {
         ComeDown(w, v);
     }
 }
