@@ -145,10 +145,12 @@ bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step) {
     return true;
 }
 
-bool StandsWhereItStood(World& w, VesselRec& v, const MotionState& stood) {
+bool StandsWhereItStood(World& w, VesselRec& v, const GroundPose& stood) {
     if (LowestHere(v, v.motion.r_VB_G) > 0) return false;
     MotionState& m = v.motion;
-    m = stood;
+    m.r_VB_G = stood.r_VB_G;
+    m.v_VB_G = stood.v_VB_G;
+    m.R_VG = stood.R_VG;
     m.resting = true;
     m.groundContact = true;
     m.w_V = Zero3();

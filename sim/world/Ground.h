@@ -24,7 +24,12 @@ namespace sim {
 
 class World;
 struct VesselRec;
-struct MotionState;
+
+// Where a resting vessel stood as the ground held it (global axes).
+struct GroundPose {
+    VECTOR3 r_VB_G, v_VB_G;
+    MATRIX3 R_VG;
+};
 
 // A vessel that came down in the last frame kept the speed it came down with
 // for that frame's callbacks (the crash test reads it). Before its next step
@@ -43,7 +48,7 @@ bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step);
 // did not leave the ground: its push only turned it about a point still on
 // the ground (one hover engine of two, say). It stands where it stood, at
 // rest (true). False, changing nothing, when it came clear of the ground.
-bool StandsWhereItStood(World& w, VesselRec& v, const MotionState& stood);
+bool StandsWhereItStood(World& w, VesselRec& v, const GroundPose& stood);
 
 // After a step of flight: sets the vessel on the ground where its lowest
 // point reached it (true), keeping the velocity it came down with.

@@ -275,18 +275,19 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
 void MoveVessel(World& w, VesselRec& v, double step) {
     MotionState& m = v.motion;
     StartOfStep start;
-    SettleAfterTouchdown(w, v);
+    if (m.justLanded) SettleAfterTouchdown(w, v);
     ForcesAtStart(w, v, step, start);
     if (start.sample.thrust.thrusterCount > 0) BurnPropellant(v);
     const StepForces& forces = start.forces;
-    const bool lifted = m.resting;
-    MotionState stood;
+    bool lifted = false;
+    GroundPose stood;  // where it stood when it lifted off in this step
     if (m.resting) {
         // Whether it lifts off: every pull counts, where it stands.
         const VECTOR3 lift = v.body >= 0 ? forces.Pull(m.r_VB_G) + forces.held_G + forces.MiddlePull(m.r_VB_G)
                                          : forces.held_G;
         if (StayOnGround(w, v, lift, step)) return;
-        stood = m;
+        stood = GroundPose{m.r_VB_G, m.v_VB_G, m.R_VG};
+        lifted = true;
     }
     const Flight flight = v.body >= 0 ? FlyOverBodies(w, v, start, step) : UniformFlight(m.r_VB_G, m.v_VB_G, forces, 0, step);
     HoldWithinLimits(m);
