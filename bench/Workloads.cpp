@@ -70,7 +70,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: korvan-bench --probe frames N FRAMES | lone FRAMES | long STEP FRAMES | floor N FRAMES |\n"
                  "       orbit-plain N FRAMES | warp N FRAMES | scan plain|crew COUNT FRAMES |\n"
-                 "                            load N | save N | trace N FRAMES | orbit N FRAMES [twobody]\n"
+                 "                            load N | save N | save-orbit N | trace N FRAMES | orbit N FRAMES [twobody]\n"
                  "       korvan-bench --figures\n"
                  "       korvan-bench [Google Benchmark options]\n");
     return 2;
@@ -218,6 +218,16 @@ int RunProbe(int argc, char** argv) {
     }
     if (what == "save" && argc == 4) {
         auto s = Load(CraftScenario(Number(argv[3])));
+        Saving saving{s.get()};
+        korvan_bench_region(SaveOnce, &saving);
+        return saving.bytes > 0 ? 0 : 1;
+    }
+    if (what == "save-orbit" && argc == 4) {
+        // The craft of the save probe in low Earth orbit instead of landed.
+        Mix mix;
+        mix.craft = Number(argv[3]);
+        mix.crewAboard = 5;  // a full cabin, as in the save probe
+        auto s = Load(OrbitScenario(mix));
         Saving saving{s.get()};
         korvan_bench_region(SaveOnce, &saving);
         return saving.bytes > 0 ? 0 : 1;

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "CrewInternal.h"
-#include "CrewText.h"
 #include "Platform.h"
 
 namespace crew {
@@ -49,27 +48,31 @@ void ShowCountDown(const char* format, double remaining) {
     snprintf(line, kDebugLineSize, format, static_cast<double>(static_cast<float>(remaining)));
 }
 
-// The not-initialised warning is the same text in every frame: formatted
-// once per add-on name and copied after that.
+// The not-initialised warning is the same text in every frame, shown by
+// every craft past the port limit: formatted once per add-on name, and
+// written only when the line holds something else (most frames it holds
+// this text already).
 void ShowNotInitialised(const char* addonName) {
     char* line = oapiDebugString();
     const size_t size = kDebugLineSize;
     if (line == nullptr) return;
     static char formattedFor[64] = "";
-    static char text[256] = "";
+    static char text[kDebugLineSize] = "";
+    static size_t length = 0;  // of text, terminator included
     static bool formatted = false;
     if (!formatted || strcmp(formattedFor, addonName) != 0) {
-        const int length = snprintf(text, sizeof text, kNotInitialisedFormat, addonName);
-        if (length < 0 || length >= static_cast<int>(sizeof text) || strlen(addonName) >= sizeof formattedFor) {
+        const int written = snprintf(text, sizeof text, kNotInitialisedFormat, addonName);
+        if (written < 0 || written >= static_cast<int>(sizeof text) || strlen(addonName) >= sizeof formattedFor) {
             // Too long to keep: formatted into the line itself, as every time.
             formatted = false;
             snprintf(line, size, kNotInitialisedFormat, addonName);
             return;
         }
         snprintf(formattedFor, sizeof formattedFor, "%s", addonName);
+        length = static_cast<size_t>(written) + 1;
         formatted = true;
     }
-    CopyText(line, size, text, size - 1);
+    if (memcmp(line, text, length) != 0) memcpy(line, text, length);
 }
 
 void ShowAddonRequired(const char* addonName, double remaining) {

@@ -109,6 +109,7 @@ if command -v valgrind >/dev/null; then
   save100=$(total "$region" once save 100)
   save1000=$(total "$region" once save 1000)
   figures+=("save_ir_100: $save100" "save_ir_1000: $save1000")
+  figures+=("save_ir_orbit_100: $(total "$region" once save-orbit 100)")
 
   # 1,000 vessels in low Earth orbit: every force against the pull of the
   # Earth alone, for the world's step (the motion) and for whole frames.

@@ -7,6 +7,7 @@ namespace app {
 
 namespace {
 const char* const kCrewKeyword = "UMMUCREW";
+const int kDeadPulse = 0;  // a crash sets every pulse aboard to it
 }  // namespace
 
 bool ReadCrewLine(const std::string& text, CrewRow& row) {
@@ -34,7 +35,7 @@ std::vector<CrewRow> CrewAboard(const std::vector<std::pair<std::string, std::st
     std::vector<CrewRow> crew;
     for (const auto& [keyword, value] : lines) {
         CrewRow row;
-        if (keyword == kCrewKeyword && ReadCrewLine(value, row)) crew.push_back(row);
+        if (keyword == kCrewKeyword && ReadCrewLine(value, row) && row.pulse > kDeadPulse) crew.push_back(row);
     }
     return crew;
 }

@@ -17,7 +17,9 @@ struct CrewRow {
 // name written as "_". False for a text that is not one.
 bool ReadCrewLine(const std::string& text, CrewRow& row);
 
-// The members among a vessel's saved lines (keyword, value), in order.
+// The living members among a vessel's saved lines (keyword, value), in
+// order. A member killed in a crash is still written, with pulse 0, but the
+// crew layer never takes such a line aboard again: it is not counted.
 std::vector<CrewRow> CrewAboard(const std::vector<std::pair<std::string, std::string>>& lines);
 
 }  // namespace app

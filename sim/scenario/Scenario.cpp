@@ -11,6 +11,8 @@
 // end as the file's first line did.
 #include <strings.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,9 @@ namespace {
 
 const double kGravityLimit = 1e6;  // m/s²
 const double kMjdLimit = 1e7;      // days from MJD 0 either way
+// The digits printf's %g gives by default: below this many, and within
+// them, a number is written without an exponent.
+const int kGeneralPrecision = 6;
 
 struct ParsedVessel {
     std::string name, className;
@@ -376,14 +381,33 @@ std::string VectorText(const VECTOR3& v, double scale, int maxPrecision) {
 
 std::string FormatNumber(double x, int maxPrecision) {
     if (x == 0) return "0";  // also -0
-    // Plain digits where they are short enough (6778000, not 6.778e+06).
-    const bool plain = std::fabs(x) >= 1e-5 && std::fabs(x) < 1e15;
     char buf[40];
-    for (int precision = 6; precision <= maxPrecision; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, x);
-        if (std::strtod(buf, nullptr) == x && (!plain || !std::strchr(buf, 'e'))) break;
+    if (!std::isfinite(x)) {
+        std::snprintf(buf, sizeof buf, "%g", x);
+        return buf;
     }
-    return buf;
+    // The shortest digits that read back as x, in one conversion: their
+    // count and the decimal exponent of the first decide the form.
+    const std::to_chars_result shortest = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    const char* const begin = buf;
+    const char* const e = std::find(begin, static_cast<const char*>(shortest.ptr), 'e');
+    // The exponent after the 'e': a sign, then at least two digits (the
+    // text is not terminated).
+    int exponent = 0;
+    for (const char* d = e + 2; d < shortest.ptr; ++d) exponent = exponent * 10 + (*d - '0');
+    if (e[1] == '-') exponent = -exponent;
+    const int digits = static_cast<int>(e - begin) - (x < 0) - (std::find(begin, e, '.') != e);
+    // Plain digits where they are short enough (6778000, not 6.778e+06);
+    // elsewhere the form printf's %g would give those digits.
+    const bool plain = std::fabs(x) >= 1e-5 && std::fabs(x) < 1e15;
+    std::to_chars_result written = shortest;
+    if (digits > maxPrecision || (plain && exponent + 1 > maxPrecision)) {
+        // Cut to the precision allowed: the nearest text of that many digits.
+        written = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, maxPrecision);
+    } else if (plain || (exponent >= -4 && exponent < std::max(digits, kGeneralPrecision))) {
+        written = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+    }
+    return std::string(buf, written.ptr);
 }
 
 bool LoadScenario(World& w, const std::string& text, const std::string& source, std::string& error) {

@@ -590,24 +590,19 @@ std::string Degrees(double rad) {
 
 // A number read as `text * toHeld` (degrees into radians): the shortest
 // text that reads back as the very value held, so that a saved file loaded
-// and saved again gives the same text. Plain digits where they are short
-// enough, as FormatNumber.
+// and saved again gives the same text. The quotient, or a value one step
+// either side of it, is what reads back; each is written in its shortest
+// form, as FormatNumber writes it.
 std::string ScaledNumber(double held, double toHeld) {
     const double shown = held / toHeld;
     if (shown == 0) return "0";
-    const bool plain = std::fabs(shown) >= 1e-5 && std::fabs(shown) < 1e15;
-    auto readsBack = [&](const char* text) { return std::strtod(text, nullptr) * toHeld == held; };
-    char buf[40];
-    for (int precision = 6; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, shown);
-        if (readsBack(buf) && (!plain || !std::strchr(buf, 'e'))) return buf;
+    std::string best;
+    for (double candidate : {shown, std::nextafter(shown, -HUGE_VAL), std::nextafter(shown, HUGE_VAL)}) {
+        if (candidate * toHeld != held) continue;
+        std::string text = sim::FormatNumber(candidate);
+        if (best.empty() || text.size() < best.size()) best = std::move(text);
     }
-    // The quotient may lie one step off the value that reads back.
-    for (double neighbour : {std::nextafter(shown, -HUGE_VAL), std::nextafter(shown, HUGE_VAL)}) {
-        std::snprintf(buf, sizeof buf, "%.17g", neighbour);
-        if (readsBack(buf)) return buf;
-    }
-    return sim::FormatNumber(shown);
+    return best.empty() ? sim::FormatNumber(shown) : best;
 }
 
 std::string ScaledVector(const VECTOR3& v, double toHeld) {

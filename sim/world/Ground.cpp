@@ -102,15 +102,19 @@ void World::PlaceResting(VesselRec& v) {
     HoldOnGround(v);
 }
 
+void SettleAfterTouchdown(World& w, VesselRec& v) {
+    MotionState& m = v.motion;
+    if (!m.resting || !m.justLanded) return;
+    m.justLanded = false;
+    m.w_V = Zero3();
+    m.v_VB_G = GroundVelocityHere(w, v, m.r_VB_G);
+}
+
 bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step) {
     MotionState& m = v.motion;
     // Its velocity relative to the ground, taken before the ground turns
     // on: what a velocity set from outside slides it by.
-    VECTOR3 slide = m.justLanded ? Zero3() : m.v_VB_G - GroundVelocityHere(w, v, m.r_VB_G);
-    if (m.justLanded) {
-        m.w_V = Zero3();
-        m.justLanded = false;
-    }
+    VECTOR3 slide = m.v_VB_G - GroundVelocityHere(w, v, m.r_VB_G);
     if (Length(slide) < kRestingSpeed) slide = Zero3();
     Carry(w, v);
     const VECTOR3 up = UpHere(v, m.r_VB_G);
@@ -138,6 +142,19 @@ bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step) {
     Lift(v, LowestHere(v, m.r_VB_G));
     w.HoldOnGround(v);
     m.v_VB_G = GroundVelocityHere(w, v, m.r_VB_G) + slide;
+    return true;
+}
+
+bool StandsWhereItStood(World& w, VesselRec& v, const GroundPose& stood) {
+    if (LowestHere(v, v.motion.r_VB_G) > 0) return false;
+    MotionState& m = v.motion;
+    m.r_VB_G = stood.r_VB_G;
+    m.v_VB_G = stood.v_VB_G;
+    m.R_VG = stood.R_VG;
+    m.resting = true;
+    m.groundContact = true;
+    m.w_V = Zero3();
+    w.HoldOnGround(v);
     return true;
 }
 

@@ -9,7 +9,9 @@
 // - From the next frame it rests: velocity and turn rate 0 relative to the
 //   ground, which carries it round as its body turns (it keeps longitude,
 //   latitude and heading). A resting vessel stays resting unless its thrust
-//   lifts it (net acceleration upward); it leaves with the ground's velocity.
+//   lifts it (net acceleration upward) clear of the ground within the step;
+//   it leaves with the ground's velocity. A push that only turns it about a
+//   point still on the ground leaves it standing where it stood.
 //   Thrust along the ground does not move it (the ground holds it); a
 //   velocity set from outside slides it along the ground, and a turn rate set
 //   from outside turns it where it stands.
@@ -23,11 +25,30 @@ namespace sim {
 class World;
 struct VesselRec;
 
+// Where a resting vessel stood as the ground held it (global axes).
+struct GroundPose {
+    VECTOR3 r_VB_G, v_VB_G;
+    MATRIX3 R_VG;
+};
+
+// A vessel that came down in the last frame kept the speed it came down with
+// for that frame's callbacks (the crash test reads it). Before its next step
+// it stands at rest on the ground (no speed, no turn over it), so that no
+// force of that speed, the air's drag, acts on it or lifts it off again.
+void SettleAfterTouchdown(World& w, VesselRec& v);
+
 // A resting vessel's step. `lift_G` is its acceleration where it stands
 // (every pull and force but the ground's). True when it stays on the ground
 // (its step is done); false when it lifted off, with the ground's velocity,
 // to fly the step.
 bool StayOnGround(World& w, VesselRec& v, const VECTOR3& lift_G, double step);
+
+// A vessel that lifted off at the start of the step (`stood`: as the ground
+// held it then) but whose lowest point is on or below the ground at its end
+// did not leave the ground: its push only turned it about a point still on
+// the ground (one hover engine of two, say). It stands where it stood, at
+// rest (true). False, changing nothing, when it came clear of the ground.
+bool StandsWhereItStood(World& w, VesselRec& v, const GroundPose& stood);
 
 // After a step of flight: sets the vessel on the ground where its lowest
 // point reached it (true), keeping the velocity it came down with.

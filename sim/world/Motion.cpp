@@ -275,14 +275,19 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
 void MoveVessel(World& w, VesselRec& v, double step) {
     MotionState& m = v.motion;
     StartOfStep start;
+    if (m.justLanded) SettleAfterTouchdown(w, v);
     ForcesAtStart(w, v, step, start);
     if (start.sample.thrust.thrusterCount > 0) BurnPropellant(v);
     const StepForces& forces = start.forces;
+    bool lifted = false;
+    GroundPose stood;  // where it stood when it lifted off in this step
     if (m.resting) {
         // Whether it lifts off: every pull counts, where it stands.
         const VECTOR3 lift = v.body >= 0 ? forces.Pull(m.r_VB_G) + forces.held_G + forces.MiddlePull(m.r_VB_G)
                                          : forces.held_G;
         if (StayOnGround(w, v, lift, step)) return;
+        stood = GroundPose{m.r_VB_G, m.v_VB_G, m.R_VG};
+        lifted = true;
     }
     const Flight flight = v.body >= 0 ? FlyOverBodies(w, v, start, step) : UniformFlight(m.r_VB_G, m.v_VB_G, forces, 0, step);
     HoldWithinLimits(m);
@@ -290,7 +295,7 @@ void MoveVessel(World& w, VesselRec& v, double step) {
     if (v.body >= 0) Damp(m, start.held.damping_V, start.pmi, start.mass, step);
     if (flight.stop == Flight::Ground) {
         SetDown(w, v, step - flight.at);
-    } else {
+    } else if (!(lifted && StandsWhereItStood(w, v, stood))) {
         ComeDown(w, v);
     }
 }

@@ -79,6 +79,22 @@ TEST_F(InstallTest, AMissingModuleFileIsReportedInEveryFrame) {
     snprintf(oapiDebugString(), oapiDebugStringSize(), "cleared");
     Steps(30 * 16);
     for (const std::string& line : craft.debugLines) ASSERT_EQ(kNotInitialised, line);
+    // Whatever else was written into the line since, the warning is whole
+    // again after the next frame: other texts, the warning with more after
+    // it, the warning cut short, another add-on's warning.
+    const std::string others[] = {"", "x", std::string(kNotInitialised) + " and more",
+                                  std::string(kNotInitialised).substr(0, 20),
+                                  "OTHERUMmu ERROR UMMU 2.0 not properly initialised in your code."};
+    for (const std::string& other : others) {
+        snprintf(oapiDebugString(), oapiDebugStringSize(), "%s", other.c_str());
+        Steps(1);
+        EXPECT_EQ(kNotInitialised, craft.debugLines.back()) << "after \"" << other << "\"";
+    }
+    CrewManager idle{};
+    idle.ShowInstallWarnings("OTHERUMmu");
+    EXPECT_STREQ(others[4].c_str(), oapiDebugString());
+    Steps(1);
+    EXPECT_EQ(kNotInitialised, craft.debugLines.back());
 }
 
 TEST_F(InstallTest, TextsAreBoundedByTheDebugLine) {
