@@ -149,4 +149,11 @@ bool FlushFileToDisk(const std::string& path, std::string& error) {
     return false;
 }
 
+bool FlushFilesToDisk(const std::vector<std::string>& paths, std::string& error) {
+    for (const std::string& path : paths) {
+        if (!FlushFileToDisk(path, error)) return false;
+    }
+    return true;
+}
+
 }  // namespace platform

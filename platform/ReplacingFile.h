@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -64,6 +65,9 @@ bool ReplaceFileText(const std::string& path, const std::string& text, std::stri
 // Puts a file committed with OnDisk::Later, and its name in its folder, on
 // the disk. False with a message naming the path.
 bool FlushFileToDisk(const std::string& path, std::string& error);
+// The same for many files, one after another; false at the first that
+// cannot be flushed.
+bool FlushFilesToDisk(const std::vector<std::string>& paths, std::string& error);
 
 // What the operating system does for ReplacingFile; one POSIX and one Win32
 // source. Handles are file descriptors or Win32 handles; -1 is none. `why`

@@ -14,11 +14,8 @@ DiskFlusher::~DiskFlusher() {
 }
 
 void DiskFlusher::Add(std::vector<std::string> paths) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(std::move(paths));
-    }
-    wake_.notify_one();
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(paths));
 }
 
 bool DiskFlusher::Finish(std::string& error) {
@@ -37,14 +34,22 @@ bool DiskFlusher::Finish(std::string& error) {
 void DiskFlusher::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return finishing_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        const std::vector<std::string> paths = std::move(queue_.front());
-        queue_.pop_front();
+        // What came meanwhile goes in one batch: each flush is a journal
+        // commit that holds up the runs writing to the same disk, so they
+        // come seldom, and at the end.
+        wake_.wait_for(lock, kFlushPeriod, [this] { return finishing_; });
+        if (queue_.empty()) {
+            if (finishing_) return;
+            continue;
+        }
+        std::vector<std::string> paths;
+        for (std::vector<std::string>& group : queue_) {
+            for (std::string& path : group) paths.push_back(std::move(path));
+        }
+        queue_.clear();
         lock.unlock();
         std::string error;
-        bool flushed = true;
-        for (const std::string& path : paths) flushed = flushed && platform::FlushFileToDisk(path, error);
+        const bool flushed = platform::FlushFilesToDisk(paths, error);
         lock.lock();
         if (!flushed && error_.empty()) error_ = error;
     }

@@ -1,9 +1,14 @@
 // Files put in place whole (ReplacingFile::OnDisk::Later) and then flushed to
-// the disk on threads of their own, so that the sweep's next runs start
-// without waiting for the disk; a few at once, as a disk serves flushes that
-// come together in one go.
+// the disk on a thread of their own, so that the sweep's next runs start
+// without waiting for the disk: what came in the last few seconds in one
+// batch, and the rest at the end. Flushes spread over the runs force a
+// journal commit each time, and every run writing to that disk waits for
+// it; in a batch the first commit carries the others' folder entries. Between batches the files are
+// whole in their places; only a crash of the machine can lose the last
+// seconds' results, which --resume runs again.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -21,8 +26,7 @@ public:
     DiskFlusher(const DiskFlusher&) = delete;
     DiskFlusher& operator=(const DiskFlusher&) = delete;
 
-    // Files to flush, one after another in this order (one case's report,
-    // then its result); separate calls may be flushed at the same time.
+    // Files to flush (one case's report and its result), with the next batch.
     void Add(std::vector<std::string> paths);
     // Waits until every file handed over is on the disk, and stops the
     // threads. False with the first failure.
@@ -39,7 +43,9 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Flushes under way at once, at most.
-constexpr size_t kFlushThreads = 4;
+// Flushing threads: one takes every batch.
+constexpr size_t kFlushThreads = 1;
+// How often a long sweep's finished results are put on the disk.
+constexpr std::chrono::seconds kFlushPeriod{5};
 
 }  // namespace app
