@@ -143,4 +143,13 @@ AirState AirAt(const Atmosphere& air, double surfaceGravity, double height) {
     return h <= kStandardTop ? StandardLayers(h) : StandardUpper(h);
 }
 
+bool AirThere(const Atmosphere& air, double height) {
+    if (std::isnan(height)) return false;
+    const double h = height > 0 ? height : 0.0;
+    // The tabulated densities are all positive; an exponential air ends
+    // where its density falls below kAirEnds, as AirAt tells.
+    if (air.model == AirModel::Exponential) return air.surfaceDensity * std::exp(-h / air.scaleHeight) >= kAirEnds;
+    return h <= kStandardTableTop;
+}
+
 }  // namespace sim
