@@ -28,6 +28,8 @@
 #include "world/HostMath.h"
 #include "world/Integrator.h"
 #include "world/World.h"
+#include "world/forces/Gravity.h"
+#include "world/forces/Oblateness.h"
 
 namespace sim {
 
@@ -271,8 +273,76 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
     return flight;
 }
 
+// The own body's pull at a place, inline: its point mass and flattening.
+inline VECTOR3 OwnPull(const ForceList& list, const BodyForceFigures& f, const BodyState& b, const VECTOR3& r) {
+    const VECTOR3 pull = CentralPull(f.gm, r);
+    return list.flattening && f.j2 != 0.0 ? pull + J2Pull(f.gm, f.j2, f.radius, b.pole, r) : pull;
+}
+
+// The step most vessels in orbit take, kept lean: a leader in flight over a
+// body, alone, coasting (no thruster on), that the air cannot act on, at a
+// step short against its orbit. It is the step FlightIntegrator takes there
+// (velocity Verlet, the pull its last step ended with at its start), with
+// the pulls inline; there is no held force, turn of its own or rotational
+// drag to take. False, having changed nothing, for any other vessel.
+bool CoastShort(World& w, VesselRec& v, double step) {
+    MotionState& m = v.motion;
+    if (v.body < 0 || m.resting || v.followers > 0 || !w.forces.knownPulls || w.integrator != FlightIntegrator)
+        return false;
+    if (w.forces.airCount > 0 && AirActsOn(v)) return false;
+    if (!v.thrusters.empty() && PlanPropellant(v, step)) return false;
+    const BodyForceFigures& f = ForceFiguresOf(v.body);
+    VECTOR3 r = m.r_VB_G, vel = m.v_VB_G;
+    const double r2 = Dot(r, r);
+    // FlightIntegrator's test of a short step (its turn rate squared).
+    if (!(step <= kShortVerletStep && step * step * f.gm <= kShortVerletTurn * kShortVerletTurn * r2 * std::sqrt(r2)))
+        return false;
+    const BodyState& b = w.Body(v.body);
+    PullMemo& memo = m.lastPull;
+    const bool kept = memo.body == v.body && memo.r_VB_G.x == r.x && memo.r_VB_G.y == r.y && memo.r_VB_G.z == r.z;
+    const VECTOR3 start = kept ? memo.pull_G : OwnPull(w.forces, f, b, r);
+    const double half = 0.5 * step;
+    vel += start * half;
+    r += vel * half;
+    if (w.forces.otherBodies) vel += OtherBodiesPull(w.perturbers.Row(w.Bodies(), v.body, step), r) * step;
+    r += vel * half;
+    const VECTOR3 end = OwnPull(w.forces, f, b, r);
+    vel += end * half;
+    memo.r_VB_G = r;
+    memo.pull_G = end;
+    memo.body = v.body;
+    m.r_VB_G = r;
+    m.v_VB_G = vel;
+    HoldWithinLimits(m);
+    if (m.w_V.x != 0 || m.w_V.y != 0 || m.w_V.z != 0) Spin(m, v.def.pmi, v.Mass(), Zero3(), step);
+    const double end2 = Dot(m.r_VB_G, m.r_VB_G);
+    // Clear of the ground when its farthest point from its origin is: no
+    // point of it can reach down to the ground.
+    const double below = v.def.hasTouchdown ? std::sqrt(std::fmax(std::fmax(Dot(v.def.touchdown[0], v.def.touchdown[0]),
+                                                                           Dot(v.def.touchdown[1], v.def.touchdown[1])),
+                                                                 Dot(v.def.touchdown[2], v.def.touchdown[2])))
+                                            : v.standHeight;
+    const double clear = f.radius + below;
+    if (clear > 0 && end2 > clear * clear) {
+        m.groundContact = false;
+    } else {
+        ComeDown(w, v);
+    }
+    // Its sphere of influence, the test of SphereBody on squared distances:
+    // within its body's, outside its body's moons'.
+    const BodyTable& t = w.Bodies();
+    bool inside = b.parent < 0 || !(end2 > b.soi * b.soi);
+    for (int c = t.FirstChild(v.body); inside && c >= 0; c = t.NextSibling(c)) {
+        const VECTOR3 rc = m.r_VB_G - (t[c].pos - b.pos);
+        inside = !(Dot(rc, rc) < t[c].soi * t[c].soi);
+    }
+    m.sphereChecked = inside && !m.resting;
+    return true;
+}
+
 // One leader's step: the ground holds it, or it flies.
 void MoveVessel(World& w, VesselRec& v, double step) {
+    if (CoastShort(w, v, step)) return;
     MotionState& m = v.motion;
     StartOfStep start;
     if (m.justLanded) SettleAfterTouchdown(w, v);
@@ -318,8 +388,13 @@ void World::CarryMembers() {
 }
 
 void World::ChangeReferenceBodies() {
-    for (const auto& rec : live)
-        if (!rec->follow.leader && !rec->motion.resting) FollowSphere(*this, *rec);
+    for (const auto& rec : live) {
+        if (rec->motion.sphereChecked) {
+            rec->motion.sphereChecked = false;  // the lean step found it inside its sphere
+        } else if (!rec->follow.leader && !rec->motion.resting) {
+            FollowSphere(*this, *rec);
+        }
+    }
 }
 
 void World::SyncFollower(VesselRec& f, const VesselRec& leader) {

@@ -82,25 +82,33 @@ const PerturberRow& PerturberRows::Row(const BodyTable& bodies, int body, double
     row.count = 0;
     const VECTOR3 centre = bodies[body].pos, centreVel = bodies[body].vel;
     const double back = -0.5 * step;  // s, from the step's end to its middle
+    // Each body into place in the order of reach (an insertion sort of
+    // indices: a vessel stops at the first body out of reach).
+    Perturber items[kMaxBodies];
+    int order[kMaxBodies];
+    int n = 0;
     for (int p = 0; p < BodyCount(); ++p) {
         if (p == body) continue;
-        Perturber item;
+        Perturber& item = items[n];
         item.body = p;
         item.gm = ForceFiguresOf(p).gm;
         item.rEnd_PB_G = bodies[p].pos - centre;
         item.v_PB_G = bodies[p].vel - centreVel;
         item.a_PB_G = RelativeFall(bodies, p, body);
         item.r_PB_G = item.rEnd_PB_G + item.v_PB_G * back;
-        item.reach = Reach(item.gm, Length(item.r_PB_G));
+        const double distance = Length(item.r_PB_G);
+        item.indirect = item.r_PB_G * (1.0 / (distance * distance * distance));
+        item.reach = Reach(item.gm, distance);
         item.reach2 = item.reach * item.reach;
-        // Insertion by reach: a vessel stops at the first body out of reach.
-        int at = row.count++;
-        while (at > 0 && row.list[at - 1].reach > item.reach) {
-            row.list[at] = row.list[at - 1];
+        int at = n;
+        while (at > 0 && items[order[at - 1]].reach > item.reach) {
+            order[at] = order[at - 1];
             --at;
         }
-        row.list[at] = item;
+        order[at] = n++;
     }
+    for (int i = 0; i < n; ++i) row.list[i] = items[order[i]];
+    row.count = n;
     return row;
 }
 
@@ -124,16 +132,18 @@ void AddFlattening(const VesselSample& s, ForceSum& sum) {
 
 void AddOtherBodies(const VesselSample& s, ForceSum& sum) {
     if (!s.others) return;
+    if (!s.othersTimed) {
+        sum.acc_G += OtherBodiesPull(*s.others, s.r_VB_G);
+        return;
+    }
     const double r2 = Dot(s.r_VB_G, s.r_VB_G);
+    const double t = s.othersFromEnd, half = 0.5 * t * t;
     for (int i = 0; i < s.others->count; ++i) {
         const Perturber& p = s.others->list[i];
         if (r2 < p.reach2) break;
-        if (s.othersTimed) {
-            const double t = s.othersFromEnd;
-            sum.acc_G += ThirdBodyPull(p.gm, s.r_VB_G, p.rEnd_PB_G + p.v_PB_G * t + p.a_PB_G * (0.5 * t * t));
-        } else {
-            sum.acc_G += ThirdBodyPull(p.gm, s.r_VB_G, p.r_PB_G);
-        }
+        const VECTOR3 r_PB_G = p.rEnd_PB_G + p.v_PB_G * t + p.a_PB_G * half;
+        const double s2 = Dot(r_PB_G, r_PB_G);
+        sum.acc_G += TidalPull(p.gm, s.r_VB_G, r_PB_G, r_PB_G * (1.0 / (s2 * std::sqrt(s2))));
     }
 }
 
@@ -167,6 +177,7 @@ ForceList EveryForce() {
     list.air[list.airCount++] = AddDrag;
     list.air[list.airCount++] = AddRotationalDrag;
     list.thrust = AddThrust;
+    list.knownPulls = list.flattening = list.otherBodies = true;
     return list;
 }
 
@@ -174,6 +185,7 @@ ForceList TwoBodyOnly() {
     ForceList list;
     list.pulls[list.pullCount++] = AddCentralPull;
     list.thrust = AddThrust;
+    list.knownPulls = true;
     return list;
 }
 
