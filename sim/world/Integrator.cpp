@@ -5,6 +5,8 @@
 #include "world/Ground.h"
 #include "world/HostMath.h"
 #include "world/World.h"
+#include "world/forces/Gravity.h"
+#include "world/forces/Oblateness.h"
 
 namespace sim {
 
@@ -31,17 +33,17 @@ const double kRadauPoints[8] = {0.0,
                                 0.9775206135612875018911745};
 const int kRadauTerms = 7;
 // The rounds stop when no b changed by more than this share of the
-// acceleration (a change that moves the end of a sub-step of 440 s in low
-// orbit by at most 0.3 mm, and the rounds converge geometrically), or
-// after kMostRounds; rounds that do not settle reject the sub-step.
-const double kRoundsConverged = 1e-9;
+// acceleration a (a change that moves the end of a sub-step of h by at
+// most 1e-8·a·h²/6, and the rounds converge geometrically), or after
+// kMostRounds; rounds that do not settle reject the sub-step.
+const double kRoundsConverged = 1e-8;
 const int kMostRounds = 12;
 // The sub-step's length: its last term b6 at this share of the
-// acceleration (IAS15's control; some 440 s in low orbit). The error it
+// acceleration (IAS15's control; several hundred seconds in low orbit). The error it
 // leaves is far below the term, whose own order is 8 against the method's
 // 16: measured over whole flights in docs/host-bodies.md. A sub-step is
 // kept unless the next length would be less than kKeepShare of it.
-const double kRadauTarget = 1e-4;
+const double kRadauTarget = 1e-3;
 const double kKeepShare = 0.7;
 const double kSafety = 0.9;
 const double kMostGrowth = 4.0, kMostShrink = 0.2;
@@ -90,27 +92,35 @@ struct SubStep {
     Polynomial poly;
 };
 
-double MaxComponent(const VECTOR3& v) { return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))); }
+// The largest component's size (compared inline: std::fmax is a call).
+double MaxComponent(const VECTOR3& v) {
+    const double x = std::fabs(v.x), y = std::fabs(v.y), z = std::fabs(v.z);
+    const double xy = x > y ? x : y;
+    return xy > z ? xy : z;
+}
 
 // The guess for a sub-step of h from the polynomial of the one before, which
 // ended where this one starts: the same polynomial, moved to start at its
-// end and stretched to h.
-void Guess(const Polynomial& last, double h, VECTOR3 (&b)[kRadauTerms]) {
+// end and stretched to h (`guessed`), corrected by what the guess for that
+// one missed (IAS15's predictor).
+void Guess(const Polynomial& last, double h, VECTOR3 (&b)[kRadauTerms], Polynomial& out) {
     static const double kBinomial[kRadauTerms + 1][kRadauTerms + 1] = {
         {1}, {1, 1}, {1, 2, 1}, {1, 3, 3, 1}, {1, 4, 6, 4, 1}, {1, 5, 10, 10, 5, 1}, {1, 6, 15, 20, 15, 6, 1},
         {1, 7, 21, 35, 35, 21, 7, 1}};
     const double q = last.h > 0 ? h / last.h : 0.0;
     // Carried far beyond the span it was found on, the polynomial would
     // guess worse than none.
-    if (!(q > 0 && q <= kMostGrowth)) {
-        for (VECTOR3& x : b) x = Zero3();
+    out.guessed = q > 0 && q <= kMostGrowth;
+    if (!out.guessed) {
+        for (int k = 0; k < kRadauTerms; ++k) b[k] = out.e[k] = Zero3();
         return;
     }
     double qm = q;
     for (int m = 0; m < kRadauTerms; ++m, qm *= q) {
         VECTOR3 sum = Zero3();
         for (int k = m; k < kRadauTerms; ++k) sum += last.b[k] * kBinomial[k + 1][m + 1];
-        b[m] = sum * qm;
+        out.e[m] = sum * qm;
+        b[m] = last.guessed ? out.e[m] + (last.b[m] - last.e[m]) : out.e[m];
     }
 }
 
@@ -129,7 +139,7 @@ void AtShare(const Point& p, double h, const VECTOR3 (&b)[kRadauTerms], double t
 SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const Polynomial& last) {
     SubStep out;
     VECTOR3 (&b)[kRadauTerms] = out.poly.b;
-    Guess(last, h, b);
+    Guess(last, h, b, out.poly);
     VECTOR3 g[kRadauTerms];
     for (int j = 0; j < kRadauTerms; ++j) {
         VECTOR3 sum = Zero3();
@@ -154,7 +164,8 @@ SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const
             for (int k = 0; k < n; ++k) {
                 const VECTOR3 db = dg * kRadau.c[k][n - 1];
                 b[k] += db;
-                moved = std::fmax(moved, MaxComponent(db));
+                const double size = MaxComponent(db);
+                if (size > moved) moved = size;
             }
         }
         settled = moved <= converged;
@@ -214,9 +225,44 @@ VECTOR3 StepForces::At(double t, const VECTOR3& r, const VECTOR3& v) const {
     VesselSample& s = *sample;
     s.r_VB_G = r;
     s.v_VB_G = v;
-    s.othersTimed = true;
-    s.othersFromEnd = t - step;
-    VECTOR3 acc = PullAt(s, *list) + MiddlePullAt(s, *list);
+    VECTOR3 acc;
+    if (list->knownPulls) {
+        // The pulls inline, the other bodies' places kept for the times
+        // asked for again.
+        const BodyForceFigures& f = *s.figures;
+        acc = CentralPull(f.gm, r);
+        if (list->flattening && f.j2 != 0.0) acc += J2Pull(f.gm, f.j2, f.radius, s.b->pole, r);
+        if (list->otherBodies && s.others) {
+            PlacesAt* at = nullptr;
+            for (PlacesAt& p : places)
+                if (p.t == t) at = &p;
+            if (!at) {
+                at = &places[nextPlaces];
+                nextPlaces = (nextPlaces + 1) % kPlaceTimes;
+                at->t = t;
+                at->count = 0;
+            }
+            const double fromEnd = t - step, half = 0.5 * fromEnd * fromEnd;
+            const double r2 = Dot(r, r);
+            const PerturberRow& row = *s.others;
+            for (int i = 0; i < row.count; ++i) {
+                const Perturber& p = row.list[i];
+                if (r2 < p.reach2) break;
+                if (i >= at->count) {
+                    const VECTOR3 r_PB_G = p.rEnd_PB_G + p.v_PB_G * fromEnd + p.a_PB_G * half;
+                    const double s2 = Dot(r_PB_G, r_PB_G);
+                    at->r_PB_G[i] = r_PB_G;
+                    at->indirect[i] = r_PB_G * (1.0 / (s2 * std::sqrt(s2)));
+                    at->count = i + 1;
+                }
+                acc += TidalPull(p.gm, r, at->r_PB_G[i], at->indirect[i]);
+            }
+        }
+    } else {
+        s.othersTimed = true;
+        s.othersFromEnd = t - step;
+        acc = PullAt(s, *list) + MiddlePullAt(s, *list);
+    }
     if (!resample) return acc + held_G;
     SampleAir(s);
     return acc + HeldForces(s, *list).acc_G;
@@ -276,8 +322,9 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
             const SubStep entry = RadauStep(f, t, p, at, last);
             r = entry.end.r;
             v = entry.end.v;
-            last.h = entry.poly.h;
-            for (int k = 0; k < kRadauTerms; ++k) last.b[k] = entry.poly.b[k];
+            const double next = last.next;
+            last = entry.poly;
+            last.next = next;
             out.stop = Flight::Air;
             out.at = t + at;
             return out;
@@ -295,8 +342,9 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
         }
         t = end ? to : t + take;
         p = next;
-        last.h = sub.poly.h;
-        for (int k = 0; k < kRadauTerms; ++k) last.b[k] = sub.poly.b[k];
+        const double nextLength = last.next;
+        last = sub.poly;
+        last.next = nextLength;
         low = lowNext;
         air = airNext;
         if (f.bodies && SphereBody(*f.bodies, f.body, p.r) != f.body) {

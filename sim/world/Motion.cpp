@@ -267,6 +267,7 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
         s.sample.figures = &ForceFiguresOf(to);
         s.sample.others = &w.perturbers.Row(w.Bodies(), to, step);
         s.forces.body = to;
+        s.forces.ForgetPlaces();
         from = flight.at;
         if (!(from < step)) break;
     }

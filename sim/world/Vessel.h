@@ -150,6 +150,8 @@ struct SubStepMemo {
     double next = 0;    // the next sub-step's length, s; 0: none yet
     double h = 0;       // the last one's, s; 0: none
     VECTOR3 b[7] = {};  // m/s²
+    VECTOR3 e[7] = {};  // what was guessed for it from the one before, m/s²
+    bool guessed = false;  // e holds such a guess
 };
 
 struct MotionState {
