@@ -73,6 +73,9 @@ const std::vector<FlightMark>& TakeFlightMarks(const World& world) {
     // Frames never nest, and each thread runs its own world.
     static thread_local std::vector<FlightMark> marks;
     marks.clear();
+    // Room for every vessel, listened to or not: a listener set on a
+    // steady world allocates nothing either.
+    if (marks.capacity() < world.live.size()) marks.reserve(world.live.size());
     // Nobody listens: no event is told, so none is looked for.
     if (!world.sink) return marks;
     for (const auto& v : world.live) {
