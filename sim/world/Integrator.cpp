@@ -32,10 +32,12 @@ const double kRadauPoints[8] = {0.0,
                                 0.8853209468390957680903598,
                                 0.9775206135612875018911745};
 const int kRadauTerms = 7;
-// The rounds stop when no b changed by more than this share of the
-// acceleration a (a change that moves the end of a sub-step of h by at
-// most 1e-8·a·h²/6, and the rounds converge geometrically), or after
-// kMostRounds; rounds that do not settle reject the sub-step.
+// The rounds stop when what they leave of the polynomial's terms g (the
+// change of the last round, or that change times the ratio of the last two
+// changes: they shrink geometrically) is at most this share of the
+// acceleration a, moving the end of a sub-step of h by at most
+// 7e-8·a·h²/6; or after kMostRounds, when rounds that do not settle reject
+// the sub-step.
 const double kRoundsConverged = 1e-8;
 const int kMostRounds = 12;
 // The sub-step's length: its last term b6 at this share of the
@@ -60,6 +62,14 @@ const int kMostStopRounds = 100;
 struct RadauTables {
     double c[kRadauTerms][kRadauTerms] = {};
     double d[kRadauTerms][kRadauTerms] = {};
+    // At point n (1 to 7, and 8: the sub-step's end), the factors of b_k in
+    // the place, τ^(k+1) / ((k+2)(k+3)), and in the velocity,
+    // τ^(k+1) / (k+2); 1/τ and 1/(τ - τ_(j+1)) for its divided difference.
+    double placeOf[kRadauTerms + 2][kRadauTerms] = {};
+    double velocityOf[kRadauTerms + 2][kRadauTerms] = {};
+    double share[kRadauTerms + 2] = {};
+    double inverse[kRadauTerms + 1] = {};
+    double apart[kRadauTerms + 1][kRadauTerms] = {};
     RadauTables() {
         // Column j: the powers of (τ - τ1)...(τ - τj), lowest first.
         for (int j = 0; j < kRadauTerms; ++j) {
@@ -75,6 +85,18 @@ struct RadauTables {
                 for (int k = i + 1; k <= j; ++k) sum -= c[i][k] * d[k][j];
                 d[i][j] = sum;
             }
+        }
+        for (int n = 1; n <= kRadauTerms + 1; ++n) {
+            const double tau = n <= kRadauTerms ? kRadauPoints[n] : 1.0;
+            share[n] = tau;
+            double power = tau;
+            for (int k = 0; k < kRadauTerms; ++k, power *= tau) {
+                placeOf[n][k] = power / ((k + 2) * (k + 3));
+                velocityOf[n][k] = power / (k + 2);
+            }
+            if (n > kRadauTerms) continue;
+            inverse[n] = 1.0 / tau;
+            for (int j = 0; j + 1 < n; ++j) apart[n][j] = 1.0 / (tau - kRadauPoints[j + 1]);
         }
     }
 };
@@ -125,15 +147,18 @@ void Guess(const Polynomial& last, double h, VECTOR3 (&b)[kRadauTerms], Polynomi
 }
 
 // Place and velocity at the share τ of the sub-step.
-void AtShare(const Point& p, double h, const VECTOR3 (&b)[kRadauTerms], double tau, VECTOR3& r, VECTOR3& v) {
+// Place and velocity at point n of the sub-step (kRadauTables' numbering).
+void AtPoint(const Point& p, double h, const VECTOR3 (&b)[kRadauTerms], int n, VECTOR3& r, VECTOR3& v) {
+    const double* place = kRadau.placeOf[n];
+    const double* velocity = kRadau.velocityOf[n];
     VECTOR3 sr = p.a * 0.5, sv = p.a;
-    double power = tau;
-    for (int k = 0; k < kRadauTerms; ++k, power *= tau) {
-        sr += b[k] * (power / ((k + 2) * (k + 3)));
-        sv += b[k] * (power / (k + 2));
+    for (int k = 0; k < kRadauTerms; ++k) {
+        sr += b[k] * place[k];
+        sv += b[k] * velocity[k];
     }
-    r = p.r + (p.v + sr * (tau * h)) * (tau * h);
-    v = p.v + sv * (tau * h);
+    const double span = kRadau.share[n] * h;
+    r = p.r + (p.v + sr * span) * span;
+    v = p.v + sv * span;
 }
 
 SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const Polynomial& last) {
@@ -149,28 +174,29 @@ SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const
     const double scale = MaxComponent(p.a);
     const double converged = kRoundsConverged * (scale > 0 ? scale : 1.0);
     bool settled = false;
+    double before = 0;  // the last round's change
     for (int round = 0; round < kMostRounds && !settled; ++round) {
         double moved = 0;
         for (int n = 1; n <= kRadauTerms; ++n) {
-            const double tau = kRadauPoints[n];
             VECTOR3 r, v;
-            AtShare(p, h, b, tau, r, v);
-            const VECTOR3 a = f.At(t + tau * h, r, v);
+            AtPoint(p, h, b, n, r, v);
+            const VECTOR3 a = f.At(t + kRadau.share[n] * h, r, v);
             // The divided difference of this point, from the earlier ones.
-            VECTOR3 x = (a - p.a) * (1.0 / tau);
-            for (int j = 0; j + 1 < n; ++j) x = (x - g[j]) * (1.0 / (tau - kRadauPoints[j + 1]));
+            VECTOR3 x = (a - p.a) * kRadau.inverse[n];
+            for (int j = 0; j + 1 < n; ++j) x = (x - g[j]) * kRadau.apart[n][j];
             const VECTOR3 dg = x - g[n - 1];
             g[n - 1] = x;
-            for (int k = 0; k < n; ++k) {
-                const VECTOR3 db = dg * kRadau.c[k][n - 1];
-                b[k] += db;
-                const double size = MaxComponent(db);
-                if (size > moved) moved = size;
-            }
+            for (int k = 0; k < n; ++k) b[k] += dg * kRadau.c[k][n - 1];
+            const double size = MaxComponent(dg);
+            if (size > moved) moved = size;
         }
-        settled = moved <= converged;
+        // The rounds shrink the change geometrically: the next round would
+        // change the polynomial by about moved²/before, which is what this
+        // one leaves.
+        settled = moved <= converged || (round > 0 && moved < before && moved * moved <= converged * before);
+        before = moved;
     }
-    AtShare(p, h, b, 1.0, out.end.r, out.end.v);
+    AtPoint(p, h, b, kRadauTerms + 1, out.end.r, out.end.v);
     out.end.a = f.At(t + h, out.end.r, out.end.v);
     out.poly.h = h;
     // The last term against the acceleration: the length at which it would
