@@ -177,7 +177,7 @@ const double kHeldPosition = kPositionLimit * (1 - 1e-12);  // m
 // Holds a vessel's motion within what a scenario may give (a pull deep
 // inside a body's centre or a long burn could take it beyond), so that
 // every state the host saves loads again.
-void HoldWithinLimits(MotionState& m) {
+inline void HoldWithinLimits(MotionState& m) {
     const double speed2 = Dot(m.v_VB_G, m.v_VB_G);
     if (!(speed2 <= kVelocityLimit * kVelocityLimit)) m.v_VB_G = m.v_VB_G * (kHeldVelocity / std::sqrt(speed2));
     const double r2 = Dot(m.r_VB_G, m.r_VB_G);
@@ -281,41 +281,66 @@ inline VECTOR3 OwnPull(const ForceList& list, const BodyForceFigures& f, const B
 }
 
 // The step most vessels in orbit take, kept lean: a leader in flight over a
-// body, alone, coasting (no thruster on), that the air cannot act on, at a
-// step short against its orbit. It is the step FlightIntegrator takes there
-// (velocity Verlet, the pull its last step ended with at its start), with
-// the pulls inline; there is no held force, turn of its own or rotational
-// drag to take. False, having changed nothing, for any other vessel.
+// body, alone, coasting (no thruster on), at a step short against its
+// orbit. It is the step MoveVessel takes there with FlightIntegrator
+// (velocity Verlet, the pull its last step ended with at its start, the
+// air's forces held from the start where the air acts), with the pulls
+// inline and no torque to take. False, having changed nothing, for any
+// other vessel.
 bool CoastShort(World& w, VesselRec& v, double step) {
     MotionState& m = v.motion;
     if (v.body < 0 || m.resting || v.followers > 0 || !w.forces.knownPulls || w.integrator != FlightIntegrator)
         return false;
-    if (w.forces.airCount > 0 && AirActsOn(v)) return false;
     if (!v.thrusters.empty() && PlanPropellant(v, step)) return false;
-    const BodyForceFigures& f = ForceFiguresOf(v.body);
+    const BodyForceFigures& f = w.forces.figures[v.body];
     VECTOR3 r = m.r_VB_G, vel = m.v_VB_G;
     const double r2 = Dot(r, r);
     // FlightIntegrator's test of a short step (its turn rate squared).
     if (!(step <= kShortVerletStep && step * step * f.gm <= kShortVerletTurn * kShortVerletTurn * r2 * std::sqrt(r2)))
         return false;
     const BodyState& b = w.Body(v.body);
+    // The air's forces at the start, held over the step, where it acts.
+    ForceSum held;
+    const bool airActs = w.forces.airCount > 0 && AirActsOn(v);
+    const double mass = airActs ? v.Mass() : 0.0;
+    if (airActs) {
+        // What the air's forces read (SampleOf less the other bodies).
+        VesselSample sample;
+        sample.b = &b;
+        sample.figures = &f;
+        sample.r_VB_G = m.r_VB_G;
+        sample.v_VB_G = m.v_VB_G;
+        sample.R_VG = m.R_VG;
+        sample.w_V = m.w_V;
+        sample.cw = v.def.cw;
+        sample.crossSections = v.def.crossSections;
+        sample.rotDrag = v.def.rotDrag;
+        sample.size = v.def.size;
+        sample.mass = mass;
+        SampleAir(sample);
+        held = HeldForces(sample, w.forces);
+    }
     PullMemo& memo = m.lastPull;
     const bool kept = memo.body == v.body && memo.r_VB_G.x == r.x && memo.r_VB_G.y == r.y && memo.r_VB_G.z == r.z;
     const VECTOR3 start = kept ? memo.pull_G : OwnPull(w.forces, f, b, r);
     const double half = 0.5 * step;
-    vel += start * half;
+    vel += (start + held.acc_G) * half;
     r += vel * half;
     if (w.forces.otherBodies) vel += OtherBodiesPull(w.perturbers.Row(w.Bodies(), v.body, step), r) * step;
     r += vel * half;
     const VECTOR3 end = OwnPull(w.forces, f, b, r);
-    vel += end * half;
+    vel += (end + held.acc_G) * half;
     memo.r_VB_G = r;
     memo.pull_G = end;
     memo.body = v.body;
     m.r_VB_G = r;
     m.v_VB_G = vel;
     HoldWithinLimits(m);
-    if (m.w_V.x != 0 || m.w_V.y != 0 || m.w_V.z != 0) Spin(m, v.def.pmi, v.Mass(), Zero3(), step);
+    if (m.w_V.x != 0 || m.w_V.y != 0 || m.w_V.z != 0) {
+        const double turning = airActs ? mass : v.Mass();
+        Spin(m, v.def.pmi, turning, Zero3(), step);
+        if (airActs) Damp(m, held.damping_V, v.def.pmi, turning, step);
+    }
     const double end2 = Dot(m.r_VB_G, m.r_VB_G);
     // Clear of the ground when its farthest point from its origin is: no
     // point of it can reach down to the ground.

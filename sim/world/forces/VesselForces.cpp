@@ -74,9 +74,8 @@ const BodyForceFigures& ForceFiguresOf(int body) {
     return kTable.figures[body];
 }
 
-const PerturberRow& PerturberRows::Row(const BodyTable& bodies, int body, double step) {
+const PerturberRow& PerturberRows::Make(const BodyTable& bodies, int body, double step) {
     PerturberRow& row = rows_[body];
-    if (row.mjd == bodies.Mjd() && row.step == step) return row;
     row.mjd = bodies.Mjd();
     row.step = step;
     row.count = 0;
@@ -178,6 +177,7 @@ ForceList EveryForce() {
     list.air[list.airCount++] = AddRotationalDrag;
     list.thrust = AddThrust;
     list.knownPulls = list.flattening = list.otherBodies = true;
+    list.figures = &ForceFiguresOf(0);
     return list;
 }
 
@@ -186,6 +186,7 @@ ForceList TwoBodyOnly() {
     list.pulls[list.pullCount++] = AddCentralPull;
     list.thrust = AddThrust;
     list.knownPulls = true;
+    list.figures = &ForceFiguresOf(0);
     return list;
 }
 

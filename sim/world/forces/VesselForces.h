@@ -150,9 +150,13 @@ inline VECTOR3 OtherBodiesPull(const PerturberRow& row, const VECTOR3& r_VB_G) {
 
 class PerturberRows {
 public:
-    const PerturberRow& Row(const BodyTable& bodies, int body, double step);
+    const PerturberRow& Row(const BodyTable& bodies, int body, double step) {
+        const PerturberRow& row = rows_[body];
+        return row.mjd == bodies.Mjd() && row.step == step ? row : Make(bodies, body, step);
+    }
 
 private:
+    const PerturberRow& Make(const BodyTable& bodies, int body, double step);
     PerturberRow rows_[kMaxBodies];
 };
 
@@ -178,6 +182,8 @@ struct ForceList {
     // the other bodies' when `otherBodies`.
     bool knownPulls = false;
     bool flattening = false, otherBodies = false;
+    // ForceFiguresOf's table, read without a call.
+    const BodyForceFigures* figures = nullptr;
 };
 ForceList EveryForce();
 // Its own body's point-mass pull and the thrust alone: what the host did
