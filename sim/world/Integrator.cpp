@@ -147,17 +147,19 @@ void Guess(const Polynomial& last, double h, VECTOR3 (&b)[kRadauTerms], Polynomi
 }
 
 // Place and velocity at the share τ of the sub-step.
-// Place and velocity at point n of the sub-step (kRadauTables' numbering).
-void AtPoint(const Point& p, double h, const VECTOR3 (&b)[kRadauTerms], int n, VECTOR3& r, VECTOR3& v) {
+// Place and velocity at point n of the sub-step (kRadauTables' numbering);
+// the velocity only when `withVelocity` (the forces read it).
+void AtPoint(const Point& p, double h, const VECTOR3 (&b)[kRadauTerms], int n, bool withVelocity, VECTOR3& r,
+             VECTOR3& v) {
     const double* place = kRadau.placeOf[n];
-    const double* velocity = kRadau.velocityOf[n];
-    VECTOR3 sr = p.a * 0.5, sv = p.a;
-    for (int k = 0; k < kRadauTerms; ++k) {
-        sr += b[k] * place[k];
-        sv += b[k] * velocity[k];
-    }
+    VECTOR3 sr = p.a * 0.5;
+    for (int k = 0; k < kRadauTerms; ++k) sr += b[k] * place[k];
     const double span = kRadau.share[n] * h;
     r = p.r + (p.v + sr * span) * span;
+    if (!withVelocity) return;
+    const double* velocity = kRadau.velocityOf[n];
+    VECTOR3 sv = p.a;
+    for (int k = 0; k < kRadauTerms; ++k) sv += b[k] * velocity[k];
     v = p.v + sv * span;
 }
 
@@ -178,8 +180,8 @@ SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const
     for (int round = 0; round < kMostRounds && !settled; ++round) {
         double moved = 0;
         for (int n = 1; n <= kRadauTerms; ++n) {
-            VECTOR3 r, v;
-            AtPoint(p, h, b, n, r, v);
+            VECTOR3 r, v = p.v;
+            AtPoint(p, h, b, n, f.resample, r, v);
             const VECTOR3 a = f.At(t + kRadau.share[n] * h, r, v);
             // The divided difference of this point, from the earlier ones.
             VECTOR3 x = (a - p.a) * kRadau.inverse[n];
@@ -196,7 +198,7 @@ SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const
         settled = moved <= converged || (round > 0 && moved < before && moved * moved <= converged * before);
         before = moved;
     }
-    AtPoint(p, h, b, kRadauTerms + 1, out.end.r, out.end.v);
+    AtPoint(p, h, b, kRadauTerms + 1, true, out.end.r, out.end.v);
     out.end.a = f.At(t + h, out.end.r, out.end.v);
     out.poly.h = h;
     // The last term against the acceleration: the length at which it would

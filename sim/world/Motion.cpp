@@ -274,12 +274,6 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
     return flight;
 }
 
-// The own body's pull at a place, inline: its point mass and flattening.
-inline VECTOR3 OwnPull(const ForceList& list, const BodyForceFigures& f, const BodyState& b, const VECTOR3& r) {
-    const VECTOR3 pull = CentralPull(f.gm, r);
-    return list.flattening && f.j2 != 0.0 ? pull + J2Pull(f.gm, f.j2, f.radius, b.pole, r) : pull;
-}
-
 // The step most vessels in orbit take, kept lean: a leader in flight over a
 // body, alone, coasting (no thruster on), at a step short against its
 // orbit. It is the step MoveVessel takes there with FlightIntegrator
@@ -320,21 +314,82 @@ bool CoastShort(World& w, VesselRec& v, double step) {
         SampleAir(sample);
         held = HeldForces(sample, w.forces);
     }
+    // The step in plain numbers, which the compiler keeps in registers (the
+    // host's vector type is a union it keeps in memory).
+    const double gm = f.gm;
+    const bool flattened = w.forces.flattening && f.j2 != 0.0;
+    const double k2 = -1.5 * f.j2 * gm * f.radius * f.radius;
+    const double px = b.pole.x, py = b.pole.y, pz = b.pole.z;
+    // CentralPull and J2Pull (Gravity.h, Oblateness.h).
+    auto own = [&](double x, double y, double z, double& ax, double& ay, double& az) {
+        const double s2 = x * x + y * y + z * z;
+        if (!(s2 > 0)) {
+            ax = ay = az = 0;
+            return;
+        }
+        const double s = std::sqrt(s2);
+        const double c = -gm / (s2 * s);
+        ax = x * c;
+        ay = y * c;
+        az = z * c;
+        if (!flattened) return;
+        const double along = x * px + y * py + z * pz;
+        const double k = k2 / (s2 * s2 * s);
+        const double q = (1.0 - 5.0 * along * along / s2) * k, p2 = 2.0 * along * k;
+        ax += x * q + px * p2;
+        ay += y * q + py * p2;
+        az += z * q + pz * p2;
+    };
     PullMemo& memo = m.lastPull;
-    const bool kept = memo.body == v.body && memo.r_VB_G.x == r.x && memo.r_VB_G.y == r.y && memo.r_VB_G.z == r.z;
-    const VECTOR3 start = kept ? memo.pull_G : OwnPull(w.forces, f, b, r);
+    double x = r.x, y = r.y, z = r.z, vx = vel.x, vy = vel.y, vz = vel.z;
+    double ax, ay, az;
+    if (memo.body == v.body && memo.r_VB_G.x == x && memo.r_VB_G.y == y && memo.r_VB_G.z == z) {
+        ax = memo.pull_G.x;
+        ay = memo.pull_G.y;
+        az = memo.pull_G.z;
+    } else {
+        own(x, y, z, ax, ay, az);
+    }
+    const double hx = held.acc_G.x, hy = held.acc_G.y, hz = held.acc_G.z;
     const double half = 0.5 * step;
-    vel += (start + held.acc_G) * half;
-    r += vel * half;
-    if (w.forces.otherBodies) vel += OtherBodiesPull(w.perturbers.Row(w.Bodies(), v.body, step), r) * step;
-    r += vel * half;
-    const VECTOR3 end = OwnPull(w.forces, f, b, r);
-    vel += (end + held.acc_G) * half;
-    memo.r_VB_G = r;
-    memo.pull_G = end;
+    vx += (ax + hx) * half;
+    vy += (ay + hy) * half;
+    vz += (az + hz) * half;
+    x += vx * half;
+    y += vy * half;
+    z += vz * half;
+    if (w.forces.otherBodies) {
+        // OtherBodiesPull (VesselForces.h).
+        const PerturberRow& row = w.perturbers.Row(w.Bodies(), v.body, step);
+        const double s2 = x * x + y * y + z * z;
+        double ox = 0, oy = 0, oz = 0;
+        for (int i = 0; i < row.count; ++i) {
+            const Perturber& p = row.list[i];
+            if (s2 < p.reach2) break;
+            const double dx = p.r_PB_G.x - x, dy = p.r_PB_G.y - y, dz = p.r_PB_G.z - z;
+            const double d2 = dx * dx + dy * dy + dz * dz;
+            if (!(d2 > 0)) continue;
+            const double inv3 = 1.0 / (d2 * std::sqrt(d2));
+            ox += (dx * inv3 - p.indirect.x) * p.gm;
+            oy += (dy * inv3 - p.indirect.y) * p.gm;
+            oz += (dz * inv3 - p.indirect.z) * p.gm;
+        }
+        vx += ox * step;
+        vy += oy * step;
+        vz += oz * step;
+    }
+    x += vx * half;
+    y += vy * half;
+    z += vz * half;
+    own(x, y, z, ax, ay, az);
+    vx += (ax + hx) * half;
+    vy += (ay + hy) * half;
+    vz += (az + hz) * half;
+    memo.r_VB_G = _V(x, y, z);
+    memo.pull_G = _V(ax, ay, az);
     memo.body = v.body;
-    m.r_VB_G = r;
-    m.v_VB_G = vel;
+    m.r_VB_G = _V(x, y, z);
+    m.v_VB_G = _V(vx, vy, vz);
     HoldWithinLimits(m);
     if (m.w_V.x != 0 || m.w_V.y != 0 || m.w_V.z != 0) {
         const double turning = airActs ? mass : v.Mass();

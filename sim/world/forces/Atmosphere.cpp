@@ -93,7 +93,14 @@ AirState StandardUpper(double height) {
     static const UpperSlopes kSlopes;
     static const AirState kTop = StandardLayers(kStandardTop);
     const double km = height / kMetresPerKm;
+    // The interval of the last call first: vessels in orbit ask at heights
+    // close to each other's and their own of a moment before.
+    static thread_local int last = 0;
     int lo = 0, hi = kUpperCount - 1;  // the interval holding km: heights[lo] <= km < heights[hi]
+    if (km >= kUpperDensities[last].height && km < kUpperDensities[last + 1].height) {
+        lo = last;
+        hi = last + 1;
+    }
     while (hi - lo > 1) {
         const int mid = (lo + hi) / 2;
         if (km >= kUpperDensities[mid].height)
@@ -101,6 +108,7 @@ AirState StandardUpper(double height) {
         else
             hi = mid;
     }
+    last = lo;
     const DensityPoint& a = kUpperDensities[lo];
     const double t = (km - a.height) / (kUpperDensities[lo + 1].height - a.height);
     AirState air = kTop;
