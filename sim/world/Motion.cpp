@@ -28,6 +28,7 @@
 #include "world/HostMath.h"
 #include "world/Integrator.h"
 #include "world/World.h"
+#include "world/forces/Drag.h"
 #include "world/forces/Gravity.h"
 #include "world/forces/Oblateness.h"
 
@@ -292,12 +293,27 @@ bool CoastShort(World& w, VesselRec& v, double step) {
     // FlightIntegrator's test of a short step (its turn rate squared).
     if (!(step <= kShortVerletStep && step * step * f.gm <= kShortVerletTurn * kShortVerletTurn * r2 * std::sqrt(r2)))
         return false;
-    const BodyState& b = w.Body(v.body);
+    const BodyTable& t = w.Bodies();  // once: each look checks the table's date
+    const BodyState& b = t[v.body];
     // The air's forces at the start, held over the step, where it acts.
     ForceSum held;
     const bool airActs = w.forces.airCount > 0 && AirActsOn(v);
     const double mass = airActs ? v.Mass() : 0.0;
-    if (airActs) {
+    if (airActs && w.forces.knownAir) {
+        // AddDrag and AddRotationalDrag at the air SampleAir finds here.
+        const double height = std::sqrt(r2) - f.radius;
+        if (f.air && height <= f.airTop) {
+            const AirState air = AirAt(*f.air, f.surfaceGravity, height);
+            if (air.density > 0) {
+                const VECTOR3 airspeed = m.v_VB_G - GroundVelocity(b, m.r_VB_G);
+                if (mass > 0)
+                    held.acc_G = DragForce_G(air.density, airspeed, m.R_VG, v.def.cw, v.def.crossSections) * (1.0 / mass);
+                if (m.w_V.x != 0.0 || m.w_V.y != 0.0 || m.w_V.z != 0.0)
+                    held.damping_V =
+                        RotationalDamping_V(air.density, Length(airspeed), v.def.size, v.def.rotDrag, m.w_V);
+            }
+        }
+    } else if (airActs) {
         // What the air's forces read (SampleOf less the other bodies).
         VesselSample sample;
         sample.b = &b;
@@ -317,8 +333,8 @@ bool CoastShort(World& w, VesselRec& v, double step) {
     // The step in plain numbers, which the compiler keeps in registers (the
     // host's vector type is a union it keeps in memory).
     const double gm = f.gm;
-    const bool flattened = w.forces.flattening && f.j2 != 0.0;
-    const double k2 = -1.5 * f.j2 * gm * f.radius * f.radius;
+    const bool flattened = w.forces.flattening && f.j2Scale != 0.0;
+    const double k2 = f.j2Scale;
     const double px = b.pole.x, py = b.pole.y, pz = b.pole.z;
     // CentralPull and J2Pull (Gravity.h, Oblateness.h).
     auto own = [&](double x, double y, double z, double& ax, double& ay, double& az) {
@@ -360,7 +376,7 @@ bool CoastShort(World& w, VesselRec& v, double step) {
     z += vz * half;
     if (w.forces.otherBodies) {
         // OtherBodiesPull (VesselForces.h).
-        const PerturberRow& row = w.perturbers.Row(w.Bodies(), v.body, step);
+        const PerturberRow& row = w.perturbers.Row(t, v.body, step);
         const double s2 = x * x + y * y + z * z;
         double ox = 0, oy = 0, oz = 0;
         for (int i = 0; i < row.count; ++i) {
@@ -369,10 +385,10 @@ bool CoastShort(World& w, VesselRec& v, double step) {
             const double dx = p.r_PB_G.x - x, dy = p.r_PB_G.y - y, dz = p.r_PB_G.z - z;
             const double d2 = dx * dx + dy * dy + dz * dz;
             if (!(d2 > 0)) continue;
-            const double inv3 = 1.0 / (d2 * std::sqrt(d2));
-            ox += (dx * inv3 - p.indirect.x) * p.gm;
-            oy += (dy * inv3 - p.indirect.y) * p.gm;
-            oz += (dz * inv3 - p.indirect.z) * p.gm;
+            const double k = p.gm / (d2 * std::sqrt(d2));
+            ox += dx * k - p.gmIndirect.x;
+            oy += dy * k - p.gmIndirect.y;
+            oz += dz * k - p.gmIndirect.z;
         }
         vx += ox * step;
         vy += oy * step;
@@ -411,7 +427,6 @@ bool CoastShort(World& w, VesselRec& v, double step) {
     }
     // Its sphere of influence, the test of SphereBody on squared distances:
     // within its body's, outside its body's moons'.
-    const BodyTable& t = w.Bodies();
     bool inside = b.parent < 0 || !(end2 > b.soi * b.soi);
     for (int c = t.FirstChild(v.body); inside && c >= 0; c = t.NextSibling(c)) {
         const VECTOR3 rc = m.r_VB_G - (t[c].pos - b.pos);

@@ -1,5 +1,6 @@
 #include "world/forces/Atmosphere.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -95,7 +96,11 @@ AirState StandardUpper(double height) {
     const double km = height / kMetresPerKm;
     // The interval of the last call first: vessels in orbit ask at heights
     // close to each other's and their own of a moment before.
-    static thread_local int last = 0;
+    // (An atomic, not a thread's own: its plain loads and stores cost
+    // nothing, where a thread's own variable in a shared library is a
+    // call; a hint another thread changed is only a worse first guess.)
+    static std::atomic<int> lastInterval{0};
+    const int last = lastInterval.load(std::memory_order_relaxed);
     int lo = 0, hi = kUpperCount - 1;  // the interval holding km: heights[lo] <= km < heights[hi]
     if (km >= kUpperDensities[last].height && km < kUpperDensities[last + 1].height) {
         lo = last;
@@ -108,7 +113,7 @@ AirState StandardUpper(double height) {
         else
             hi = mid;
     }
-    last = lo;
+    lastInterval.store(lo, std::memory_order_relaxed);
     const DensityPoint& a = kUpperDensities[lo];
     const double t = (km - a.height) / (kUpperDensities[lo + 1].height - a.height);
     AirState air = kTop;

@@ -22,6 +22,7 @@ struct FiguresTable {
             f.radius = body.radius;
             f.j2 = BodyJ2(body.name);
             f.surfaceGravity = f.gm / (f.radius * f.radius);
+            f.j2Scale = -1.5 * f.j2 * f.gm * f.radius * f.radius;
             f.air = BodyAtmosphere(body.name);
             f.airTop = f.air ? AtmosphereTop(*f.air) : 0.0;
         }
@@ -59,15 +60,22 @@ VECTOR3 FallOf(const BodyTable& bodies, int x) {
 // P's acceleration relative to B, each falling toward the body it orbits:
 // exact for a body and its parent alone, and off by the pull of the rest
 // (the Sun's tide on the Moon's fall to the Earth: 1 %, 15 m over 1,000 s).
-VECTOR3 RelativeFall(const BodyTable& bodies, int p, int b) {
+namespace {
+
+// The same, given B's own fall (FallOf), which a row takes once.
+VECTOR3 RelativeFallGiven(const BodyTable& bodies, int p, int b, const VECTOR3& fallB) {
     if (bodies[p].parent == b || bodies[b].parent == p) {
         const VECTOR3 r = bodies[p].pos - bodies[b].pos;
         const double d2 = Dot(r, r);
         const double gm = ForceFiguresOf(p).gm + ForceFiguresOf(b).gm;
         return r * (-gm / (d2 * std::sqrt(d2)));
     }
-    return FallOf(bodies, p) - FallOf(bodies, b);
+    return FallOf(bodies, p) - fallB;
 }
+
+}  // namespace
+
+VECTOR3 RelativeFall(const BodyTable& bodies, int p, int b) { return RelativeFallGiven(bodies, p, b, FallOf(bodies, b)); }
 
 const BodyForceFigures& ForceFiguresOf(int body) {
     static const FiguresTable kTable;
@@ -81,6 +89,7 @@ const PerturberRow& PerturberRows::Make(const BodyTable& bodies, int body, doubl
     row.count = 0;
     const VECTOR3 centre = bodies[body].pos, centreVel = bodies[body].vel;
     const double back = -0.5 * step;  // s, from the step's end to its middle
+    const VECTOR3 fallB = FallOf(bodies, body);
     // Each body into place in the order of reach (an insertion sort of
     // indices: a vessel stops at the first body out of reach).
     Perturber items[kMaxBodies];
@@ -93,10 +102,11 @@ const PerturberRow& PerturberRows::Make(const BodyTable& bodies, int body, doubl
         item.gm = ForceFiguresOf(p).gm;
         item.rEnd_PB_G = bodies[p].pos - centre;
         item.v_PB_G = bodies[p].vel - centreVel;
-        item.a_PB_G = RelativeFall(bodies, p, body);
+        item.a_PB_G = RelativeFallGiven(bodies, p, body, fallB);
         item.r_PB_G = item.rEnd_PB_G + item.v_PB_G * back;
         const double distance = Length(item.r_PB_G);
         item.indirect = item.r_PB_G * (1.0 / (distance * distance * distance));
+        item.gmIndirect = item.indirect * item.gm;
         item.reach = Reach(item.gm, distance);
         item.reach2 = item.reach * item.reach;
         int at = n;
@@ -176,7 +186,7 @@ ForceList EveryForce() {
     list.air[list.airCount++] = AddDrag;
     list.air[list.airCount++] = AddRotationalDrag;
     list.thrust = AddThrust;
-    list.knownPulls = list.flattening = list.otherBodies = true;
+    list.knownPulls = list.flattening = list.otherBodies = list.knownAir = true;
     list.figures = &ForceFiguresOf(0);
     return list;
 }

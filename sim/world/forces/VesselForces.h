@@ -33,6 +33,7 @@ struct BodyForceFigures {
     double radius = 0;          // mean radius, m
     double j2 = 0;              // about the mean radius
     double surfaceGravity = 0;  // GM/R², m/s²
+    double j2Scale = 0;         // -1.5 J2 GM R² (J2Pull's factor), m⁵/s²
     const Atmosphere* air = nullptr;  // null: no air
     double airTop = 0;          // m above the mean radius
 };
@@ -51,6 +52,7 @@ struct Perturber {
     // r_PB_G / |r_PB_G|³ at the step's middle: what P's pull on B takes away
     // from its pull on a vessel, the same for all of B's vessels, 1/m².
     VECTOR3 indirect = {{0, 0, 0}};
+    VECTOR3 gmIndirect = {{0, 0, 0}};  // GM_P times that: P's pull on B, m/s²
     // For a place at any time of the step (the sub-steps of a long one):
     // where it stands at the step's end, its velocity there and its
     // acceleration, all relative to B. Taken back quadratically: off by
@@ -182,6 +184,9 @@ struct ForceList {
     // the other bodies' when `otherBodies`.
     bool knownPulls = false;
     bool flattening = false, otherBodies = false;
+    // The air's units are EveryForce's (drag, then rotational drag), so that
+    // the lean step may call their forces directly.
+    bool knownAir = false;
     // ForceFiguresOf's table, read without a call.
     const BodyForceFigures* figures = nullptr;
 };
