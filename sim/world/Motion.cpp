@@ -284,7 +284,8 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
 // other vessel.
 bool CoastShort(World& w, VesselRec& v, double step) {
     MotionState& m = v.motion;
-    if (v.body < 0 || m.resting || v.followers > 0 || !w.forces.knownPulls || w.integrator != FlightIntegrator)
+    if (v.body < 0 || m.resting || m.justLanded || v.followers > 0 || !w.forces.knownPulls ||
+        w.integrator != FlightIntegrator)
         return false;
     if (!v.thrusters.empty() && PlanPropellant(v, step)) return false;
     const BodyForceFigures& f = w.forces.figures[v.body];
