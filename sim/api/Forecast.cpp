@@ -46,7 +46,7 @@ const int kMostLegs = 8;
 struct Coast {
     int body = -1;
     VECTOR3 r_VB_G = {{0, 0, 0}}, v_VB_G = {{0, 0, 0}};
-    double subStep = 0;
+    SubStepMemo subStep;
     PullMemo lastPull;
 };
 
@@ -118,7 +118,7 @@ FrameEnd FlyFrame(World& w, Shape& shape, Sky& sky, double mjd0, double start, d
     c.r_VB_G = c.r_VB_G - r_PB_G;
     c.v_VB_G = c.v_VB_G - v_PB_G;
     c.body = to;
-    c.subStep = 0;
+    c.subStep = SubStepMemo();
     at = start + t;
     return FrameEnd::Changed;
 }

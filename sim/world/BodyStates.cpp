@@ -440,7 +440,8 @@ int SphereBody(const BodyTable& t, int from, const VECTOR3& rel) {
     int body = from;
     VECTOR3 r = rel;
     // Out of a sphere into the parent's, as far as needed.
-    while (t[body].parent >= 0 && Length(r) > t[body].soi) {
+    // Squared distances against squared radii: no root per test.
+    while (t[body].parent >= 0 && Dot(r, r) > t[body].soi * t[body].soi) {
         const int up = t[body].parent;
         r = r + (t[body].pos - t[up].pos);
         body = up;
@@ -451,7 +452,7 @@ int SphereBody(const BodyTable& t, int from, const VECTOR3& rel) {
         deeper = false;
         for (int c = t.FirstChild(body); c >= 0; c = t.NextSibling(c)) {
             const VECTOR3 rc = r - (t[c].pos - t[body].pos);
-            if (Length(rc) < t[c].soi) {
+            if (Dot(rc, rc) < t[c].soi * t[c].soi) {
                 body = c;
                 r = rc;
                 deeper = true;

@@ -13,6 +13,8 @@
 #include "world/Bodies.h"
 #include "world/FlightData.h"
 #include "world/Motion.h"
+#include "world/forces/Atmosphere.h"
+#include "world/forces/VesselForces.h"
 #include "world/World.h"
 
 namespace sim {
@@ -21,15 +23,22 @@ namespace {
 
 double Dot(const VECTOR3& a, const VECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// Whether the vessel is in its body's air: what its flight data's density
+// tells, without the rest of the flight data.
+bool InAir(const VesselRec& v) {
+    const BodyForceFigures& f = ForceFiguresOf(v.body);
+    if (!f.air) return false;
+    const double height = std::sqrt(Dot(v.motion.r_VB_G, v.motion.r_VB_G)) - f.radius;
+    return height <= f.airTop && AirThere(*f.air, height);
+}
+
 FlightMark MarkOf(const VesselRec& v) {
     FlightMark m;
     m.vessel = &v;
     m.body = v.body;
     m.contact = v.motion.groundContact;
     if (v.body >= 0) {
-        FlightData f;
-        VesselFlightData(v, f);
-        m.inAir = f.density > 0;
+        m.inAir = InAir(v);
         const double r = std::sqrt(Dot(v.motion.r_VB_G, v.motion.r_VB_G));
         m.radialSpeed = r > 0 ? Dot(v.motion.r_VB_G, v.motion.v_VB_G) / r : 0;
     }
@@ -64,6 +73,11 @@ const std::vector<FlightMark>& TakeFlightMarks(const World& world) {
     // Frames never nest, and each thread runs its own world.
     static thread_local std::vector<FlightMark> marks;
     marks.clear();
+    // Room for every vessel, listened to or not: a listener set on a
+    // steady world allocates nothing either.
+    if (marks.capacity() < world.live.size()) marks.reserve(world.live.size());
+    // Nobody listens: no event is told, so none is looked for.
+    if (!world.sink) return marks;
     for (const auto& v : world.live) {
         if (!v->deleted) marks.push_back(MarkOf(*v));
     }
@@ -73,12 +87,15 @@ const std::vector<FlightMark>& TakeFlightMarks(const World& world) {
 void EmitFlightEvents(World& w, const std::vector<FlightMark>& before, double dt) {
     const double end = w.simTime;
     const double start = end - dt;
+    // The marks are in the order of the vessel list, which keeps its order
+    // (vessels are only appended and removed): one walk finds each again.
+    size_t next = 0;
     for (const FlightMark& was : before) {
-        const VesselRec* found = nullptr;
-        for (const auto& v : w.live) {
-            if (v.get() == was.vessel && !v->deleted) found = v.get();
-        }
-        if (!found) continue;
+        size_t at = next;
+        while (at < w.live.size() && w.live[at].get() != was.vessel) ++at;
+        if (at == w.live.size() || w.live[at]->deleted) continue;
+        next = at + 1;
+        const VesselRec* found = w.live[at].get();
         const VesselRec& v = *found;
         const FlightMark now = MarkOf(v);
         if (was.contact && !now.contact) Send(w, v, end, "liftoff", std::string("from ") + BodyName(now.body));

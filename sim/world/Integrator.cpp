@@ -5,106 +5,212 @@
 #include "world/Ground.h"
 #include "world/HostMath.h"
 #include "world/World.h"
+#include "world/forces/Gravity.h"
+#include "world/forces/Oblateness.h"
 
 namespace sim {
 
 namespace {
 
-// A step is short when the vessel's orbit turns by at most this much over
-// it (rad, from its own body's pull) and it is at most kShortStep long:
-// velocity Verlet then keeps a low orbit within 0.2 m over a day (0.12 m at
-// the default 0.02 s).
-const double kShortTurn = 3e-5;  // rad
-const double kShortStep = 0.05;  // s
+struct Point {
+    VECTOR3 r, v, a;  // place, velocity, acceleration there
+};
 
-// The error a sub-step of a long step may make: relative to the position
-// and velocity, with a floor for a place near the body's centre or a
-// vessel at rest in it.
-const double kRelativeError = 3e-10;
-const double kPositionFloor = 1e-6;  // m
-const double kVelocityFloor = 1e-9;  // m/s
-// Sub-step control: the usual safety factor and bounds on its change.
+// A sub-step of a long step: Gauss-Radau collocation of fifteenth order
+// (Everhart's method, as in IAS15). The acceleration over the sub-step is
+// the polynomial a(τ) = a0 + b0 τ + ... + b6 τ⁷ (τ its share of the
+// sub-step) through the accelerations at the eight Gauss-Radau points;
+// place and velocity are its integrals. The b are found by iteration from
+// a guess (the last sub-step's polynomial carried on), each round taking
+// every force at the seven points after the first.
+const double kRadauPoints[8] = {0.0,
+                                0.0562625605369221464656522,
+                                0.1802406917368923649875799,
+                                0.3526247171131696373739078,
+                                0.5471536263305553830014486,
+                                0.7342101715352739491264860,
+                                0.8853209468390957680903598,
+                                0.9775206135612875018911745};
+const int kRadauTerms = 7;
+// The rounds stop when what they leave of the polynomial's terms g (the
+// change of the last round, or that change times the ratio of the last two
+// changes: they shrink geometrically) is at most this share of the
+// acceleration a, moving the end of a sub-step of h by at most
+// 7e-8·a·h²/6; or after kMostRounds, when rounds that do not settle reject
+// the sub-step.
+const double kRoundsConverged = 1e-8;
+const int kMostRounds = 12;
+// The sub-step's length: its last term b6 at this share of the
+// acceleration (IAS15's control; several hundred seconds in low orbit). The error it
+// leaves is far below the term, whose own order is 8 against the method's
+// 16: measured over whole flights in docs/host-bodies.md. A sub-step is
+// kept unless the next length would be less than kKeepShare of it.
+const double kRadauTarget = 1e-3;
+const double kKeepShare = 0.7;
 const double kSafety = 0.9;
-const double kMostGrowth = 5.0, kMostShrink = 0.2;
+const double kMostGrowth = 4.0, kMostShrink = 0.2;
 const int kMostSubSteps = 1000000;  // a frame never runs away with the host
 // The first sub-step of a vessel: this share of its orbit's time scale.
-const double kFirstTurn = 0.01;  // rad
+const double kFirstTurn = 0.05;  // rad
 // A stop inside a sub-step is found to this time (s) or height (m).
 const double kStopTime = 1e-9;
 const double kStopHeight = 1e-6;
 const int kMostStopRounds = 100;
 
-struct Point {
-    VECTOR3 r, v, a;  // place, velocity, acceleration there
+// The Newton form of the polynomial, a(τ) = a0 + g0 τ + g1 τ (τ - τ1) + ...,
+// and its powers: b_k = Σ_j c[k][j] g_j, g_j = Σ_k d[j][k] b_k.
+struct RadauTables {
+    double c[kRadauTerms][kRadauTerms] = {};
+    double d[kRadauTerms][kRadauTerms] = {};
+    // At point n (1 to 7, and 8: the sub-step's end), the factors of b_k in
+    // the place, τ^(k+1) / ((k+2)(k+3)), and in the velocity,
+    // τ^(k+1) / (k+2); 1/τ and 1/(τ - τ_(j+1)) for its divided difference.
+    double placeOf[kRadauTerms + 2][kRadauTerms] = {};
+    double velocityOf[kRadauTerms + 2][kRadauTerms] = {};
+    double share[kRadauTerms + 2] = {};
+    double inverse[kRadauTerms + 1] = {};
+    double apart[kRadauTerms + 1][kRadauTerms] = {};
+    RadauTables() {
+        // Column j: the powers of (τ - τ1)...(τ - τj), lowest first.
+        for (int j = 0; j < kRadauTerms; ++j) {
+            double poly[kRadauTerms + 1] = {1};
+            for (int i = 1; i <= j; ++i)
+                for (int k = i; k >= 0; --k) poly[k] = (k > 0 ? poly[k - 1] : 0.0) - kRadauPoints[i] * poly[k];
+            for (int k = 0; k <= j; ++k) c[k][j] = poly[k];
+        }
+        // c is upper triangular with ones on its diagonal: d its inverse.
+        for (int j = 0; j < kRadauTerms; ++j) {
+            for (int i = j; i >= 0; --i) {
+                double sum = i == j ? 1.0 : 0.0;
+                for (int k = i + 1; k <= j; ++k) sum -= c[i][k] * d[k][j];
+                d[i][j] = sum;
+            }
+        }
+        for (int n = 1; n <= kRadauTerms + 1; ++n) {
+            const double tau = n <= kRadauTerms ? kRadauPoints[n] : 1.0;
+            share[n] = tau;
+            double power = tau;
+            for (int k = 0; k < kRadauTerms; ++k, power *= tau) {
+                placeOf[n][k] = power / ((k + 2) * (k + 3));
+                velocityOf[n][k] = power / (k + 2);
+            }
+            if (n > kRadauTerms) continue;
+            inverse[n] = 1.0 / tau;
+            for (int j = 0; j + 1 < n; ++j) apart[n][j] = 1.0 / (tau - kRadauPoints[j + 1]);
+        }
+    }
 };
+const RadauTables kRadau;
 
-// A sub-step's end, its error against what it may make (1: all of it) and
-// the factor the next sub-step's length may change by.
+// The polynomial of a sub-step, to guess the next one's.
+using Polynomial = SubStepMemo;
+
+// A sub-step's end, its error against what it may make (1: all of it), the
+// factor the next sub-step's length may change by and its polynomial.
 struct SubStep {
     Point end;
     double error = 0;
     double change = 1;
+    Polynomial poly;
 };
 
-double ScaledError(const VECTOR3& er, const VECTOR3& ev, const Point& from, const Point& to) {
-    const double scaleR = kPositionFloor + kRelativeError * std::fmax(Length(from.r), Length(to.r));
-    const double scaleV = kVelocityFloor + kRelativeError * std::fmax(Length(from.v), Length(to.v));
-    return std::fmax(Length(er) / scaleR, Length(ev) / scaleV);
+// The largest component's size (compared inline: std::fmax is a call).
+double MaxComponent(const VECTOR3& v) {
+    const double x = std::fabs(v.x), y = std::fabs(v.y), z = std::fabs(v.z);
+    const double xy = x > y ? x : y;
+    return xy > z ? xy : z;
 }
 
-// Gragg's modified midpoint rule over h in n parts, extrapolated to a part
-// of length 0 (Bulirsch and Stoer): parts 2, 4, 6, ..., each column of the
-// extrapolation two orders higher, until two columns agree within what the
-// sub-step may make.
-const int kGbsParts[] = {2, 4, 6, 8, 10, 12, 14, 16};
-const int kGbsRows = sizeof kGbsParts / sizeof kGbsParts[0];
-const int kGbsTargetRow = 5;  // the row a sub-step's length aims to converge in
-
-SubStep GbsStep(const StepForces& f, double t, const Point& p, double h) {
-    VECTOR3 tr[kGbsRows][kGbsRows], tv[kGbsRows][kGbsRows];
-    SubStep out;
-    for (int j = 0; j < kGbsRows; ++j) {
-        const int n = kGbsParts[j];
-        const double part = h / n;
-        VECTOR3 r0 = p.r, v0 = p.v;
-        VECTOR3 r1 = r0 + v0 * part, v1 = v0 + p.a * part;
-        for (int m = 1; m < n; ++m) {
-            const VECTOR3 a = f.At(t + m * part, r1, v1);
-            const VECTOR3 r2 = r0 + v1 * (2 * part), v2 = v0 + a * (2 * part);
-            r0 = r1;
-            v0 = v1;
-            r1 = r2;
-            v1 = v2;
-        }
-        const VECTOR3 a = f.At(t + h, r1, v1);
-        tr[j][0] = (r1 + r0 + v1 * part) * 0.5;
-        tv[j][0] = (v1 + v0 + a * part) * 0.5;
-        for (int k = 1; k <= j; ++k) {
-            const double ratio = static_cast<double>(n) / kGbsParts[j - k];
-            const double d = 1.0 / (ratio * ratio - 1);
-            tr[j][k] = tr[j][k - 1] + (tr[j][k - 1] - tr[j - 1][k - 1]) * d;
-            tv[j][k] = tv[j][k - 1] + (tv[j][k - 1] - tv[j - 1][k - 1]) * d;
-        }
-        if (j < 2) continue;
-        out.end.r = tr[j][j];
-        out.end.v = tv[j][j];
-        out.error = ScaledError(tr[j][j] - tr[j][j - 1], tv[j][j] - tv[j][j - 1], p, out.end);
-        // The usual control: the length that would make this row's error
-        // a safe share of what it may be, and no more than doubled.
-        const double order = 2.0 * j + 1;
-        out.change = out.error > 0 ? kSafety * std::pow(0.5 / out.error, 1.0 / order) : kMostGrowth;
-        if (out.error <= 1.0) {
-            if (j > kGbsTargetRow) out.change = std::fmin(out.change, 0.8);
-            out.end.a = f.At(t + h, out.end.r, out.end.v);
-            return out;
-        }
+// The guess for a sub-step of h from the polynomial of the one before, which
+// ended where this one starts: the same polynomial, moved to start at its
+// end and stretched to h (`guessed`), corrected by what the guess for that
+// one missed (IAS15's predictor).
+void Guess(const Polynomial& last, double h, VECTOR3 (&b)[kRadauTerms], Polynomial& out) {
+    static const double kBinomial[kRadauTerms + 1][kRadauTerms + 1] = {
+        {1}, {1, 1}, {1, 2, 1}, {1, 3, 3, 1}, {1, 4, 6, 4, 1}, {1, 5, 10, 10, 5, 1}, {1, 6, 15, 20, 15, 6, 1},
+        {1, 7, 21, 35, 35, 21, 7, 1}};
+    const double q = last.h > 0 ? h / last.h : 0.0;
+    // Carried far beyond the span it was found on, the polynomial would
+    // guess worse than none.
+    out.guessed = q > 0 && q <= kMostGrowth;
+    if (!out.guessed) {
+        for (int k = 0; k < kRadauTerms; ++k) b[k] = out.e[k] = Zero3();
+        return;
     }
-    out.change = std::fmin(out.change, 0.5);
+    double qm = q;
+    for (int m = 0; m < kRadauTerms; ++m, qm *= q) {
+        VECTOR3 sum = Zero3();
+        for (int k = m; k < kRadauTerms; ++k) sum += last.b[k] * kBinomial[k + 1][m + 1];
+        out.e[m] = sum * qm;
+        b[m] = last.guessed ? out.e[m] + (last.b[m] - last.e[m]) : out.e[m];
+    }
+}
+
+// Place and velocity at the share τ of the sub-step.
+// Place and velocity at point n of the sub-step (kRadauTables' numbering);
+// the velocity only when `withVelocity` (the forces read it).
+void AtPoint(const Point& p, double h, const VECTOR3 (&b)[kRadauTerms], int n, bool withVelocity, VECTOR3& r,
+             VECTOR3& v) {
+    const double* place = kRadau.placeOf[n];
+    VECTOR3 sr = p.a * 0.5;
+    for (int k = 0; k < kRadauTerms; ++k) sr += b[k] * place[k];
+    const double span = kRadau.share[n] * h;
+    r = p.r + (p.v + sr * span) * span;
+    if (!withVelocity) return;
+    const double* velocity = kRadau.velocityOf[n];
+    VECTOR3 sv = p.a;
+    for (int k = 0; k < kRadauTerms; ++k) sv += b[k] * velocity[k];
+    v = p.v + sv * span;
+}
+
+SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const Polynomial& last) {
+    SubStep out;
+    VECTOR3 (&b)[kRadauTerms] = out.poly.b;
+    Guess(last, h, b, out.poly);
+    VECTOR3 g[kRadauTerms];
+    for (int j = 0; j < kRadauTerms; ++j) {
+        VECTOR3 sum = Zero3();
+        for (int k = j; k < kRadauTerms; ++k) sum += b[k] * kRadau.d[j][k];
+        g[j] = sum;
+    }
+    const double scale = MaxComponent(p.a);
+    const double converged = kRoundsConverged * (scale > 0 ? scale : 1.0);
+    bool settled = false;
+    double before = 0;  // the last round's change
+    for (int round = 0; round < kMostRounds && !settled; ++round) {
+        double moved = 0;
+        for (int n = 1; n <= kRadauTerms; ++n) {
+            VECTOR3 r, v = p.v;
+            AtPoint(p, h, b, n, f.resample, r, v);
+            const VECTOR3 a = f.At(t + kRadau.share[n] * h, r, v);
+            // The divided difference of this point, from the earlier ones.
+            VECTOR3 x = (a - p.a) * kRadau.inverse[n];
+            for (int j = 0; j + 1 < n; ++j) x = (x - g[j]) * kRadau.apart[n][j];
+            const VECTOR3 dg = x - g[n - 1];
+            g[n - 1] = x;
+            for (int k = 0; k < n; ++k) b[k] += dg * kRadau.c[k][n - 1];
+            const double size = MaxComponent(dg);
+            if (size > moved) moved = size;
+        }
+        // The rounds shrink the change geometrically: the next round would
+        // change the polynomial by about moved²/before, which is what this
+        // one leaves.
+        settled = moved <= converged || (round > 0 && moved < before && moved * moved <= converged * before);
+        before = moved;
+    }
+    AtPoint(p, h, b, kRadauTerms + 1, true, out.end.r, out.end.v);
+    out.end.a = f.At(t + h, out.end.r, out.end.v);
+    out.poly.h = h;
+    // The last term against the acceleration: the length at which it would
+    // be at the target, and no more than kMostGrowth times this one.
+    const double share = MaxComponent(b[kRadauTerms - 1]) / (scale > 0 ? scale : 1.0);
+    const double ratio = share > 0 ? std::pow(share / kRadauTarget, 1.0 / 7.0) : 0.0;
+    out.change = ratio > 0 ? kSafety / ratio : kMostGrowth;
+    // Rounds that did not settle found no polynomial: too long a sub-step.
+    if (!settled) out.change = std::fmin(out.change, 0.5);
+    out.error = out.change < kKeepShare ? 2.0 : 0.0;
     return out;
 }
-
-// The long step's method.
-SubStep (*const kStepper)(const StepForces&, double, const Point&, double) = GbsStep;
 
 // The turn rate of an orbit at the place (rad/s): sqrt(GM / r³).
 double OrbitRate(const StepForces& f, const VECTOR3& r) {
@@ -118,13 +224,13 @@ double OrbitRate(const StepForces& f, const VECTOR3& r) {
 // time t, where it is `lowStart` above and at t + h `lowEnd` below
 // (Illinois' form of the false position).
 template <class Height>
-double CrossingTime(const StepForces& f, double t, const Point& p, double lowStart, double lowEnd, double h,
-                    Height height) {
+double CrossingTime(const StepForces& f, double t, const Point& p, const Polynomial& last, double lowStart,
+                    double lowEnd, double h, Height height) {
     double a = 0, b = h, ga = lowStart, gb = lowEnd;
     int side = 0;
     for (int round = 0; round < kMostStopRounds && b - a > kStopTime; ++round) {
         const double c = (a * gb - b * ga) / (gb - ga);
-        const double gc = height(kStepper(f, t, p, c).end.r);
+        const double gc = height(RadauStep(f, t, p, c, last).end.r);
         if (std::fabs(gc) < kStopHeight) return c;
         if (gc > 0) {
             a = c;
@@ -147,9 +253,44 @@ VECTOR3 StepForces::At(double t, const VECTOR3& r, const VECTOR3& v) const {
     VesselSample& s = *sample;
     s.r_VB_G = r;
     s.v_VB_G = v;
-    s.othersTimed = true;
-    s.othersFromEnd = t - step;
-    VECTOR3 acc = PullAt(s, *list) + MiddlePullAt(s, *list);
+    VECTOR3 acc;
+    if (list->knownPulls) {
+        // The pulls inline, the other bodies' places kept for the times
+        // asked for again.
+        const BodyForceFigures& f = *s.figures;
+        acc = CentralPull(f.gm, r);
+        if (list->flattening && f.j2 != 0.0) acc += J2Pull(f.gm, f.j2, f.radius, s.b->pole, r);
+        if (list->otherBodies && s.others) {
+            PlacesAt* at = nullptr;
+            for (PlacesAt& p : places)
+                if (p.t == t) at = &p;
+            if (!at) {
+                at = &places[nextPlaces];
+                nextPlaces = (nextPlaces + 1) % kPlaceTimes;
+                at->t = t;
+                at->count = 0;
+            }
+            const double fromEnd = t - step, half = 0.5 * fromEnd * fromEnd;
+            const double r2 = Dot(r, r);
+            const PerturberRow& row = *s.others;
+            for (int i = 0; i < row.count; ++i) {
+                const Perturber& p = row.list[i];
+                if (r2 < p.reach2) break;
+                if (i >= at->count) {
+                    const VECTOR3 r_PB_G = p.rEnd_PB_G + p.v_PB_G * fromEnd + p.a_PB_G * half;
+                    const double s2 = Dot(r_PB_G, r_PB_G);
+                    at->r_PB_G[i] = r_PB_G;
+                    at->indirect[i] = r_PB_G * (1.0 / (s2 * std::sqrt(s2)));
+                    at->count = i + 1;
+                }
+                acc += TidalPull(p.gm, r, at->r_PB_G[i], at->indirect[i]);
+            }
+        }
+    } else {
+        s.othersTimed = true;
+        s.othersFromEnd = t - step;
+        acc = PullAt(s, *list) + MiddlePullAt(s, *list);
+    }
     if (!resample) return acc + held_G;
     SampleAir(s);
     return acc + HeldForces(s, *list).acc_G;
@@ -173,7 +314,9 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
     p.r = r;
     p.v = v;
     p.a = f.At(from, r, v);
-    double h = f.lastSubStep && *f.lastSubStep > 0 ? *f.lastSubStep : kFirstTurn / std::fmax(OrbitRate(f, r), 1e-12);
+    Polynomial scratch;
+    Polynomial& last = f.lastSubStep ? *f.lastSubStep : scratch;
+    double h = last.next > 0 ? last.next : kFirstTurn / std::fmax(OrbitRate(f, r), 1e-12);
     double t = from;
     double low = f.vessel ? LowestPointAt(*f.vessel, r) : 1.0;
     const BodyForceFigures& figures = *f.sample->figures;
@@ -181,9 +324,14 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
     auto aboveAir = [airTop](const VECTOR3& at) { return Length(at) - airTop; };
     double air = aboveAir(r);
     for (int n = 0; t < to && n < kMostSubSteps; ++n) {
-        const bool last = t + h >= to;
-        const double take = last ? to - t : h;
-        const SubStep sub = kStepper(f, t, p, take);
+        // The rest of the span in one sub-step when it is no longer than
+        // h, in two equal ones when it is less than two: no sub-step much
+        // shorter than the others (its polynomial would guess the next one
+        // badly).
+        const double rest = to - t;
+        const bool end = rest <= h;
+        const double take = end ? rest : rest < 2 * h ? 0.5 * rest : h;
+        const SubStep sub = RadauStep(f, t, p, take, last);
         const Point& next = sub.end;
         const double change = sub.change;
         if (!(sub.error <= 1.0) && take > kStopTime) {
@@ -192,34 +340,39 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
         }
         // Accepted: the next sub-step as the error allows (the last one of a
         // span cut short says nothing about that).
-        if (!last || change < 1.0) h = take * std::fmax(kMostShrink, std::fmin(kMostGrowth, change));
+        if (!end || change < 1.0) h = take * std::fmax(kMostShrink, std::fmin(kMostGrowth, change));
+        last.next = h;
         const double airNext = aboveAir(next.r);
         if (airTop > 0 && air > kStopHeight && airNext <= 0) {
             // Into the air: the flight stops there, so that no sub-step
             // straddles the air's top, and goes on from it.
-            const double at = CrossingTime(f, t, p, air, airNext, take, aboveAir);
-            const Point entry = kStepper(f, t, p, at).end;
-            r = entry.r;
-            v = entry.v;
+            const double at = CrossingTime(f, t, p, last, air, airNext, take, aboveAir);
+            const SubStep entry = RadauStep(f, t, p, at, last);
+            r = entry.end.r;
+            v = entry.end.v;
+            const double next = last.next;
+            last = entry.poly;
+            last.next = next;
             out.stop = Flight::Air;
             out.at = t + at;
-            if (f.lastSubStep) *f.lastSubStep = h;
             return out;
         }
         const double lowNext = f.vessel ? LowestPointAt(*f.vessel, next.r) : 1.0;
         if (low > 0 && lowNext <= 0) {
-            const double at = CrossingTime(f, t, p, low, lowNext, take,
+            const double at = CrossingTime(f, t, p, last, low, lowNext, take,
                                            [&f](const VECTOR3& at) { return LowestPointAt(*f.vessel, at); });
-            const Point contact = kStepper(f, t, p, at).end;
+            const Point contact = RadauStep(f, t, p, at, last).end;
             r = contact.r;
             v = contact.v;
             out.stop = Flight::Ground;
             out.at = t + at;
-            if (f.lastSubStep) *f.lastSubStep = h;
             return out;
         }
-        t = last ? to : t + take;
+        t = end ? to : t + take;
         p = next;
+        const double nextLength = last.next;
+        last = sub.poly;
+        last.next = nextLength;
         low = lowNext;
         air = airNext;
         if (f.bodies && SphereBody(*f.bodies, f.body, p.r) != f.body) {
@@ -230,13 +383,12 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
     r = p.r;
     v = p.v;
     out.at = t;
-    if (f.lastSubStep) *f.lastSubStep = h;
     return out;
 }
 
 Flight FlightIntegrator(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, double to) {
     const double step = to - from;
-    if (step <= kShortStep && step * OrbitRate(f, r) <= kShortTurn) return VelocityVerlet(r, v, f, from, to);
+    if (step <= kShortVerletStep && step * OrbitRate(f, r) <= kShortVerletTurn) return VelocityVerlet(r, v, f, from, to);
     return AdaptiveFlight(r, v, f, from, to);
 }
 

@@ -5,9 +5,9 @@
 //
 // The host's own (FlightIntegrator) takes a short step (the default frame's)
 // as one step of velocity Verlet, and a long one in adaptive sub-steps of
-// the Gragg-Bulirsch-Stoer method (the modified midpoint rule extrapolated
-// to a vanishing part, up to sixteenth order), each sub-step as long as the
-// forces allow at the error it keeps; docs/host-bodies.md gives the bound. Inside a long step it stops where the
+// Gauss-Radau collocation of fifteenth order (Everhart's method, IAS15's
+// control), each sub-step as long as the forces allow at the error it
+// keeps; docs/host-bodies.md gives the bound. Inside a long step it stops where the
 // vessel's lowest point meets the ground, where it enters its body's air,
 // and where it leaves its reference body's sphere of influence (or enters a
 // moon's), so that the motion carries on from there.
@@ -37,7 +37,7 @@ struct StepForces {
     const VesselRec* vessel = nullptr;
     const BodyTable* bodies = nullptr;
     int body = -1;
-    double* lastSubStep = nullptr;  // the last sub-step the vessel took, s (kept between frames)
+    SubStepMemo* lastSubStep = nullptr;  // the last sub-step the vessel took (kept between frames)
     PullMemo* lastPull = nullptr;   // the own body's pull where the last step ended
 
     // The vessel's own body's pull at a place (and its flattening).
@@ -73,6 +73,22 @@ struct StepForces {
     // The whole acceleration at time t, place and velocity: every pull, the
     // other bodies where they stand then, the air's forces and the thrust.
     VECTOR3 At(double t, const VECTOR3& r_VB_G, const VECTOR3& v_VB_G) const;
+
+    // The other bodies' places at the last few times asked for (the points
+    // of a sub-step, asked again in each of its rounds), nearest reach
+    // first, as far as a place asked for needed them.
+    struct PlacesAt {
+        double t = -1;
+        int count = 0;
+        VECTOR3 r_PB_G[kMaxBodies], indirect[kMaxBodies];  // m; r_PB_G / |r_PB_G|³, 1/m²
+    };
+    static const int kPlaceTimes = 8;
+    mutable PlacesAt places[kPlaceTimes];
+    mutable int nextPlaces = 0;
+    // After a change of body: the places kept were seen from the old one.
+    void ForgetPlaces() {
+        for (PlacesAt& p : places) p.t = -1;
+    }
 };
 
 // Where a flight over a span stopped.
@@ -89,8 +105,15 @@ using Integrator = Flight (*)(VECTOR3& r_VB_G, VECTOR3& v_VB_G, const StepForces
 // axis) do not drift. It does not stop inside the span.
 Flight VelocityVerlet(VECTOR3& r_VB_G, VECTOR3& v_VB_G, const StepForces& forces, double from, double to);
 
-// Adaptive Gragg-Bulirsch-Stoer sub-steps with the stops above.
+// Adaptive Gauss-Radau sub-steps with the stops above.
 Flight AdaptiveFlight(VECTOR3& r_VB_G, VECTOR3& v_VB_G, const StepForces& forces, double from, double to);
+
+// A step is short when the vessel's orbit turns by at most kShortVerletTurn
+// over it (rad, from its own body's pull) and it is at most kShortVerletStep
+// long: velocity Verlet then keeps a low orbit within 0.2 m over a day
+// (0.12 m at the default 0.02 s).
+const double kShortVerletTurn = 3e-5;  // rad
+const double kShortVerletStep = 0.05;  // s
 
 // Verlet for a step short against the vessel's orbital time scale, the
 // adaptive flight for any longer one.

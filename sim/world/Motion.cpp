@@ -28,6 +28,9 @@
 #include "world/HostMath.h"
 #include "world/Integrator.h"
 #include "world/World.h"
+#include "world/forces/Drag.h"
+#include "world/forces/Gravity.h"
+#include "world/forces/Oblateness.h"
 
 namespace sim {
 
@@ -175,7 +178,7 @@ const double kHeldPosition = kPositionLimit * (1 - 1e-12);  // m
 // Holds a vessel's motion within what a scenario may give (a pull deep
 // inside a body's centre or a long burn could take it beyond), so that
 // every state the host saves loads again.
-void HoldWithinLimits(MotionState& m) {
+inline void HoldWithinLimits(MotionState& m) {
     const double speed2 = Dot(m.v_VB_G, m.v_VB_G);
     if (!(speed2 <= kVelocityLimit * kVelocityLimit)) m.v_VB_G = m.v_VB_G * (kHeldVelocity / std::sqrt(speed2));
     const double r2 = Dot(m.r_VB_G, m.r_VB_G);
@@ -265,14 +268,178 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
         s.sample.figures = &ForceFiguresOf(to);
         s.sample.others = &w.perturbers.Row(w.Bodies(), to, step);
         s.forces.body = to;
+        s.forces.ForgetPlaces();
         from = flight.at;
         if (!(from < step)) break;
     }
     return flight;
 }
 
+// The step most vessels in orbit take, kept lean: a leader in flight over a
+// body, alone, coasting (no thruster on), at a step short against its
+// orbit. It is the step MoveVessel takes there with FlightIntegrator
+// (velocity Verlet, the pull its last step ended with at its start, the
+// air's forces held from the start where the air acts), with the pulls
+// inline and no torque to take. False, having changed nothing, for any
+// other vessel.
+bool CoastShort(World& w, VesselRec& v, double step) {
+    MotionState& m = v.motion;
+    if (v.body < 0 || m.resting || m.justLanded || v.followers > 0 || !w.forces.knownPulls ||
+        w.integrator != FlightIntegrator)
+        return false;
+    if (!v.thrusters.empty() && PlanPropellant(v, step)) return false;
+    const BodyForceFigures& f = w.forces.figures[v.body];
+    VECTOR3 r = m.r_VB_G, vel = m.v_VB_G;
+    const double r2 = Dot(r, r);
+    // FlightIntegrator's test of a short step (its turn rate squared).
+    if (!(step <= kShortVerletStep && step * step * f.gm <= kShortVerletTurn * kShortVerletTurn * r2 * std::sqrt(r2)))
+        return false;
+    const BodyTable& t = w.Bodies();  // once: each look checks the table's date
+    const BodyState& b = t[v.body];
+    // The air's forces at the start, held over the step, where it acts.
+    ForceSum held;
+    const bool airActs = w.forces.airCount > 0 && AirActsOn(v);
+    const double mass = airActs ? v.Mass() : 0.0;
+    if (airActs && w.forces.knownAir) {
+        // AddDrag and AddRotationalDrag at the air SampleAir finds here.
+        const double height = std::sqrt(r2) - f.radius;
+        if (f.air && height <= f.airTop) {
+            const AirState air = AirAt(*f.air, f.surfaceGravity, height);
+            if (air.density > 0) {
+                const VECTOR3 airspeed = m.v_VB_G - GroundVelocity(b, m.r_VB_G);
+                if (mass > 0)
+                    held.acc_G = DragForce_G(air.density, airspeed, m.R_VG, v.def.cw, v.def.crossSections) * (1.0 / mass);
+                if (m.w_V.x != 0.0 || m.w_V.y != 0.0 || m.w_V.z != 0.0)
+                    held.damping_V =
+                        RotationalDamping_V(air.density, Length(airspeed), v.def.size, v.def.rotDrag, m.w_V);
+            }
+        }
+    } else if (airActs) {
+        // What the air's forces read (SampleOf less the other bodies).
+        VesselSample sample;
+        sample.b = &b;
+        sample.figures = &f;
+        sample.r_VB_G = m.r_VB_G;
+        sample.v_VB_G = m.v_VB_G;
+        sample.R_VG = m.R_VG;
+        sample.w_V = m.w_V;
+        sample.cw = v.def.cw;
+        sample.crossSections = v.def.crossSections;
+        sample.rotDrag = v.def.rotDrag;
+        sample.size = v.def.size;
+        sample.mass = mass;
+        SampleAir(sample);
+        held = HeldForces(sample, w.forces);
+    }
+    // The step in plain numbers, which the compiler keeps in registers (the
+    // host's vector type is a union it keeps in memory).
+    const double gm = f.gm;
+    const bool flattened = w.forces.flattening && f.j2Scale != 0.0;
+    const double k2 = f.j2Scale;
+    const double px = b.pole.x, py = b.pole.y, pz = b.pole.z;
+    // CentralPull and J2Pull (Gravity.h, Oblateness.h).
+    auto own = [&](double x, double y, double z, double& ax, double& ay, double& az) {
+        const double s2 = x * x + y * y + z * z;
+        if (!(s2 > 0)) {
+            ax = ay = az = 0;
+            return;
+        }
+        const double s = std::sqrt(s2);
+        const double c = -gm / (s2 * s);
+        ax = x * c;
+        ay = y * c;
+        az = z * c;
+        if (!flattened) return;
+        const double along = x * px + y * py + z * pz;
+        const double k = k2 / (s2 * s2 * s);
+        const double q = (1.0 - 5.0 * along * along / s2) * k, p2 = 2.0 * along * k;
+        ax += x * q + px * p2;
+        ay += y * q + py * p2;
+        az += z * q + pz * p2;
+    };
+    PullMemo& memo = m.lastPull;
+    double x = r.x, y = r.y, z = r.z, vx = vel.x, vy = vel.y, vz = vel.z;
+    double ax, ay, az;
+    if (memo.body == v.body && memo.r_VB_G.x == x && memo.r_VB_G.y == y && memo.r_VB_G.z == z) {
+        ax = memo.pull_G.x;
+        ay = memo.pull_G.y;
+        az = memo.pull_G.z;
+    } else {
+        own(x, y, z, ax, ay, az);
+    }
+    const double hx = held.acc_G.x, hy = held.acc_G.y, hz = held.acc_G.z;
+    const double half = 0.5 * step;
+    vx += (ax + hx) * half;
+    vy += (ay + hy) * half;
+    vz += (az + hz) * half;
+    x += vx * half;
+    y += vy * half;
+    z += vz * half;
+    if (w.forces.otherBodies) {
+        // OtherBodiesPull (VesselForces.h).
+        const PerturberRow& row = w.perturbers.Row(t, v.body, step);
+        const double s2 = x * x + y * y + z * z;
+        double ox = 0, oy = 0, oz = 0;
+        for (int i = 0; i < row.count; ++i) {
+            const Perturber& p = row.list[i];
+            if (s2 < p.reach2) break;
+            const double dx = p.r_PB_G.x - x, dy = p.r_PB_G.y - y, dz = p.r_PB_G.z - z;
+            const double d2 = dx * dx + dy * dy + dz * dz;
+            if (!(d2 > 0)) continue;
+            const double k = p.gm / (d2 * std::sqrt(d2));
+            ox += dx * k - p.gmIndirect.x;
+            oy += dy * k - p.gmIndirect.y;
+            oz += dz * k - p.gmIndirect.z;
+        }
+        vx += ox * step;
+        vy += oy * step;
+        vz += oz * step;
+    }
+    x += vx * half;
+    y += vy * half;
+    z += vz * half;
+    own(x, y, z, ax, ay, az);
+    vx += (ax + hx) * half;
+    vy += (ay + hy) * half;
+    vz += (az + hz) * half;
+    memo.r_VB_G = _V(x, y, z);
+    memo.pull_G = _V(ax, ay, az);
+    memo.body = v.body;
+    m.r_VB_G = _V(x, y, z);
+    m.v_VB_G = _V(vx, vy, vz);
+    HoldWithinLimits(m);
+    if (m.w_V.x != 0 || m.w_V.y != 0 || m.w_V.z != 0) {
+        const double turning = airActs ? mass : v.Mass();
+        Spin(m, v.def.pmi, turning, Zero3(), step);
+        if (airActs) Damp(m, held.damping_V, v.def.pmi, turning, step);
+    }
+    const double end2 = Dot(m.r_VB_G, m.r_VB_G);
+    // Clear of the ground when its farthest point from its origin is: no
+    // point of it can reach down to the ground.
+    const double below = v.def.hasTouchdown ? std::sqrt(std::fmax(std::fmax(Dot(v.def.touchdown[0], v.def.touchdown[0]),
+                                                                           Dot(v.def.touchdown[1], v.def.touchdown[1])),
+                                                                 Dot(v.def.touchdown[2], v.def.touchdown[2])))
+                                            : v.standHeight;
+    const double clear = f.radius + below;
+    if (clear > 0 && end2 > clear * clear) {
+        m.groundContact = false;
+    } else {
+        ComeDown(w, v);
+    }
+    // Its sphere of influence, the test of SphereBody on squared distances:
+    // within its body's, outside its body's moons'.
+    bool inside = b.parent < 0 || !(end2 > b.soi * b.soi);
+    for (int c = t.FirstChild(v.body); inside && c >= 0; c = t.NextSibling(c)) {
+        const VECTOR3 rc = m.r_VB_G - (t[c].pos - b.pos);
+        inside = !(Dot(rc, rc) < t[c].soi * t[c].soi);
+    }
+    m.sphereChecked = inside && !m.resting;
+    return true;
+}
+
 // One leader's step: the ground holds it, or it flies.
 void MoveVessel(World& w, VesselRec& v, double step) {
+    if (CoastShort(w, v, step)) return;
     MotionState& m = v.motion;
     StartOfStep start;
     if (m.justLanded) SettleAfterTouchdown(w, v);
@@ -318,8 +485,13 @@ void World::CarryMembers() {
 }
 
 void World::ChangeReferenceBodies() {
-    for (const auto& rec : live)
-        if (!rec->follow.leader && !rec->motion.resting) FollowSphere(*this, *rec);
+    for (const auto& rec : live) {
+        if (rec->motion.sphereChecked) {
+            rec->motion.sphereChecked = false;  // the lean step found it inside its sphere
+        } else if (!rec->follow.leader && !rec->motion.resting) {
+            FollowSphere(*this, *rec);
+        }
+    }
 }
 
 void World::SyncFollower(VesselRec& f, const VesselRec& leader) {

@@ -143,6 +143,17 @@ struct PullMemo {
     int body = -1;                 // -1: none kept
 };
 
+// The last sub-step of a long step's flight: its length and the polynomial
+// of the acceleration over it (Integrator.cpp), from which the next
+// sub-step starts, in the next frame too.
+struct SubStepMemo {
+    double next = 0;    // the next sub-step's length, s; 0: none yet
+    double h = 0;       // the last one's, s; 0: none
+    VECTOR3 b[7] = {};  // m/s²
+    VECTOR3 e[7] = {};  // what was guessed for it from the one before, m/s²
+    bool guessed = false;  // e holds such a guess
+};
+
 struct MotionState {
     VECTOR3 r_VB_G = {{0, 0, 0}};  // m
     VECTOR3 v_VB_G = {{0, 0, 0}};  // relative to the body's centre (not its turning ground), m/s
@@ -151,7 +162,8 @@ struct MotionState {
     bool resting = false;          // standing on the ground
     bool groundContact = false;
     bool justLanded = false;       // came down in the last frame: keeps its speed for one frame
-    double subStep = 0;            // the last sub-step of a long step's flight, s (0: none yet)
+    SubStepMemo subStep;           // the last sub-step of a long step's flight
+    bool sphereChecked = false;    // this frame's step found it inside its sphere of influence
     PullMemo lastPull;
     // While resting on a body: its pose in the body's turning frame, which
     // carries it round as the body turns.

@@ -1,5 +1,6 @@
 #include "world/forces/Atmosphere.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -93,7 +94,18 @@ AirState StandardUpper(double height) {
     static const UpperSlopes kSlopes;
     static const AirState kTop = StandardLayers(kStandardTop);
     const double km = height / kMetresPerKm;
+    // The interval of the last call first: vessels in orbit ask at heights
+    // close to each other's and their own of a moment before.
+    // (An atomic, not a thread's own: its plain loads and stores cost
+    // nothing, where a thread's own variable in a shared library is a
+    // call; a hint another thread changed is only a worse first guess.)
+    static std::atomic<int> lastInterval{0};
+    const int last = lastInterval.load(std::memory_order_relaxed);
     int lo = 0, hi = kUpperCount - 1;  // the interval holding km: heights[lo] <= km < heights[hi]
+    if (km >= kUpperDensities[last].height && km < kUpperDensities[last + 1].height) {
+        lo = last;
+        hi = last + 1;
+    }
     while (hi - lo > 1) {
         const int mid = (lo + hi) / 2;
         if (km >= kUpperDensities[mid].height)
@@ -101,6 +113,7 @@ AirState StandardUpper(double height) {
         else
             hi = mid;
     }
+    lastInterval.store(lo, std::memory_order_relaxed);
     const DensityPoint& a = kUpperDensities[lo];
     const double t = (km - a.height) / (kUpperDensities[lo + 1].height - a.height);
     AirState air = kTop;
@@ -141,6 +154,15 @@ AirState AirAt(const Atmosphere& air, double surfaceGravity, double height) {
     }
     if (h > kStandardTableTop) return AirState();
     return h <= kStandardTop ? StandardLayers(h) : StandardUpper(h);
+}
+
+bool AirThere(const Atmosphere& air, double height) {
+    if (std::isnan(height)) return false;
+    const double h = height > 0 ? height : 0.0;
+    // The tabulated densities are all positive; an exponential air ends
+    // where its density falls below kAirEnds, as AirAt tells.
+    if (air.model == AirModel::Exponential) return air.surfaceDensity * std::exp(-h / air.scaleHeight) >= kAirEnds;
+    return h <= kStandardTableTop;
 }
 
 }  // namespace sim

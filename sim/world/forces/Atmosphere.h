@@ -38,5 +38,7 @@ double AtmosphereTop(const Atmosphere& air);
 // The air at a height above the mean radius (m); below 0 the ground's, above
 // the top none (all zero). surfaceGravity (m/s²) is GM/R² of the body.
 AirState AirAt(const Atmosphere& air, double surfaceGravity, double height);
+// Whether AirAt gives any density at that height, without working it out.
+bool AirThere(const Atmosphere& air, double height);
 
 }  // namespace sim

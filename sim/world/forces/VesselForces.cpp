@@ -22,6 +22,7 @@ struct FiguresTable {
             f.radius = body.radius;
             f.j2 = BodyJ2(body.name);
             f.surfaceGravity = f.gm / (f.radius * f.radius);
+            f.j2Scale = -1.5 * f.j2 * f.gm * f.radius * f.radius;
             f.air = BodyAtmosphere(body.name);
             f.airTop = f.air ? AtmosphereTop(*f.air) : 0.0;
         }
@@ -59,48 +60,64 @@ VECTOR3 FallOf(const BodyTable& bodies, int x) {
 // P's acceleration relative to B, each falling toward the body it orbits:
 // exact for a body and its parent alone, and off by the pull of the rest
 // (the Sun's tide on the Moon's fall to the Earth: 1 %, 15 m over 1,000 s).
-VECTOR3 RelativeFall(const BodyTable& bodies, int p, int b) {
+namespace {
+
+// The same, given B's own fall (FallOf), which a row takes once.
+VECTOR3 RelativeFallGiven(const BodyTable& bodies, int p, int b, const VECTOR3& fallB) {
     if (bodies[p].parent == b || bodies[b].parent == p) {
         const VECTOR3 r = bodies[p].pos - bodies[b].pos;
         const double d2 = Dot(r, r);
         const double gm = ForceFiguresOf(p).gm + ForceFiguresOf(b).gm;
         return r * (-gm / (d2 * std::sqrt(d2)));
     }
-    return FallOf(bodies, p) - FallOf(bodies, b);
+    return FallOf(bodies, p) - fallB;
 }
+
+}  // namespace
+
+VECTOR3 RelativeFall(const BodyTable& bodies, int p, int b) { return RelativeFallGiven(bodies, p, b, FallOf(bodies, b)); }
 
 const BodyForceFigures& ForceFiguresOf(int body) {
     static const FiguresTable kTable;
     return kTable.figures[body];
 }
 
-const PerturberRow& PerturberRows::Row(const BodyTable& bodies, int body, double step) {
+const PerturberRow& PerturberRows::Make(const BodyTable& bodies, int body, double step) {
     PerturberRow& row = rows_[body];
-    if (row.mjd == bodies.Mjd() && row.step == step) return row;
     row.mjd = bodies.Mjd();
     row.step = step;
     row.count = 0;
     const VECTOR3 centre = bodies[body].pos, centreVel = bodies[body].vel;
     const double back = -0.5 * step;  // s, from the step's end to its middle
+    const VECTOR3 fallB = FallOf(bodies, body);
+    // Each body into place in the order of reach (an insertion sort of
+    // indices: a vessel stops at the first body out of reach).
+    Perturber items[kMaxBodies];
+    int order[kMaxBodies];
+    int n = 0;
     for (int p = 0; p < BodyCount(); ++p) {
         if (p == body) continue;
-        Perturber item;
+        Perturber& item = items[n];
         item.body = p;
         item.gm = ForceFiguresOf(p).gm;
         item.rEnd_PB_G = bodies[p].pos - centre;
         item.v_PB_G = bodies[p].vel - centreVel;
-        item.a_PB_G = RelativeFall(bodies, p, body);
+        item.a_PB_G = RelativeFallGiven(bodies, p, body, fallB);
         item.r_PB_G = item.rEnd_PB_G + item.v_PB_G * back;
-        item.reach = Reach(item.gm, Length(item.r_PB_G));
+        const double distance = Length(item.r_PB_G);
+        item.indirect = item.r_PB_G * (1.0 / (distance * distance * distance));
+        item.gmIndirect = item.indirect * item.gm;
+        item.reach = Reach(item.gm, distance);
         item.reach2 = item.reach * item.reach;
-        // Insertion by reach: a vessel stops at the first body out of reach.
-        int at = row.count++;
-        while (at > 0 && row.list[at - 1].reach > item.reach) {
-            row.list[at] = row.list[at - 1];
+        int at = n;
+        while (at > 0 && items[order[at - 1]].reach > item.reach) {
+            order[at] = order[at - 1];
             --at;
         }
-        row.list[at] = item;
+        order[at] = n++;
     }
+    for (int i = 0; i < n; ++i) row.list[i] = items[order[i]];
+    row.count = n;
     return row;
 }
 
@@ -124,16 +141,18 @@ void AddFlattening(const VesselSample& s, ForceSum& sum) {
 
 void AddOtherBodies(const VesselSample& s, ForceSum& sum) {
     if (!s.others) return;
+    if (!s.othersTimed) {
+        sum.acc_G += OtherBodiesPull(*s.others, s.r_VB_G);
+        return;
+    }
     const double r2 = Dot(s.r_VB_G, s.r_VB_G);
+    const double t = s.othersFromEnd, half = 0.5 * t * t;
     for (int i = 0; i < s.others->count; ++i) {
         const Perturber& p = s.others->list[i];
         if (r2 < p.reach2) break;
-        if (s.othersTimed) {
-            const double t = s.othersFromEnd;
-            sum.acc_G += ThirdBodyPull(p.gm, s.r_VB_G, p.rEnd_PB_G + p.v_PB_G * t + p.a_PB_G * (0.5 * t * t));
-        } else {
-            sum.acc_G += ThirdBodyPull(p.gm, s.r_VB_G, p.r_PB_G);
-        }
+        const VECTOR3 r_PB_G = p.rEnd_PB_G + p.v_PB_G * t + p.a_PB_G * half;
+        const double s2 = Dot(r_PB_G, r_PB_G);
+        sum.acc_G += TidalPull(p.gm, s.r_VB_G, r_PB_G, r_PB_G * (1.0 / (s2 * std::sqrt(s2))));
     }
 }
 
@@ -167,6 +186,8 @@ ForceList EveryForce() {
     list.air[list.airCount++] = AddDrag;
     list.air[list.airCount++] = AddRotationalDrag;
     list.thrust = AddThrust;
+    list.knownPulls = list.flattening = list.otherBodies = list.knownAir = true;
+    list.figures = &ForceFiguresOf(0);
     return list;
 }
 
@@ -174,6 +195,8 @@ ForceList TwoBodyOnly() {
     ForceList list;
     list.pulls[list.pullCount++] = AddCentralPull;
     list.thrust = AddThrust;
+    list.knownPulls = true;
+    list.figures = &ForceFiguresOf(0);
     return list;
 }
 

@@ -17,8 +17,11 @@
 // velocities are relative to the vessel's reference body B.
 #pragma once
 
+#include <cmath>
+
 #include "OrbiterAPI.h"
 #include "world/BodyStates.h"
+#include "world/HostMath.h"
 #include "world/forces/Atmosphere.h"
 #include "world/forces/Thrust.h"
 
@@ -30,6 +33,7 @@ struct BodyForceFigures {
     double radius = 0;          // mean radius, m
     double j2 = 0;              // about the mean radius
     double surfaceGravity = 0;  // GM/R², m/s²
+    double j2Scale = 0;         // -1.5 J2 GM R² (J2Pull's factor), m⁵/s²
     const Atmosphere* air = nullptr;  // null: no air
     double airTop = 0;          // m above the mean radius
 };
@@ -45,6 +49,10 @@ struct Perturber {
     // of PullNegligible (Gravity.h) stays below kNegligiblePull there.
     double reach = 0;   // m
     double reach2 = 0;  // its square, m²
+    // r_PB_G / |r_PB_G|³ at the step's middle: what P's pull on B takes away
+    // from its pull on a vessel, the same for all of B's vessels, 1/m².
+    VECTOR3 indirect = {{0, 0, 0}};
+    VECTOR3 gmIndirect = {{0, 0, 0}};  // GM_P times that: P's pull on B, m/s²
     // For a place at any time of the step (the sub-steps of a long one):
     // where it stands at the step's end, its velocity there and its
     // acceleration, all relative to B. Taken back quadratically: off by
@@ -64,6 +72,19 @@ struct PerturberRow {
     // row does not hold it.
     bool PlaceOf(int p, double fromEnd, VECTOR3& r_PB_G, VECTOR3& v_PB_G) const;
 };
+
+// The pull of another body relative to B on a vessel at r_VB_G, from P's
+// place and its pull on B over GM_P (`indirect`, r_PB_G / |r_PB_G|³). The
+// difference of the two terms is taken directly: its rounding, some 1e-16
+// of P's pull on B (6e-19 m/s² for the Sun's on the Earth), lies far below
+// the pulls that are skipped as negligible (Gravity.h).
+inline VECTOR3 TidalPull(double gm_P, const VECTOR3& r_VB_G, const VECTOR3& r_PB_G, const VECTOR3& indirect) {
+    const VECTOR3 d = r_PB_G - r_VB_G;
+    const double d2 = Dot(d, d);
+    if (!(d2 > 0)) return Zero3();
+    const double inv3 = 1.0 / (d2 * std::sqrt(d2));
+    return (d * inv3 - indirect) * gm_P;
+}
 
 // What the forces read of one vessel at one instant.
 struct VesselSample {
@@ -116,11 +137,28 @@ VECTOR3 RelativeFall(const BodyTable& bodies, int p, int b);
 // first asks. Each place is taken back from the table's by the relative
 // velocity over half the step: off by a·step²/8 (the Moon's from the Earth
 // by a metre at a step of a minute), which keeps the pull second order.
+// The pull of the other bodies of a row at a place relative to B, where
+// they stand at the step's middle (those in reach of the place).
+inline VECTOR3 OtherBodiesPull(const PerturberRow& row, const VECTOR3& r_VB_G) {
+    const double r2 = Dot(r_VB_G, r_VB_G);
+    VECTOR3 acc = Zero3();
+    for (int i = 0; i < row.count; ++i) {
+        const Perturber& p = row.list[i];
+        if (r2 < p.reach2) break;
+        acc += TidalPull(p.gm, r_VB_G, p.r_PB_G, p.indirect);
+    }
+    return acc;
+}
+
 class PerturberRows {
 public:
-    const PerturberRow& Row(const BodyTable& bodies, int body, double step);
+    const PerturberRow& Row(const BodyTable& bodies, int body, double step) {
+        const PerturberRow& row = rows_[body];
+        return row.mjd == bodies.Mjd() && row.step == step ? row : Make(bodies, body, step);
+    }
 
 private:
+    const PerturberRow& Make(const BodyTable& bodies, int body, double step);
     PerturberRow rows_[kMaxBodies];
 };
 
@@ -140,6 +178,17 @@ struct ForceList {
     ForceUnit air[2] = {nullptr, nullptr};
     int airCount = 0;
     ForceUnit thrust = nullptr;
+    // The pulls are those of EveryForce or TwoBodyOnly, so that the lean
+    // step of a coasting vessel may take them inline (not through the
+    // units): its own body's, with its flattening when `flattening`, and
+    // the other bodies' when `otherBodies`.
+    bool knownPulls = false;
+    bool flattening = false, otherBodies = false;
+    // The air's units are EveryForce's (drag, then rotational drag), so that
+    // the lean step may call their forces directly.
+    bool knownAir = false;
+    // ForceFiguresOf's table, read without a call.
+    const BodyForceFigures* figures = nullptr;
 };
 ForceList EveryForce();
 // Its own body's point-mass pull and the thrust alone: what the host did
