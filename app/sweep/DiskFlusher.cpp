@@ -34,24 +34,21 @@ bool DiskFlusher::Finish(std::string& error) {
 void DiskFlusher::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        // What came meanwhile goes in one batch: each flush is a journal
-        // commit that holds up the runs writing to the same disk, so they
-        // come seldom, and at the end.
+        // What came meanwhile is flushed together, every thread taking one
+        // case's files at a time: each flush between the runs would force a
+        // journal commit that holds up the runs writing to the same disk,
+        // and flushes that come together are served in one go.
         wake_.wait_for(lock, kFlushPeriod, [this] { return finishing_; });
-        if (queue_.empty()) {
-            if (finishing_) return;
-            continue;
+        while (!queue_.empty()) {
+            const std::vector<std::string> paths = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            std::string error;
+            const bool flushed = platform::FlushFilesToDisk(paths, error);
+            lock.lock();
+            if (!flushed && error_.empty()) error_ = error;
         }
-        std::vector<std::string> paths;
-        for (std::vector<std::string>& group : queue_) {
-            for (std::string& path : group) paths.push_back(std::move(path));
-        }
-        queue_.clear();
-        lock.unlock();
-        std::string error;
-        const bool flushed = platform::FlushFilesToDisk(paths, error);
-        lock.lock();
-        if (!flushed && error_.empty()) error_ = error;
+        if (finishing_) return;
     }
 }
 

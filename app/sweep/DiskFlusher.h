@@ -1,9 +1,10 @@
 // Files put in place whole (ReplacingFile::OnDisk::Later) and then flushed to
 // the disk on a thread of their own, so that the sweep's next runs start
 // without waiting for the disk: what came in the last few seconds in one
-// batch, and the rest at the end. Flushes spread over the runs force a
-// journal commit each time, and every run writing to that disk waits for
-// it; in a batch the first commit carries the others' folder entries. Between batches the files are
+// batch shared by a few threads, and the rest at the end. Flushes spread
+// over the runs force a journal commit each time, and every run writing to
+// that disk waits for it; in a batch the first commit carries the others'
+// folder entries. Between batches the files are
 // whole in their places; only a crash of the machine can lose the last
 // seconds' results, which --resume runs again.
 #pragma once
@@ -43,8 +44,8 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Flushing threads: one takes every batch.
-constexpr size_t kFlushThreads = 1;
+// Flushing threads, which share each batch.
+constexpr size_t kFlushThreads = 4;
 // How often a long sweep's finished results are put on the disk.
 constexpr std::chrono::seconds kFlushPeriod{5};
 
