@@ -27,21 +27,21 @@ std::string Quoted(const std::string& text) {
 
 // Slurm's array of task numbers: places from 1, runs of three or more
 // consecutive places as ranges ("1-4,7,9-12").
-std::string ArraySpec(const std::vector<size_t>& indices) {
-    std::string spec;
+std::string ArrayTasks(const std::vector<size_t>& indices) {
+    std::string tasks;
     for (size_t i = 0; i < indices.size();) {
         size_t j = i;
         while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1) ++j;
-        if (!spec.empty()) spec += ",";
-        spec += std::to_string(indices[i] + 1);
+        if (!tasks.empty()) tasks += ",";
+        tasks += std::to_string(indices[i] + 1);
         if (j >= i + 2) {
-            spec += "-" + std::to_string(indices[j] + 1);
+            tasks += "-" + std::to_string(indices[j] + 1);
         } else if (j == i + 1) {
-            spec += "," + std::to_string(indices[j] + 1);
+            tasks += "," + std::to_string(indices[j] + 1);
         }
         i = j + 1;
     }
-    return spec;
+    return tasks;
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ bool WriteSlurmScript(const SweepRun& run, const std::vector<size_t>& indices, s
     }
     s += "# Written by korvan-sim sweep --slurm: one array task per case of\n# " + path + "\n";
     s += "#SBATCH --job-name=korvan-sweep\n";
-    const std::string array = ArraySpec(indices);
+    const std::string array = ArrayTasks(indices);
     s += "#SBATCH --array=" + array + "\n";
     s += "#SBATCH --ntasks=1\n#SBATCH --cpus-per-task=1\n";
     s += "#SBATCH --output=" + run.paths.dir + "/slurm/%A_%a.out\n";

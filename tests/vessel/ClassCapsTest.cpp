@@ -144,7 +144,7 @@ TEST_F(VesselTest, ANewVesselStartsAtRestWithThePodAnimationAtNeutral) {
 }
 
 // Animation components as defined: animation, range, parent, groups, angle.
-struct ComponentSpec {
+struct ComponentFigures {
     UINT anim;  // 0 engine, 1 hyper, 2 seats, 3..6 crew seats, 7 gear
     double s0, s1;
     int parent;
@@ -155,7 +155,7 @@ struct ComponentSpec {
 
 TEST_F(VesselTest, AnimationsHaveTheirComponentsWithParentsAndSharedTransforms) {
     Start("KV1:KORVAN3\nEND\nKV2:KORVAN3\nEND\n");
-    const ComponentSpec expected[22] = {
+    const ComponentFigures expected[22] = {
         {0, 0, 1, -1, {8}, -180, false},     {1, 0, 1, 0, {9, 40}, -90, false},  {1, 0, 1, 0, {10, 41}, 90, false},
         {1, 0, 1, -1, {43, 1}, 55, true},    {1, 0, 1, -1, {42, 0}, 55, true},   {2, 0, 1, -1, {6, 36}, -90, true},
         {2, 0, 1, -1, {5, 35}, 90, true},    {3, 0, 1, -1, {17}, 270, true},     {4, 0, 1, -1, {19}, 270, true},
@@ -173,7 +173,7 @@ TEST_F(VesselTest, AnimationsHaveTheirComponentsWithParentsAndSharedTransforms) 
     const char* objectEnd = objectBegin + sizeof(KORVAN3);
     for (int i = 0; i < 22; ++i) {
         const sim::AnimComponentRec& c = one.components[i];
-        const ComponentSpec& e = expected[i];
+        const ComponentFigures& e = expected[i];
         EXPECT_EQ(c.animation, Vessel("KV1").engineAnim + e.anim) << "component " << i;
         EXPECT_DOUBLE_EQ(c.state0, e.s0) << "component " << i;
         EXPECT_DOUBLE_EQ(c.state1, e.s1) << "component " << i;
