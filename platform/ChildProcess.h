@@ -42,6 +42,10 @@ public:
     size_t Running() const { return running_.size(); }
 
 private:
+    // One ended child of ours: waiting for it (`block`, until interrupted),
+    // or only one that has ended already.
+    bool Collect(bool block, int& id, ChildEnd& end);
+
     std::vector<int> running_;  // process ids
 };
 

@@ -92,30 +92,16 @@ bool Children::Start(const std::vector<std::string>& argv, const std::string& cw
     return true;
 }
 
-bool Children::Wait(int& id, ChildEnd& end) {
-    while (!running_.empty() && !gInterrupted) {
-        int status = 0;
-        const pid_t pid = waitpid(-1, &status, 0);
-        if (pid < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        const auto it = std::find(running_.begin(), running_.end(), pid);
-        if (it == running_.end()) continue;
-        running_.erase(it);
-        id = pid;
-        end = FromStatus(status);
-        return true;
-    }
-    return false;
-}
+bool Children::Wait(int& id, ChildEnd& end) { return Collect(true, id, end); }
 
-bool Children::Reap(int& id, ChildEnd& end) {
-    while (!running_.empty()) {
+bool Children::Reap(int& id, ChildEnd& end) { return Collect(false, id, end); }
+
+bool Children::Collect(bool block, int& id, ChildEnd& end) {
+    while (!running_.empty() && !(block && gInterrupted)) {
         int status = 0;
-        const pid_t pid = waitpid(-1, &status, WNOHANG);
+        const pid_t pid = waitpid(-1, &status, block ? 0 : WNOHANG);
         if (pid < 0 && errno == EINTR) continue;
-        if (pid <= 0) return false;
+        if (pid <= 0) return false;  // an error, or (not blocking) none has ended
         const auto it = std::find(running_.begin(), running_.end(), pid);
         if (it == running_.end()) continue;
         running_.erase(it);
