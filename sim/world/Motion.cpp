@@ -120,11 +120,10 @@ bool AirActsOn(const VesselRec& v) {
 // the other bodies where they stand at the middle of a step of `step`
 // seconds that ends at the frame's date; the mass is the assembly's, set
 // once it is known.
-void SampleOf(World& w, const VesselRec& v, bool withAir, double step, VesselSample& s) {
+// The vessel's own part of a sample: its state and what the air's forces
+// read of its shape.
+void VesselPartOf(const VesselRec& v, VesselSample& s) {
     const MotionState& m = v.motion;
-    s.b = &w.Body(v.body);
-    s.figures = &ForceFiguresOf(v.body);
-    s.others = &w.perturbers.Row(w.Bodies(), v.body, step);
     s.r_VB_G = m.r_VB_G;
     s.v_VB_G = m.v_VB_G;
     s.R_VG = m.R_VG;
@@ -133,6 +132,13 @@ void SampleOf(World& w, const VesselRec& v, bool withAir, double step, VesselSam
     s.crossSections = v.def.crossSections;
     s.rotDrag = v.def.rotDrag;
     s.size = v.def.size;
+}
+
+void SampleOf(World& w, const VesselRec& v, bool withAir, double step, VesselSample& s) {
+    s.b = &w.Body(v.body);
+    s.figures = &ForceFiguresOf(v.body);
+    s.others = &w.perturbers.Row(w.Bodies(), v.body, step);
+    VesselPartOf(v, s);
     if (withAir && w.forces.airCount > 0) SampleAir(s);
 }
 
@@ -319,14 +325,7 @@ bool CoastShort(World& w, VesselRec& v, double step) {
         VesselSample sample;
         sample.b = &b;
         sample.figures = &f;
-        sample.r_VB_G = m.r_VB_G;
-        sample.v_VB_G = m.v_VB_G;
-        sample.R_VG = m.R_VG;
-        sample.w_V = m.w_V;
-        sample.cw = v.def.cw;
-        sample.crossSections = v.def.crossSections;
-        sample.rotDrag = v.def.rotDrag;
-        sample.size = v.def.size;
+        VesselPartOf(v, sample);
         sample.mass = mass;
         SampleAir(sample);
         held = HeldForces(sample, w.forces);
