@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 
 // Largest module path the platform layer maps.
 constexpr size_t kMaxPathLength = 4096;
-// Simulation time below which an until's timeout is taken as reached, s.
-constexpr double kTimeMargin = 1e-9;
 // Relative distance from a whole number at which a run's length over the
 // step counts as that many frames: far above the rounding of one division.
 constexpr double kWholeFrameTolerance = 1e-9;
@@ -149,7 +147,7 @@ bool StepFrame(RunContext& ctx, std::string& error) {
             error = "--until " + ctx.stopWhen.text + ": " + why;
             return false;
         }
-        if (!ctx.stopped && ctx.sim.SimTime() + kTimeMargin >= ctx.stopWhen.timeout) {
+        if (!ctx.stopped && ctx.stopWhen.TimedOut(ctx.sim.SimTime())) {
             char within[64], at[32];
             std::snprintf(within, sizeof within, " did not hold within %g s of simulation time (", ctx.stopWhen.timeout);
             std::snprintf(at, sizeof at, " at t=%.2f)", ctx.sim.SimTime());
@@ -193,7 +191,7 @@ bool RunUntilHolds(RunContext& ctx, const Condition& armed, double start, std::s
         std::string now;
         if (!ConditionHolds(ctx.sim, ctx.output, condition, holds, now, error)) return false;
         if (holds || ctx.stopped) return true;
-        if (ctx.sim.SimTime() - start + kTimeMargin >= condition.timeout) {
+        if (condition.TimedOut(ctx.sim.SimTime() - start)) {
             char within[64], at[32];
             std::snprintf(within, sizeof within, " did not hold within %g s of simulation time (", condition.timeout);
             std::snprintf(at, sizeof at, " at t=%.2f)", ctx.sim.SimTime());

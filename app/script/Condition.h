@@ -32,6 +32,11 @@ struct Condition {
     std::vector<std::vector<ConditionTerm>> anyOf;
     double timeout = 0;    // s of simulation time
     std::string text;      // as written, without the timeout
+
+    // Whether `elapsed` seconds of simulation time use up the timeout: a
+    // margin far below a step keeps a sum of steps that rounds just short
+    // of it from waiting one frame more.
+    bool TimedOut(double elapsed) const { return elapsed + 1e-9 >= timeout; }
 };
 
 // Simulation time `until` waits without a `timeout`, s.

@@ -33,8 +33,6 @@ constexpr size_t kEventBacklog = 256;
 // States a second built while no stream asks for any (the page's first look
 // and /api/state ask on their own).
 constexpr double kIdleStateRate = 0;
-// Simulation time below which a wait's timeout has not passed, s (as the runner's until).
-constexpr double kTimeMargin = 1e-9;
 
 std::chrono::nanoseconds Seconds(double s) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(s));
@@ -290,7 +288,7 @@ bool LiveLink::CheckWait(Wait& wait, sim::Simulation& sim) {
         wait.reply = {200, reply.dump()};
         return true;
     }
-    if (sim.SimTime() - wait.start + kTimeMargin >= c.timeout) {
+    if (c.TimedOut(sim.SimTime() - wait.start)) {
         char within[64], at[32];
         std::snprintf(within, sizeof within, " did not hold within %g s of simulation time (", c.timeout);
         std::snprintf(at, sizeof at, " at t=%.2f)", sim.SimTime());
