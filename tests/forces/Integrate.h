@@ -32,6 +32,24 @@ State Rk4Step(const State& s, double t, double h, Acceleration acc) {
     return out;
 }
 
+// The time a radial fall from `r0` at radial speed `v0` (outward positive)
+// takes to come down to `rEnd`, under the radial acceleration acc(r), in
+// fourth-order Runge-Kutta steps of `h` seconds.
+template <class Radial>
+double RadialFallTime(double r0, double v0, double rEnd, Radial acc, double h = 1e-3) {
+    double r = r0, v = v0, t = 0;
+    while (r > rEnd) {
+        const double k1v = acc(r), k1r = v;
+        const double k2v = acc(r + k1r * h / 2), k2r = v + k1v * h / 2;
+        const double k3v = acc(r + k2r * h / 2), k3r = v + k2v * h / 2;
+        const double k4v = acc(r + k3r * h), k4r = v + k3v * h;
+        r += (k1r + 2 * k2r + 2 * k3r + k4r) * h / 6;
+        v += (k1v + 2 * k2v + 2 * k3v + k4v) * h / 6;
+        t += h;
+    }
+    return t;
+}
+
 const double kG = 6.67259e-11;  // m³ kg⁻¹ s⁻², the simulator's
 const double kEarthMass = 5.973698968e24;
 const double kEarthRadius = 6.37101e6;

@@ -236,20 +236,9 @@ TEST(LongStepTouchdownTest, ComesDownWithTheSpeedAtContact) {
     bodies.Update(51544.5);
     const double sinLat = bodies[sim::FindBody("Moon")].pole.y;
     const double p2 = (3 * sinLat * sinLat - 1) / 2, j2 = sim::BodyJ2("Moon");
-    double r = moonRadius + height, v = -thrown, t = 0;
-    const double h = 1e-3;
-    while (r > moonRadius) {
-        auto acc = [&](double x) {
-            return -kMoonGM / (x * x) * (1 - 3 * j2 * (moonRadius / x) * (moonRadius / x) * p2);
-        };
-        const double k1v = acc(r), k1r = v;
-        const double k2v = acc(r + k1r * h / 2), k2r = v + k1v * h / 2;
-        const double k3v = acc(r + k2r * h / 2), k3r = v + k2v * h / 2;
-        const double k4v = acc(r + k3r * h), k4r = v + k3v * h;
-        r += (k1r + 2 * k2r + 2 * k3r + k4r) * h / 6;
-        v += (k1v + 2 * k2v + 2 * k3v + k4v) * h / 6;
-        t += h;
-    }
+    const double t = RadialFallTime(moonRadius + height, -thrown, moonRadius, [&](double x) {
+        return -kMoonGM / (x * x) * (1 - 3 * j2 * (moonRadius / x) * (moonRadius / x) * p2);
+    });
     ASSERT_EQ(touchdowns.size(), 1u);
     EXPECT_NEAR(touchdowns[0].simTime, t, 0.01);
     EXPECT_EQ(touchdowns[0].vessel, "Lander");
@@ -283,20 +272,9 @@ TEST(LongStepAirTest, EntryIntoTheAirIsFoundInsideTheStep) {
         if (e.kind == "air" || e.kind == "touchdown") events.push_back(e);
     });
     s.Step();
-    double r = start, v = 0, t = 0;
-    const double h = 1e-3;
-    auto acc = [](double x) {
+    const double t = RadialFallTime(start, 0, top, [](double x) {
         return -kEarthGM / (x * x) * (1 + 1.5 * kEarthJ2 * (kEarthRadius / x) * (kEarthRadius / x));
-    };
-    while (r > top) {
-        const double k1v = acc(r), k1r = v;
-        const double k2v = acc(r + k1r * h / 2), k2r = v + k1v * h / 2;
-        const double k3v = acc(r + k2r * h / 2), k3r = v + k2v * h / 2;
-        const double k4v = acc(r + k3r * h), k4r = v + k3v * h;
-        r += (k1r + 2 * k2r + 2 * k3r + k4r) * h / 6;
-        v += (k1v + 2 * k2v + 2 * k3v + k4v) * h / 6;
-        t += h;
-    }
+    });
     ASSERT_GE(events.size(), 1u);
     EXPECT_EQ(events[0].kind, "air");
     EXPECT_NEAR(events[0].simTime, t, 0.05);
