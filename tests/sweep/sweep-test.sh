@@ -26,6 +26,16 @@ grep -q 'until altitude(KV1) > 20 timeout 60' table/cases/high/hop.ksim || fail 
 "${checks[@]}" sweep-junit table/junit.xml low,high,odd
 grep -q '"sha256"' table/manifest.json && grep -q '"seed": "8"' table/manifest.json || fail "manifest"
 grep -q 'ModuleDate\|"date"' table/manifest.json || fail "no module date in the manifest"
+# The cases ran korvan-sim-run, the runner beside the program, with its
+# digest recorded as an input.
+runner="$(dirname "$sim")/korvan-sim-run"
+[ -x "$runner" ] || fail "no korvan-sim-run beside $sim"
+"$python" - table/manifest.json "$runner" <<'PY' || fail "the runner is not among the manifest's inputs"
+import hashlib, json, sys
+inputs = json.load(open(sys.argv[1]))["inputs"]
+digest = hashlib.sha256(open(sys.argv[2], "rb").read()).hexdigest()
+assert any(i["kind"] == "runner" and i["sha256"] == digest for i in inputs), inputs
+PY
 # A folder with a sweep is not run over.
 if "$sim" sweep "$data/table.csv" --out table 2> again.err; then fail "ran over a sweep"; fi
 grep -q "holds a sweep already" again.err || fail "$(cat again.err)"
