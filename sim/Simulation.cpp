@@ -260,7 +260,7 @@ bool FillList(std::vector<T>& out, const std::vector<Rec>& records, Read read) {
 // angular velocity and the plain mark) differs bit for bit from what out
 // held: the trace refills each vessel's last record and repeats its row when
 // nothing changed.
-bool FillInfo(const VesselRec& v, VesselInfo& out) {
+bool FillInfo(const World& w, const VesselRec& v, VesselInfo& out) {
     bool changed = CopyChanged(out.name, v.name);
     changed |= CopyChanged(out.className, v.className);
     out.plain = v.plainClass;
@@ -282,6 +282,12 @@ bool FillInfo(const VesselRec& v, VesselInfo& out) {
     }
     changed |= turned != 0 || out.groundContact != v.motion.groundContact;
     out.groundContact = v.motion.groundContact;
+    // A member of an assembly moves with its leader: where that rests on
+    // the ground, so does the member, though it touches nothing itself.
+    const VesselRec* leader = v.follow.leader ? LeaderOf(w, v) : nullptr;
+    const bool carried = leader && leader->motion.groundContact;
+    changed |= out.landedInAssembly != carried;
+    out.landedInAssembly = carried;
     changed |= CopyBits(out.emptyMass, v.def.emptyMass);
     changed |= CopyBits(out.propellantMass, v.propellants.empty() ? 0.0 : v.propellants[0].mass);
     changed |= FillList(out.animStates, v.animations, [](const AnimationRec& a) { return a.state; });
@@ -310,7 +316,7 @@ bool FillInfo(const VesselRec& v, VesselInfo& out) {
 bool Simulation::Info(const std::string& name, VesselInfo& out) const {
     const VesselRec* v = impl_->world.FindByName(name.c_str());
     if (!v) return false;
-    FillInfo(*v, out);
+    FillInfo(impl_->world, *v, out);
     return true;
 }
 
@@ -324,7 +330,7 @@ bool Simulation::InfoAt(size_t index, VesselInfo& out) const {
 bool Simulation::InfoAt(size_t index, VesselInfo& out, bool& changed) const {
     const World& w = impl_->world;
     if (index >= w.live.size()) return false;
-    changed = FillInfo(*w.live[index], out);
+    changed = FillInfo(w, *w.live[index], out);
     return true;
 }
 

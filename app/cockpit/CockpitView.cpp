@@ -194,7 +194,7 @@ constexpr double kTouchdownWatchTime = 60;      // s to the ground at today's ve
 constexpr double kGroundSpeedHeight = 100e3;  // m
 
 bool TouchdownSoon(const sim::VesselInfo& info, const sim::FlightData& f) {
-    if (info.groundContact) return false;
+    if (info.groundContact || info.landedInAssembly) return false;
     const double descent = -f.airspeed.y;
     return f.altitude < kTouchdownWatchHeight || (descent > 0 && f.altitude / descent < kTouchdownWatchTime);
 }

@@ -37,7 +37,7 @@ std::string Whereabouts(const sim::VesselInfo& v, const sim::FlightData& f) {
                       v.groundContact ? "on the ground" : "flying", v.pos.x, v.pos.y, v.pos.z, f.speed,
                       f.verticalSpeed);
     }
-    if (v.groundContact) {
+    if (v.groundContact || v.landedInAssembly) {
         return std::string("landed on ") + f.body + " at " + Place(f) + ", altitude " + FormatAltitude(f.altitude);
     }
     return std::string("flying about ") + f.body + " at altitude " + FormatAltitude(f.altitude) +

@@ -300,6 +300,17 @@ TEST_F(RunnerTest, RunSummaryTellsWhereEachVesselIs) {
     const size_t sat = out_.find("Sat (Relay): flying");
     EXPECT_EQ(out_.find("empty mass", sat), std::string::npos) << out_;
 
+    // A buggy docked to a base on the Moon touches nothing itself, but it
+    // rests there with the base: landed, not an orbit through the ground.
+    Write("base.scn",
+          "BEGIN_SHIPS\n"
+          "Hab:Habitat\n  STATUS Landed Moon\n  POS 23.47 0.67\n  HEADING 0\n  DOCKINFO 0:0,Rover\nEND\n"
+          "Rover:Buggy\n  STATUS Landed Moon\n  DOCKINFO 0:0,Hab\nEND\n"
+          "END_SHIPS\n");
+    ASSERT_EQ(Run({"base.scn", "--until", "ground(Hab) == 1"}), 0) << err_;
+    EXPECT_NE(out_.find("t=0.00 Rover (Buggy): landed on Moon at 0.67"), std::string::npos) << out_;
+    EXPECT_EQ(out_.find("Rover (Buggy): flying"), std::string::npos) << out_;
+
     Write("two.scn", kTwoStations);
     ASSERT_EQ(Run({"two.scn", "--until", "x(S1) == 0"}), 0) << err_;
     EXPECT_NE(out_.find("t=0.00 S1 (Station): flying at (0.00, 100.00, 0.00) m, speed 0.00 m/s"), std::string::npos)

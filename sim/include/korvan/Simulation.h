@@ -73,6 +73,9 @@ struct VesselInfo {
     Vec3 angVel;               // about own axes, rad/s, in the simulator's sense (as VROT)
     double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // orientation, local to global axes, row-major
     bool groundContact = false;
+    // Docked or attached to a vessel that rests on the ground: the whole
+    // assembly is landed though this member touches nothing itself.
+    bool landedInAssembly = false;
     double emptyMass = 0;      // kg
     double propellantMass = 0; // first resource, kg (0 if none)
     std::vector<double> animStates;
