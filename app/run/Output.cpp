@@ -317,6 +317,7 @@ void TraceRows::Append(std::string& out, double simTime, long frame, const sim::
     if (&info != &r.info) Remember(r.info, info);
     r.state.clear();
     AppendState(r.state, info, flight);
+    r.state += '\n';
     out += r.state;
 }
 
@@ -576,7 +577,6 @@ void Output::Trace(const sim::Simulation& sim) {
             if (traceSink_ == nullptr) sim.FlightAt(i, traceFlight_);
             traceRows_.Append(traceText_, t, frame, info, traceFlight_, i);
         }
-        traceText_ += '\n';
     }
     if (trace_.IsOpen()) trace_.Write(traceText_);
 }

@@ -54,8 +54,8 @@ public:
     // Appends the row of TraceRow to out.
     void Append(std::string& out, double simTime, long frame, const sim::VesselInfo& info,
                 const sim::FlightData& flight);
-    // The same for the vessel at a place of the vessel list, remembered for
-    // Repeat.
+    // The same for the vessel at a place of the vessel list, with the
+    // line's end, remembered for Repeat.
     void Append(std::string& out, double simTime, long frame, const sim::VesselInfo& info,
                 const sim::FlightData& flight, size_t place);
     // True when the vessel at `place` shows what the last row of that place
@@ -70,7 +70,8 @@ public:
     // True when the row of `place` can be repeated after its record was
     // refilled: nothing changed, a row was written and it is not at a body.
     bool Repeats(size_t place, bool changed) const;
-    // Appends the last row of `place` with a new time and frame.
+    // Appends the last row of `place` (with its line's end) at a new time
+    // and frame.
     void Repeat(std::string& out, double simTime, long frame, size_t place);
 
 private:
@@ -103,7 +104,7 @@ private:
     static void Remember(sim::VesselInfo& r, const sim::VesselInfo& info);
     struct Remembered {
         sim::VesselInfo info;
-        std::string state;  // the row after time and frame
+        std::string state;  // the row after time and frame, and its line's end
     };
     std::vector<Remembered> places_;
     std::vector<Number> numbers_;

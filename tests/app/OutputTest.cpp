@@ -138,7 +138,8 @@ TEST(Trace, RememberedRowsFollowEveryChange) {
         } else {
             rows.Append(text, 0.02 * frame, frame, info, flight, 0);
         }
-        EXPECT_EQ(text, TraceRow(0.02 * frame, frame, info, flight)) << c.what;
+        // A row of the list is a whole line.
+        EXPECT_EQ(text, TraceRow(0.02 * frame, frame, info, flight) + "\n") << c.what;
     }
     // A vessel at a body turns with time alone: never repeated.
     info.body = "Earth";
