@@ -3,6 +3,8 @@
 // that differ between systems are in ReplacingFile{Posix,Win32}.cpp.
 #include "ReplacingFile.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -142,17 +144,27 @@ bool ReplaceFileText(const std::string& path, const std::string& text, std::stri
     return file.Commit(error, when);
 }
 
-bool FlushFileToDisk(const std::string& path, std::string& error) {
-    std::string why;
-    if (replacing::FlushPath(replacing::Resolve(path), why)) return true;
-    error = path + ": cannot write the file to the disk (" + why + ")";
-    return false;
+bool FlushFileToDisk(const std::string& path, std::string& error) { return FlushFilesToDisk({path}, error); }
+
+void StartFlushingToDisk(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) replacing::StartFlush(replacing::Resolve(path));
 }
 
 bool FlushFilesToDisk(const std::vector<std::string>& paths, std::string& error) {
-    for (const std::string& path : paths) {
-        if (!FlushFileToDisk(path, error)) return false;
+    std::vector<std::string> files;
+    for (const std::string& path : paths) files.push_back(replacing::Resolve(path));
+    for (const std::string& file : files) replacing::StartFlush(file);
+    std::vector<std::string> folders;
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string why;
+        if (!replacing::FlushFile(files[i], why)) {
+            error = paths[i] + ": cannot write the file to the disk (" + why + ")";
+            return false;
+        }
+        const std::string folder = replacing::FolderOf(files[i]);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
+    for (const std::string& folder : folders) replacing::FlushFolder(folder);
     return true;
 }
 

@@ -65,9 +65,15 @@ bool ReplaceFileText(const std::string& path, const std::string& text, std::stri
 // Puts a file committed with OnDisk::Later, and its name in its folder, on
 // the disk. False with a message naming the path.
 bool FlushFileToDisk(const std::string& path, std::string& error);
-// The same for many files, one after another; false at the first that
-// cannot be flushed.
+// The same for many files at once: the writing of every one is started
+// before the first is waited for, so that the disk takes them in one go,
+// and each folder is flushed once for all its files. False at the first
+// that cannot be flushed.
 bool FlushFilesToDisk(const std::vector<std::string>& paths, std::string& error);
+// Starts putting files committed with OnDisk::Later on the disk without
+// waiting, so that a later FlushFilesToDisk of them finds their text there
+// already and has only their names to wait for.
+void StartFlushingToDisk(const std::vector<std::string>& paths);
 
 // What the operating system does for ReplacingFile; one POSIX and one Win32
 // source. Handles are file descriptors or Win32 handles; -1 is none. `why`
@@ -91,9 +97,16 @@ bool Close(intptr_t handle, std::string& why);
 // Renames `from` over `to` in one step; with `lasting`, makes the rename
 // itself last before returning.
 bool RenameOver(const std::string& from, const std::string& to, bool lasting, std::string& why);
-// Waits until the file at `path` (written and closed) and its entry in its
-// folder are on the disk.
-bool FlushPath(const std::string& path, std::string& why);
+// Starts putting what was written to the file at `path` on the disk,
+// without waiting; where the system cannot, FlushFile does it all.
+void StartFlush(const std::string& path);
+// Waits until the file at `path` (written and closed) is on the disk.
+bool FlushFile(const std::string& path, std::string& why);
+// Waits until the names in `folder` (files renamed into it) are on the disk,
+// where the system keeps them apart from the files.
+void FlushFolder(const std::string& folder);
+// The folder of a path, as FlushFolder takes it.
+std::string FolderOf(const std::string& path);
 void Remove(const std::string& path);
 
 // True when `name` (a name in target's folder, without the folder) is one

@@ -26,13 +26,13 @@ const mode_t kNewFileMode = 0666;
 
 std::string Reason() { return std::strerror(errno); }
 
+}  // namespace
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
-
-}  // namespace
 
 Kind KindOf(const std::string& path) {
     struct stat st;
@@ -104,30 +104,38 @@ bool Close(intptr_t handle, std::string& why) {
     return false;
 }
 
-namespace {
-
 // The folder's entry is what makes a rename last; a file system that cannot
 // flush a folder has done what it can.
-void FlushFolderOf(const std::string& path) {
-    const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
+void FlushFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
     }
 }
-
-}  // namespace
 
 bool RenameOver(const std::string& from, const std::string& to, bool lasting, std::string& why) {
     if (rename(from.c_str(), to.c_str()) != 0) {
         why = Reason();
         return false;
     }
-    if (lasting) FlushFolderOf(to);
+    if (lasting) FlushFolder(FolderOf(to));
     return true;
 }
 
-bool FlushPath(const std::string& path, std::string& why) {
+void StartFlush(const std::string& path) {
+#ifdef __linux__
+    // The pages go to the disk now; a failure shows in FlushFile's fsync.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    close(fd);
+#else
+    (void)path;
+#endif
+}
+
+bool FlushFile(const std::string& path, std::string& why) {
     // fsync flushes the file, whichever descriptor names it.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -137,7 +145,6 @@ bool FlushPath(const std::string& path, std::string& why) {
     const bool flushed = fsync(fd) == 0;
     if (!flushed) why = Reason();
     close(fd);
-    if (flushed) FlushFolderOf(path);
     return flushed;
 }
 

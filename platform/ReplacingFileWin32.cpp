@@ -117,7 +117,17 @@ bool RenameOver(const std::string& from, const std::string& to, bool lasting, st
     return false;
 }
 
-bool FlushPath(const std::string& path, std::string& why) {
+// Windows writes a file's name with the file: nothing to start or to flush
+// apart.
+void StartFlush(const std::string&) {}
+void FlushFolder(const std::string&) {}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool FlushFile(const std::string& path, std::string& why) {
     // FlushFileBuffers wants a handle that may write; the file is not changed.
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -4,18 +4,19 @@
 
 namespace app {
 
-DiskFlusher::DiskFlusher(size_t threads) {
-    for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
-}
+DiskFlusher::DiskFlusher() : thread_([this] { Work(); }) {}
 
 DiskFlusher::~DiskFlusher() {
     std::string error;
     Finish(error);
 }
 
-void DiskFlusher::Add(std::vector<std::string> paths) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(std::move(paths));
+void DiskFlusher::Add(const std::vector<std::string>& paths) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        added_.insert(added_.end(), paths.begin(), paths.end());
+    }
+    wake_.notify_all();
 }
 
 bool DiskFlusher::Finish(std::string& error) {
@@ -24,31 +25,36 @@ bool DiskFlusher::Finish(std::string& error) {
         finishing_ = true;
     }
     wake_.notify_all();
-    for (std::thread& t : threads_) {
-        if (t.joinable()) t.join();
-    }
+    if (thread_.joinable()) thread_.join();
     error = error_;
     return error_.empty();
 }
 
 void DiskFlusher::Work() {
+    using Clock = std::chrono::steady_clock;
+    std::vector<std::string> batch;  // started, not yet waited for
+    Clock::time_point due = Clock::now() + kFlushPeriod;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        // What came meanwhile is flushed together, every thread taking one
-        // case's files at a time: each flush between the runs would force a
-        // journal commit that holds up the runs writing to the same disk,
-        // and flushes that come together are served in one go.
-        wake_.wait_for(lock, kFlushPeriod, [this] { return finishing_; });
-        while (!queue_.empty()) {
-            const std::vector<std::string> paths = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            std::string error;
-            const bool flushed = platform::FlushFilesToDisk(paths, error);
-            lock.lock();
-            if (!flushed && error_.empty()) error_ = error;
+        wake_.wait_until(lock, due, [this] { return finishing_ || !added_.empty(); });
+        std::vector<std::string> added;
+        added.swap(added_);
+        const bool last = finishing_;
+        lock.unlock();
+        // What came is started at once: the disk writes it while the runs
+        // go on, and the batch's flush has only its names left to wait for.
+        platform::StartFlushingToDisk(added);
+        batch.insert(batch.end(), added.begin(), added.end());
+        std::string error;
+        bool flushed = true;
+        if (last || Clock::now() >= due) {
+            flushed = batch.empty() || platform::FlushFilesToDisk(batch, error);
+            batch.clear();
+            due = Clock::now() + kFlushPeriod;
         }
-        if (finishing_) return;
+        lock.lock();
+        if (!flushed && error_.empty()) error_ = error;
+        if (last && added_.empty()) return;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "ChildProcess.h"
 #include "ReadFile.h"
 #include "ReplacingFile.h"
+#include "korvan/Simulation.h"
 #include "sweep/Hash.h"
 #include "sweep/Sweep.h"
 
@@ -28,6 +29,11 @@ const char* const kTraceFile = "trace.csv";
 const char* const kEventsFile = "events.jsonl";
 const char* const kStdoutFile = "stdout.txt";
 const char* const kStderrFile = "stderr.txt";
+// The case's simulator folder, laid out with the crew add-on installed as a
+// plain run lays out its temporary one, and kept with the case: what the
+// module wrote there (hand-over records) stays to be looked at, and no run
+// spends its end removing a folder tree.
+const char* const kRootFolder = "root";
 
 // Width of the progress bar, characters.
 constexpr int kBarWidth = 30;
@@ -157,6 +163,11 @@ bool PrepareCase(const SweepRun& run, const SweepCase& c, std::string& identity,
         error = "cannot make the case folder " + dir + ": " + ec.message();
         return false;
     }
+    sim::Error rootError;
+    if (!sim::PrepareDefaultRoot(dir + "/" + kRootFolder, rootError)) {
+        error = "cannot lay out the root folder of case " + c.name + ": " + rootError.message;
+        return false;
+    }
     // Plain writes: a folder laid out again whenever its case runs needs no
     // protection of an old file.
     for (const auto& [path, text] : {std::pair{c.scenario, &scenario}, std::pair{c.script, &script}}) {
@@ -223,11 +234,12 @@ bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs,
         while (next < indices.size() && running.size() < static_cast<size_t>(jobs) && !children.Interrupted()) {
             const SweepCase& c = run.sweep.cases[indices[next]];
             const std::string dir = run.paths.CaseDir(c.name);
-            // The run leaves its report for the sweep to flush with the result
-            // (not in the fingerprint: it changes when the report reaches the
-            // disk, not what it says).
+            // The run leaves its report for the sweep to flush with the result,
+            // and works in the root laid out beside it (neither in the
+            // fingerprint: they change when the report reaches the disk and
+            // where the run works, not what it computes).
             std::vector<std::string> args = RunArguments(run, c);
-            args.push_back("--junit-unflushed");
+            args.insert(args.end(), {"--junit-unflushed", "--root", kRootFolder});
             int id = 0;
             ok = prepareUpTo(next + 1) &&
                  children.Start(args, dir, dir + "/" + kStdoutFile, dir + "/" + kStderrFile, id, error);

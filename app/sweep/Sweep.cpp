@@ -46,7 +46,7 @@ A sweep file is a table or a generator (docs/sweeps.md has both in full):
 Each case runs as `korvan-sim run` in its own process and folder, DIR/cases/NAME/, where its
 substituted script and scenario, its junit.xml, stdout.txt and stderr.txt (and with --save,
 --trace, --events: final.scn, trace.csv, events.jsonl) are kept, with result.json written in one
-step when it ends. DIR/results.csv has a row per case: case, the parameters, seed, exit_status
+step when it ends; root/ there is its simulator folder (--root), kept with what the run left. DIR/results.csv has a row per case: case, the parameters, seed, exit_status
 (0, 1, 2 or "signal N" for a run a signal ended), expectations_passed, expectations_failed, one
 column per --collect (the value at the end of the run; empty where it has none) and wall_time_s
 last. DIR/junit.xml holds every case's expectations, DIR/manifest.json the program's and the
@@ -262,7 +262,7 @@ int RunSweep(SweepOptions& o) {
         }
         bool readError = false;
         const auto results = ReadResults(run, o.collect, readError);
-        DiskFlusher flusher(2);
+        DiskFlusher flusher;
         const int status = Conclude(run, results, o.collect, flusher);
         return readError && status == kExitOk ? kExitExpectFailed : status;
     }
@@ -280,7 +280,7 @@ int RunSweep(SweepOptions& o) {
         std::vector<std::optional<CaseResult>> results(sweep.cases.size());
         const size_t index = static_cast<size_t>(c - sweep.cases.data());
         bool interrupted = false;
-        DiskFlusher flusher(1);
+        DiskFlusher flusher;
         const bool ran = RunCases(run, {index}, 1, false, flusher, results, interrupted, error);
         std::string flushError;
         const bool flushed = flusher.Finish(flushError);
@@ -336,7 +336,7 @@ int RunSweep(SweepOptions& o) {
     std::thread manifest;
     const bool bar = platform::StdoutIsTerminal();
     bool interrupted = false;
-    DiskFlusher flusher(std::min(kFlushThreads, static_cast<size_t>(o.jobs)));
+    DiskFlusher flusher;
     const bool ran = RunCases(run, todo, o.jobs, bar, flusher, results, interrupted, error, [&] {
         manifest = std::thread([&] { manifestWritten = WriteManifest(run, manifestError); });
     });

@@ -82,6 +82,20 @@ TEST_F(ReplacingFileTest, ATextFlushedLaterIsInPlaceWholeAtOnce) {
     EXPECT_EQ(error.rfind("gone.json: cannot write the file to the disk (", 0), 0u) << error;
 }
 
+TEST_F(ReplacingFileTest, ABatchFlushedTogetherNamesTheFileThatIsMissing) {
+    using OnDisk = platform::ReplacingFile::OnDisk;
+    TempFolder::MakeFolder("c1");
+    std::string error;
+    for (const char* path : {"c1/junit.xml", "c1/result.json", "results.csv"}) {
+        ASSERT_TRUE(platform::ReplaceFileText(path, path, error, OnDisk::Later)) << error;
+    }
+    platform::StartFlushingToDisk({"c1/junit.xml", "c1/result.json"});
+    EXPECT_TRUE(platform::FlushFilesToDisk({"c1/junit.xml", "c1/result.json", "results.csv"}, error)) << error;
+    EXPECT_EQ(Read("c1/result.json"), "c1/result.json");
+    EXPECT_FALSE(platform::FlushFilesToDisk({"results.csv", "c2/result.json", "c1/junit.xml"}, error));
+    EXPECT_EQ(error.rfind("c2/result.json: cannot write the file to the disk (", 0), 0u) << error;
+}
+
 TEST_F(ReplacingFileTest, PlacesThatTakeNoFileAreNamedAndChangeNothing) {
     TempFolder::MakeFolder("folder");
     struct Case {

@@ -40,6 +40,15 @@ PY
 if "$sim" sweep "$data/table.csv" --out table 2> again.err; then fail "ran over a sweep"; fi
 grep -q "holds a sweep already" again.err || fail "$(cat again.err)"
 
+echo "== each case runs in a root folder of its own, kept in its folder"
+# One at a time: a root shared or reused by the next case would show the
+# first case's mark to the second.
+"$sim" sweep "$data/roots.csv" --out roots -j 1 > roots.log || fail "$(cat roots.log roots/cases/*/stderr.txt)"
+for c in first second; do
+  [ "$(cat "roots/cases/$c/root/mark.txt")" = "$c" ] || fail "case $c's mark is not in its own root"
+done
+"${checks[@]}" row roots/results.csv second exit_status=0 expectations_passed=3 expectations_failed=0
+
 echo "== generators: grid order, seeds from the base, ranges and strata"
 "$sim" sweep "$data/grid.sweep" --out grid -j 3 > /dev/null
 "${checks[@]}" row grid/results.csv g-001 height=4 fall=0.5
