@@ -14,21 +14,18 @@
 #                                              korvan3._core (python/; RPATH to the host library above)
 # On Windows the host DLL sits beside the program, where Windows looks for it.
 
-set_target_properties(korvan-sim PROPERTIES INSTALL_RPATH "$ORIGIN/${KORVAN_LIBDIR_FROM_BIN}")
-# The module needs the host library, which the runner has loaded already;
-# its own RPATH serves other programs that load it.
-set_target_properties(KORVAN3 PROPERTIES INSTALL_RPATH "$ORIGIN/..")
-
-install(TARGETS korvan-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# RUNPATHs: cmake/KorvanRunpath.cmake.
+korvan_install_with_runpath(korvan-sim ${CMAKE_INSTALL_BINDIR} "$ORIGIN/${KORVAN_LIBDIR_FROM_BIN}")
 if(TARGET korvan-sim-run)
-  set_target_properties(korvan-sim-run PROPERTIES INSTALL_RPATH "$ORIGIN/${KORVAN_LIBDIR_FROM_BIN}")
-  install(TARGETS korvan-sim-run RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  korvan_install_with_runpath(korvan-sim-run ${CMAKE_INSTALL_BINDIR} "$ORIGIN/${KORVAN_LIBDIR_FROM_BIN}")
 endif()
 install(TARGETS korvan-host
         LIBRARY DESTINATION ${KORVAN_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         ARCHIVE EXCLUDE_FROM_ALL)
-install(TARGETS KORVAN3 LIBRARY DESTINATION ${KORVAN_INSTALL_MODULESDIR})
+# The module needs the host library, which the runner has loaded already;
+# its own RUNPATH serves other programs that load it.
+korvan_install_with_runpath(KORVAN3 ${KORVAN_INSTALL_MODULESDIR} "$ORIGIN/..")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${KORVAN_INSTALL_EXAMPLESDIR})
 # The viewer page, the parts of three.js it loads and its maps, so that
 # nothing comes from elsewhere at run time.

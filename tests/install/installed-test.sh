@@ -50,6 +50,9 @@ examples="$prefix/share/korvan3/examples"
 [[ -x $sim ]] || fail "no program at $sim"
 [[ -d $examples ]] || fail "no examples at $examples"
 
+# No installed binary looks for its libraries in the current folder.
+bash "$(dirname "$0")/runpath-check.sh" "$prefix" || fail "an installed binary has an empty RUNPATH entry"
+
 # Runs from a folder outside the build tree, the sources and the prefix.
 mkdir -p "$work/elsewhere"
 cd "$work/elsewhere"
