@@ -45,4 +45,19 @@ bool PrepareDefaultRoot(const std::string& dir, Error& err) {
     return true;
 }
 
+void RemoveDefaultRoot(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path root(dir);
+    // Most runs leave the folder as it was laid out: removed entry by entry
+    // it costs no listing of each folder. A removal that fails (a folder
+    // holding files the run wrote) leaves the rest to the walk below.
+    bool whole = true;
+    for (const RootFile& f : kRootFiles) whole = fs::remove(root / f.path, ec) && whole;
+    for (const char* folder : kRootFolders) {
+        for (fs::path p = folder; !p.empty(); p = p.parent_path()) whole = fs::remove(root / p, ec) && whole;
+    }
+    if (!fs::remove(root, ec) || !whole) fs::remove_all(root, ec);
+}
+
 }  // namespace sim

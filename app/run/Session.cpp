@@ -67,7 +67,7 @@ bool LooksLikeScript(const std::string& text, int& line, std::string& command) {
 RootFolder::~RootFolder() {
     std::error_code ec;
     if (entered_) fs::current_path(startDir_, ec);
-    if (!temporary_.empty()) fs::remove_all(temporary_, ec);
+    if (!temporary_.empty()) sim::RemoveDefaultRoot(temporary_);
 }
 
 bool RootFolder::Enter(const std::string& given, std::string dir, std::string& error) {

@@ -356,6 +356,9 @@ TEST_F(RunnerTest, DefaultRootIsLaidOutAndRemovedAtExit) {
     {
         TmpDirGuard guard(tmp);
         EXPECT_EQ(Run({"two.scn", "--script", "s.ksim", "--quiet"}), 0) << err_;
+        EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary root folder the script changed is left behind";
+        // A root left as it was laid out is removed by name, not walked.
+        EXPECT_EQ(Run({"two.scn", "--quiet"}), 0) << err_;
     }
     EXPECT_TRUE(fs::is_empty(tmp)) << "the temporary root folder is left behind";
     EXPECT_FALSE(fs::exists("a")) << "root paths must not land in the start folder";

@@ -146,6 +146,9 @@ struct ModuleInfo {
 // modules/UMmu.dll present, meshes/UMmu/ver.dtf holding "2.0", an empty
 // config/UMMUIdConfig folder. The runner makes it the working folder.
 bool PrepareDefaultRoot(const std::string& dir, Error& err);
+// Removes such a folder whole: what PrepareDefaultRoot made by name, and
+// whatever else is in it by walking it only where something was left.
+void RemoveDefaultRoot(const std::string& dir);
 
 // The thruster groups SetGroupLevel takes, by name: main, retro, hover, then
 // the attitude groups. The list as one text reads "main, retro, ..., back".
