@@ -1,13 +1,17 @@
 // Running a sweep's cases on this machine: a `korvan-sim run` per case in
 // the case's own folder, N at a time, with a progress bar on a terminal and
 // a line per case otherwise.
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "ChildProcess.h"
 #include "ReadFile.h"
@@ -149,8 +153,7 @@ std::string CaseIdentity(const SweepRun& run, const SweepCase& c, const std::str
 }
 
 // Lays out the case's folder afresh with its inputs, substituted; `identity`
-// gets what its fingerprint is taken of (when its result is written, so that
-// no digest delays the start of a run).
+// gets what its fingerprint is taken of.
 bool PrepareCase(const SweepRun& run, const SweepCase& c, std::string& identity, std::string& error) {
     std::string scenario, script;
     if (!CaseInputs(run, c, scenario, script, error)) return false;
@@ -183,6 +186,83 @@ bool PrepareCase(const SweepRun& run, const SweepCase& c, std::string& identity,
     }
     return true;
 }
+
+// Lays out the cases' folders on a thread of its own, in the order they
+// start and at most `ahead` beyond the last one started: the thread that
+// starts the runs and records their ends does no folder work.
+class Preparer {
+public:
+    Preparer(const SweepRun& run, const std::vector<size_t>& indices, size_t ahead)
+        : run_(run), indices_(indices), ahead_(ahead), limit_(ahead), fingerprints_(indices.size()),
+          thread_([this] { Work(); }) {}
+    ~Preparer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    Preparer(const Preparer&) = delete;
+    Preparer& operator=(const Preparer&) = delete;
+
+    // Waits until the folder of the case at place k of indices is laid out;
+    // gives its fingerprint, or false with why it could not be.
+    bool Ready(size_t k, std::string& fingerprint, std::string& error) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return prepared_ > k || failed_; });
+        if (prepared_ <= k) {
+            error = error_;
+            return false;
+        }
+        fingerprint = std::move(fingerprints_[k]);
+        return true;
+    }
+    // The case at place k has started: the folders up to `ahead` beyond it may be laid out.
+    void Started(size_t k) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            limit_ = std::max(limit_, k + 1 + ahead_);
+        }
+        wake_.notify_all();
+    }
+
+private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || (prepared_ < limit_ && prepared_ < indices_.size()); });
+            if (stop_) return;
+            const size_t k = prepared_;
+            lock.unlock();
+            std::string identity, error;
+            const bool ok = PrepareCase(run_, run_.sweep.cases[indices_[k]], identity, error);
+            const std::string fingerprint = ok ? Sha256Hex(identity) : std::string();
+            lock.lock();
+            if (!ok) {
+                error_ = error;
+                failed_ = true;
+                done_.notify_all();
+                return;
+            }
+            fingerprints_[k] = fingerprint;
+            ++prepared_;
+            done_.notify_all();
+        }
+    }
+
+    const SweepRun& run_;
+    const std::vector<size_t>& indices_;
+    const size_t ahead_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    size_t prepared_ = 0;  // of indices: the cases laid out
+    size_t limit_;         // of indices: how many may be laid out by now
+    bool stop_ = false, failed_ = false;
+    std::string error_;
+    std::vector<std::string> fingerprints_;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -217,17 +297,11 @@ bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs,
     platform::Children children;
     Progress progress(indices.size(), progressBar);
     std::map<int, Running> running;
-    std::vector<std::string> identities(indices.size());
+    std::vector<std::string> fingerprints(indices.size());
     std::vector<Ended> ended;
-    size_t next = 0;      // of indices: the next case to start
-    size_t prepared = 0;  // of indices: the cases whose folders are laid out
+    size_t next = 0;  // of indices: the next case to start
     // Folders are laid out while the runs go on, as many ahead as run at once.
-    auto prepareUpTo = [&](size_t count) {
-        for (; prepared < count && prepared < indices.size(); ++prepared) {
-            if (!PrepareCase(run, run.sweep.cases[indices[prepared]], identities[prepared], error)) return false;
-        }
-        return true;
-    };
+    Preparer preparer(run, indices, static_cast<size_t>(jobs));
     bool ok = true;
     while (ok) {
         // Free places first: a run that ended is replaced before it is recorded.
@@ -241,10 +315,11 @@ bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs,
             std::vector<std::string> args = RunArguments(run, c);
             args.insert(args.end(), {"--junit-unflushed", "--root", kRootFolder});
             int id = 0;
-            ok = prepareUpTo(next + 1) &&
+            ok = preparer.Ready(next, fingerprints[next], error) &&
                  children.Start(args, dir, dir + "/" + kStdoutFile, dir + "/" + kStderrFile, id, error);
             if (!ok) break;
             running[id] = Running{next, Clock::now()};
+            preparer.Started(next);
             ++next;
             progress.Started();
         }
@@ -261,8 +336,7 @@ bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs,
             result.values = c.values;
             result.exitStatus = e.end.Text();
             result.wallSeconds = std::chrono::duration<double>(e.at - r.start).count();
-            result.fingerprint = Sha256Hex(identities[r.index]);
-            identities[r.index].clear();
+            result.fingerprint = std::move(fingerprints[r.index]);
             const std::string path = run.paths.Result(c.name);
             const std::string report = run.paths.CaseDir(c.name) + "/" + kCaseJUnit;
             ReadRunReport(report, run.options.collect, result);
@@ -277,8 +351,6 @@ bool RunCases(const SweepRun& run, const std::vector<size_t>& indices, int jobs,
         ended.clear();
         if (!ok) break;
         if (running.empty() && next == indices.size()) break;
-        ok = prepareUpTo(next + static_cast<size_t>(jobs));
-        if (!ok) break;
         progress.Show();
         int id = 0;
         platform::ChildEnd end;
