@@ -235,9 +235,15 @@ private:
             if (stop_) return;
             const size_t k = prepared_;
             lock.unlock();
-            std::string identity, error;
-            const bool ok = PrepareCase(run_, run_.sweep.cases[indices_[k]], identity, error);
-            const std::string fingerprint = ok ? Sha256Hex(identity) : std::string();
+            std::string identity, error, fingerprint;
+            bool ok = false;
+            try {
+                ok = PrepareCase(run_, run_.sweep.cases[indices_[k]], identity, error);
+                if (ok) fingerprint = Sha256Hex(identity);
+            } catch (const std::exception& e) {
+                // As on the sweep's own thread: the sweep stops, saying why.
+                error = std::string("stopped on an unexpected error: ") + e.what();
+            }
             lock.lock();
             if (!ok) {
                 error_ = error;
