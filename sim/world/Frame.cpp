@@ -24,8 +24,11 @@ void World::Step() {
     StepMotion(dt);
     EmitFlightEvents(*this, marks, dt);
 
+    // A vessel of a plain class has no callbacks of its own (its object's
+    // clbkPostStep is the empty default): the list holds the others only.
     frameList.clear();
-    for (const auto& v : live) frameList.push_back(v.get());
+    for (const auto& v : live)
+        if (!v->plainClass) frameList.push_back(v.get());
     double mjd = Mjd();
     for (VesselRec* v : frameList)
         if (!v->deleted && v->v3) v->v3->clbkPostStep(simTime, dt, mjd);

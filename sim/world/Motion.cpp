@@ -21,7 +21,11 @@
 #include "world/Motion.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
 
 #include "world/Assembly.h"
 #include "world/Ground.h"
@@ -103,13 +107,24 @@ void Spin(MotionState& m, const VECTOR3& pmi, double mass, const VECTOR3& torque
     m.w_V = _V(WithinTurnRate(m.w_V.x), WithinTurnRate(m.w_V.y), WithinTurnRate(m.w_V.z));
 }
 
+// Whether any of these is other than zero, NaN included: a bit set beyond
+// the sign (-0 is zero).
+inline bool AnyNonZero(std::initializer_list<double> values) {
+    uint64_t bits = 0;
+    for (double d : values) {
+        uint64_t b;
+        std::memcpy(&b, &d, sizeof b);
+        bits |= b;
+    }
+    return (bits << 1) != 0;
+}
+
 // Whether the air can do anything to a vessel: drag, rotational drag, or
 // thrust that depends on the air's pressure. One that declared none (a
 // plain vessel) skips the air's sampling in its step.
 bool AirActsOn(const VesselRec& v) {
     const VesselDefinition& d = v.def;
-    if (d.cw[0] != 0 || d.cw[1] != 0 || d.cw[2] != 0 || d.cw[3] != 0) return true;
-    if (d.rotDrag.x != 0 || d.rotDrag.y != 0 || d.rotDrag.z != 0) return true;
+    if (AnyNonZero({d.cw[0], d.cw[1], d.cw[2], d.cw[3], d.rotDrag.x, d.rotDrag.y, d.rotDrag.z})) return true;
     for (const ThrusterRec& t : v.thrusters)
         if (t.ispRef > 0 && t.pRef > 0) return true;
     return false;
@@ -281,6 +296,62 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
     return flight;
 }
 
+// What the lean step reads of the body its vessels fly about: the same for
+// all of them in a frame, so taken once, when the first of them asks.
+struct CoastBody {
+    int body = -1;  // -1: none taken yet
+    const BodyForceFigures* f = nullptr;
+    const BodyState* b = nullptr;
+    const PerturberRow* row = nullptr;  // null: its own body's pull alone
+    double gm = 0;
+    bool flattened = false;
+    double k2 = 0;                 // J2Pull's factor, m⁵/s²
+    double px = 0, py = 0, pz = 0; // its pole
+    double turnBound = 0;          // step² GM, FlightIntegrator's test of a short step, m³
+    double soi2 = 0;  // its sphere of influence's radius squared (infinite for the Sun's), m²
+    // Nearer its centre than this (squared), no moon's sphere of influence
+    // holds a place: each moon is farther than its sphere plus a margin far
+    // above the rounding of the exact test (SphereBody's). 0: no such bound.
+    double moonClear2 = 0;  // m²
+};
+
+// Beyond its sphere by a billionth of a moon's distance: some 0.4 m for the
+// Moon, against the exact test's rounding of some 1e-5 m.
+const double kMoonClearMargin = 1e-9;
+
+// What the lean step reads of the frame.
+struct CoastFrame {
+    bool on = false;  // the world's forces and integrator let a vessel take it at this step
+    double step = 0;  // s
+    CoastBody cb;
+
+    const CoastBody& Of(World& w, int body) {
+        if (cb.body != body) Take(w, body);
+        return cb;
+    }
+    void Take(World& w, int body) {
+        const BodyTable& t = w.Bodies();  // once: each look checks the table's date
+        const BodyState& b = t[body];
+        const BodyForceFigures& f = w.forces.figures[body];
+        cb.body = body;
+        cb.f = &f;
+        cb.b = &b;
+        cb.row = w.forces.otherBodies ? &w.perturbers.Row(t, body, step) : nullptr;
+        cb.gm = f.gm;
+        cb.flattened = w.forces.flattening && f.j2Scale != 0.0;
+        cb.k2 = f.j2Scale;
+        cb.px = b.pole.x;
+        cb.py = b.pole.y;
+        cb.pz = b.pole.z;
+        cb.turnBound = step * step * f.gm;
+        cb.soi2 = b.parent >= 0 ? b.soi * b.soi : std::numeric_limits<double>::infinity();
+        double clear = std::numeric_limits<double>::infinity();
+        for (int c = t.FirstChild(body); c >= 0; c = t.NextSibling(c))
+            clear = std::fmin(clear, Length(t[c].pos - b.pos) * (1 - kMoonClearMargin) - t[c].soi);
+        cb.moonClear2 = clear > 0 ? clear * clear : 0.0;
+    }
+};
+
 // The step most vessels in orbit take, kept lean: a leader in flight over a
 // body, alone, coasting (no thruster on), at a step short against its
 // orbit. It is the step MoveVessel takes there with FlightIntegrator
@@ -288,25 +359,25 @@ Flight FlyOverBodies(World& w, VesselRec& v, StartOfStep& s, double step) {
 // air's forces held from the start where the air acts), with the pulls
 // inline and no torque to take. False, having changed nothing, for any
 // other vessel.
-bool CoastShort(World& w, VesselRec& v, double step) {
+inline bool CoastShort(World& w, VesselRec& v, CoastFrame& c) {
     MotionState& m = v.motion;
-    if (v.body < 0 || m.resting || m.justLanded || v.followers > 0 || !w.forces.knownPulls ||
-        w.integrator != FlightIntegrator)
-        return false;
+    if (!c.on || v.body < 0 || m.resting || m.justLanded || v.followers > 0) return false;
+    const double step = c.step;
     if (!v.thrusters.empty() && PlanPropellant(v, step)) return false;
-    const BodyForceFigures& f = w.forces.figures[v.body];
-    VECTOR3 r = m.r_VB_G, vel = m.v_VB_G;
-    const double r2 = Dot(r, r);
+    const CoastBody& cb = c.Of(w, v.body);
+    const BodyForceFigures& f = *cb.f;
+    const BodyState& b = *cb.b;
+    const double r2 = Dot(m.r_VB_G, m.r_VB_G);
     // FlightIntegrator's test of a short step (its turn rate squared).
-    if (!(step <= kShortVerletStep && step * step * f.gm <= kShortVerletTurn * kShortVerletTurn * r2 * std::sqrt(r2)))
-        return false;
-    const BodyTable& t = w.Bodies();  // once: each look checks the table's date
-    const BodyState& b = t[v.body];
-    // The air's forces at the start, held over the step, where it acts.
-    ForceSum held;
+    if (!(cb.turnBound <= kShortVerletTurn * kShortVerletTurn * r2 * std::sqrt(r2))) return false;
+    // The air's forces at the start, held over the step, where it acts
+    // (damping_V is read only then).
+    double hx = 0, hy = 0, hz = 0;  // m/s²
+    VECTOR3 damping_V;
     const bool airActs = w.forces.airCount > 0 && AirActsOn(v);
     const double mass = airActs ? v.Mass() : 0.0;
     if (airActs && w.forces.knownAir) {
+        ForceSum held;
         // AddDrag and AddRotationalDrag at the air SampleAir finds here.
         const double height = std::sqrt(r2) - f.radius;
         if (f.air && height <= f.airTop) {
@@ -320,6 +391,10 @@ bool CoastShort(World& w, VesselRec& v, double step) {
                         RotationalDamping_V(air.density, Length(airspeed), v.def.size, v.def.rotDrag, m.w_V);
             }
         }
+        hx = held.acc_G.x;
+        hy = held.acc_G.y;
+        hz = held.acc_G.z;
+        damping_V = held.damping_V;
     } else if (airActs) {
         // What the air's forces read (SampleOf less the other bodies).
         VesselSample sample;
@@ -328,14 +403,18 @@ bool CoastShort(World& w, VesselRec& v, double step) {
         VesselPartOf(v, sample);
         sample.mass = mass;
         SampleAir(sample);
-        held = HeldForces(sample, w.forces);
+        const ForceSum held = HeldForces(sample, w.forces);
+        hx = held.acc_G.x;
+        hy = held.acc_G.y;
+        hz = held.acc_G.z;
+        damping_V = held.damping_V;
     }
     // The step in plain numbers, which the compiler keeps in registers (the
     // host's vector type is a union it keeps in memory).
-    const double gm = f.gm;
-    const bool flattened = w.forces.flattening && f.j2Scale != 0.0;
-    const double k2 = f.j2Scale;
-    const double px = b.pole.x, py = b.pole.y, pz = b.pole.z;
+    const double minusGm = -cb.gm;
+    const bool flattened = cb.flattened;
+    const double k2 = cb.k2;
+    const double px = cb.px, py = cb.py, pz = cb.pz;
     // CentralPull and J2Pull (Gravity.h, Oblateness.h).
     auto own = [&](double x, double y, double z, double& ax, double& ay, double& az) {
         const double s2 = x * x + y * y + z * z;
@@ -344,20 +423,20 @@ bool CoastShort(World& w, VesselRec& v, double step) {
             return;
         }
         const double s = std::sqrt(s2);
-        const double c = -gm / (s2 * s);
-        ax = x * c;
-        ay = y * c;
-        az = z * c;
+        const double k = minusGm / (s2 * s);
+        ax = x * k;
+        ay = y * k;
+        az = z * k;
         if (!flattened) return;
         const double along = x * px + y * py + z * pz;
-        const double k = k2 / (s2 * s2 * s);
-        const double q = (1.0 - 5.0 * along * along / s2) * k, p2 = 2.0 * along * k;
+        const double j = k2 / (s2 * s2 * s);
+        const double q = (1.0 - 5.0 * along * along / s2) * j, p2 = 2.0 * along * j;
         ax += x * q + px * p2;
         ay += y * q + py * p2;
         az += z * q + pz * p2;
     };
     PullMemo& memo = m.lastPull;
-    double x = r.x, y = r.y, z = r.z, vx = vel.x, vy = vel.y, vz = vel.z;
+    double x = m.r_VB_G.x, y = m.r_VB_G.y, z = m.r_VB_G.z, vx = m.v_VB_G.x, vy = m.v_VB_G.y, vz = m.v_VB_G.z;
     double ax, ay, az;
     if (memo.body == v.body && memo.r_VB_G.x == x && memo.r_VB_G.y == y && memo.r_VB_G.z == z) {
         ax = memo.pull_G.x;
@@ -366,7 +445,6 @@ bool CoastShort(World& w, VesselRec& v, double step) {
     } else {
         own(x, y, z, ax, ay, az);
     }
-    const double hx = held.acc_G.x, hy = held.acc_G.y, hz = held.acc_G.z;
     const double half = 0.5 * step;
     vx += (ax + hx) * half;
     vy += (ay + hy) * half;
@@ -374,21 +452,18 @@ bool CoastShort(World& w, VesselRec& v, double step) {
     x += vx * half;
     y += vy * half;
     z += vz * half;
-    if (w.forces.otherBodies) {
+    if (const PerturberRow* row = cb.row) {
         // OtherBodiesPull (VesselForces.h).
-        const PerturberRow& row = w.perturbers.Row(t, v.body, step);
         const double s2 = x * x + y * y + z * z;
         double ox = 0, oy = 0, oz = 0;
-        for (int i = 0; i < row.count; ++i) {
-            const Perturber& p = row.list[i];
-            if (s2 < p.reach2) break;
-            const double dx = p.r_PB_G.x - x, dy = p.r_PB_G.y - y, dz = p.r_PB_G.z - z;
+        for (const Perturber *p = row->list, *last = row->list + row->count; p != last && !(s2 < p->reach2); ++p) {
+            const double dx = p->r_PB_G.x - x, dy = p->r_PB_G.y - y, dz = p->r_PB_G.z - z;
             const double d2 = dx * dx + dy * dy + dz * dz;
             if (!(d2 > 0)) continue;
-            const double k = p.gm / (d2 * std::sqrt(d2));
-            ox += dx * k - p.gmIndirect.x;
-            oy += dy * k - p.gmIndirect.y;
-            oz += dz * k - p.gmIndirect.z;
+            const double k = p->gm / (d2 * std::sqrt(d2));
+            ox += dx * k - p->gmIndirect.x;
+            oy += dy * k - p->gmIndirect.y;
+            oz += dz * k - p->gmIndirect.z;
         }
         vx += ox * step;
         vy += oy * step;
@@ -406,13 +481,17 @@ bool CoastShort(World& w, VesselRec& v, double step) {
     memo.body = v.body;
     m.r_VB_G = _V(x, y, z);
     m.v_VB_G = _V(vx, vy, vz);
-    HoldWithinLimits(m);
-    if (m.w_V.x != 0 || m.w_V.y != 0 || m.w_V.z != 0) {
+    // HoldWithinLimits, its squares taken here.
+    double end2 = x * x + y * y + z * z;
+    if (!(vx * vx + vy * vy + vz * vz <= kVelocityLimit * kVelocityLimit) || !(end2 <= kPositionLimit * kPositionLimit)) {
+        HoldWithinLimits(m);
+        end2 = Dot(m.r_VB_G, m.r_VB_G);
+    }
+    if (AnyNonZero({m.w_V.x, m.w_V.y, m.w_V.z})) {
         const double turning = airActs ? mass : v.Mass();
         Spin(m, v.def.pmi, turning, Zero3(), step);
-        if (airActs) Damp(m, held.damping_V, v.def.pmi, turning, step);
+        if (airActs) Damp(m, damping_V, v.def.pmi, turning, step);
     }
-    const double end2 = Dot(m.r_VB_G, m.r_VB_G);
     // Clear of the ground when its farthest point from its origin is: no
     // point of it can reach down to the ground.
     const double below = v.def.hasTouchdown ? std::sqrt(std::fmax(std::fmax(Dot(v.def.touchdown[0], v.def.touchdown[0]),
@@ -426,11 +505,16 @@ bool CoastShort(World& w, VesselRec& v, double step) {
         ComeDown(w, v);
     }
     // Its sphere of influence, the test of SphereBody on squared distances:
-    // within its body's, outside its body's moons'.
-    bool inside = b.parent < 0 || !(end2 > b.soi * b.soi);
-    for (int c = t.FirstChild(v.body); inside && c >= 0; c = t.NextSibling(c)) {
-        const VECTOR3 rc = m.r_VB_G - (t[c].pos - b.pos);
-        inside = !(Dot(rc, rc) < t[c].soi * t[c].soi);
+    // within its body's, outside its body's moons' (at once when nearer
+    // its centre than any of them reaches).
+    bool inside = end2 < cb.moonClear2 && !(end2 > cb.soi2);
+    if (!inside && !(end2 > cb.soi2)) {
+        inside = true;
+        const BodyTable& t = w.Bodies();
+        for (int ch = t.FirstChild(v.body); inside && ch >= 0; ch = t.NextSibling(ch)) {
+            const VECTOR3 rc = m.r_VB_G - (t[ch].pos - b.pos);
+            inside = !(Dot(rc, rc) < t[ch].soi * t[ch].soi);
+        }
     }
     m.sphereChecked = inside && !m.resting;
     return true;
@@ -438,8 +522,8 @@ bool CoastShort(World& w, VesselRec& v, double step) {
 
 // One leader's step: the ground holds it, or it flies.
 void MoveVessel(World& w, VesselRec& v, double step) {
-    if (CoastShort(w, v, step)) return;
     MotionState& m = v.motion;
+    m.sphereChecked = false;  // its sphere is for ChangeReferenceBodies to test
     StartOfStep start;
     if (m.justLanded) SettleAfterTouchdown(w, v);
     ForcesAtStart(w, v, step, start);
@@ -470,10 +554,23 @@ void MoveVessel(World& w, VesselRec& v, double step) {
 
 void World::StepMotion(double step) {
     GatherAssemblies(step);
-    for (const auto& rec : live)
-        if (!rec->follow.leader) MoveVessel(*this, *rec, step);
-    ChangeReferenceBodies();
-    CarryMembers();
+    CoastFrame coast;
+    coast.on = forces.knownPulls && integrator == FlightIntegrator && step <= kShortVerletStep;
+    coast.step = step;
+    // The passes after the motion walk the list again only for what they
+    // do: a vessel the motion did not find inside its sphere, a member.
+    bool anyUnchecked = false, anyMember = false;
+    for (const auto& rec : live) {
+        VesselRec& v = *rec;
+        if (v.follow.leader) {
+            anyMember = true;
+            continue;
+        }
+        if (!CoastShort(*this, v, coast)) MoveVessel(*this, v, step);
+        anyUnchecked = anyUnchecked || !(v.motion.sphereChecked || v.motion.resting);
+    }
+    if (anyUnchecked) ChangeReferenceBodies();
+    if (anyMember) CarryMembers();
 }
 
 void World::CarryMembers() {
@@ -485,11 +582,8 @@ void World::CarryMembers() {
 
 void World::ChangeReferenceBodies() {
     for (const auto& rec : live) {
-        if (rec->motion.sphereChecked) {
-            rec->motion.sphereChecked = false;  // the lean step found it inside its sphere
-        } else if (!rec->follow.leader && !rec->motion.resting) {
-            FollowSphere(*this, *rec);
-        }
+        // (The lean step found it inside its sphere in this frame's motion.)
+        if (!rec->motion.sphereChecked && !rec->follow.leader && !rec->motion.resting) FollowSphere(*this, *rec);
     }
 }
 

@@ -163,7 +163,7 @@ struct MotionState {
     bool groundContact = false;
     bool justLanded = false;       // came down in the last frame: keeps its speed for one frame
     SubStepMemo subStep;           // the last sub-step of a long step's flight
-    bool sphereChecked = false;    // this frame's step found it inside its sphere of influence
+    bool sphereChecked = false;    // its last step (the lean one) found it inside its sphere of influence
     PullMemo lastPull;
     // While resting on a body: its pose in the body's turning frame, which
     // carries it round as the body turns.

@@ -46,12 +46,13 @@ double Reach(double gm, double s) {
 
 // The acceleration of body X: the pull of the body it orbits (a body and
 // its parent fall toward each other with the sum of their GM).
-VECTOR3 FallOf(const BodyTable& bodies, int x) {
+// `figures` is ForceFiguresOf's table.
+VECTOR3 FallOf(const BodyTable& bodies, int x, const BodyForceFigures* figures) {
     const int parent = bodies[x].parent;
     if (parent < 0) return _V(0, 0, 0);
     const VECTOR3 r = bodies[x].pos - bodies[parent].pos;
     const double d2 = Dot(r, r);
-    const double gm = ForceFiguresOf(parent).gm + ForceFiguresOf(x).gm;
+    const double gm = figures[parent].gm + figures[x].gm;
     return r * (-gm / (d2 * std::sqrt(d2)));
 }
 
@@ -63,19 +64,23 @@ VECTOR3 FallOf(const BodyTable& bodies, int x) {
 namespace {
 
 // The same, given B's own fall (FallOf), which a row takes once.
-VECTOR3 RelativeFallGiven(const BodyTable& bodies, int p, int b, const VECTOR3& fallB) {
+VECTOR3 RelativeFallGiven(const BodyTable& bodies, int p, int b, const VECTOR3& fallB,
+                          const BodyForceFigures* figures) {
     if (bodies[p].parent == b || bodies[b].parent == p) {
         const VECTOR3 r = bodies[p].pos - bodies[b].pos;
         const double d2 = Dot(r, r);
-        const double gm = ForceFiguresOf(p).gm + ForceFiguresOf(b).gm;
+        const double gm = figures[p].gm + figures[b].gm;
         return r * (-gm / (d2 * std::sqrt(d2)));
     }
-    return FallOf(bodies, p) - fallB;
+    return FallOf(bodies, p, figures) - fallB;
 }
 
 }  // namespace
 
-VECTOR3 RelativeFall(const BodyTable& bodies, int p, int b) { return RelativeFallGiven(bodies, p, b, FallOf(bodies, b)); }
+VECTOR3 RelativeFall(const BodyTable& bodies, int p, int b) {
+    const BodyForceFigures* figures = &ForceFiguresOf(0);
+    return RelativeFallGiven(bodies, p, b, FallOf(bodies, b, figures), figures);
+}
 
 const BodyForceFigures& ForceFiguresOf(int body) {
     static const FiguresTable kTable;
@@ -89,20 +94,22 @@ const PerturberRow& PerturberRows::Make(const BodyTable& bodies, int body, doubl
     row.count = 0;
     const VECTOR3 centre = bodies[body].pos, centreVel = bodies[body].vel;
     const double back = -0.5 * step;  // s, from the step's end to its middle
-    const VECTOR3 fallB = FallOf(bodies, body);
+    const BodyForceFigures* figures = &ForceFiguresOf(0);  // the table, looked up once
+    const VECTOR3 fallB = FallOf(bodies, body, figures);
     // Each body into place in the order of reach (an insertion sort of
     // indices: a vessel stops at the first body out of reach).
     Perturber items[kMaxBodies];
     int order[kMaxBodies];
     int n = 0;
-    for (int p = 0; p < BodyCount(); ++p) {
+    const int count = BodyCount();
+    for (int p = 0; p < count; ++p) {
         if (p == body) continue;
         Perturber& item = items[n];
         item.body = p;
-        item.gm = ForceFiguresOf(p).gm;
+        item.gm = figures[p].gm;
         item.rEnd_PB_G = bodies[p].pos - centre;
         item.v_PB_G = bodies[p].vel - centreVel;
-        item.a_PB_G = RelativeFallGiven(bodies, p, body, fallB);
+        item.a_PB_G = RelativeFallGiven(bodies, p, body, fallB, figures);
         item.r_PB_G = item.rEnd_PB_G + item.v_PB_G * back;
         const double distance = Length(item.r_PB_G);
         item.indirect = item.r_PB_G * (1.0 / (distance * distance * distance));
