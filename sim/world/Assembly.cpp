@@ -205,6 +205,7 @@ void World::Regroup(uintptr_t preferred) {
             m->assembly = AssemblyLoad();
             FollowRec& f = m->follow;
             f.leader = leader->id;
+            anyMembers = true;
             VECTOR3 apart;
             if (KeepsOwnPose(*m, *leader, apart)) {
                 f.offset = TMul(leader->motion.R_VG, apart);

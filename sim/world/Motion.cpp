@@ -377,24 +377,22 @@ inline bool CoastShort(World& w, VesselRec& v, CoastFrame& c) {
     const bool airActs = w.forces.airCount > 0 && AirActsOn(v);
     const double mass = airActs ? v.Mass() : 0.0;
     if (airActs && w.forces.knownAir) {
-        ForceSum held;
-        // AddDrag and AddRotationalDrag at the air SampleAir finds here.
+        // AddDrag and AddRotationalDrag at the air SampleAir finds here:
+        // they read its density alone.
+        damping_V = Zero3();
         const double height = std::sqrt(r2) - f.radius;
-        if (f.air && height <= f.airTop) {
-            const AirState air = AirAt(*f.air, f.surfaceGravity, height);
-            if (air.density > 0) {
-                const VECTOR3 airspeed = m.v_VB_G - GroundVelocity(b, m.r_VB_G);
-                if (mass > 0)
-                    held.acc_G = DragForce_G(air.density, airspeed, m.R_VG, v.def.cw, v.def.crossSections) * (1.0 / mass);
-                if (m.w_V.x != 0.0 || m.w_V.y != 0.0 || m.w_V.z != 0.0)
-                    held.damping_V =
-                        RotationalDamping_V(air.density, Length(airspeed), v.def.size, v.def.rotDrag, m.w_V);
+        const double density = f.air && height <= f.airTop ? AirDensityAt(*f.air, f.surfaceGravity, height) : 0.0;
+        if (density > 0) {
+            const VECTOR3 airspeed = m.v_VB_G - GroundVelocity(b, m.r_VB_G);
+            if (mass > 0) {
+                const VECTOR3 drag_G = DragForce_G(density, airspeed, m.R_VG, v.def.cw, v.def.crossSections) * (1.0 / mass);
+                hx = drag_G.x;
+                hy = drag_G.y;
+                hz = drag_G.z;
             }
+            if (m.w_V.x != 0.0 || m.w_V.y != 0.0 || m.w_V.z != 0.0)
+                damping_V = RotationalDamping_V(density, Length(airspeed), v.def.size, v.def.rotDrag, m.w_V);
         }
-        hx = held.acc_G.x;
-        hy = held.acc_G.y;
-        hz = held.acc_G.z;
-        damping_V = held.damping_V;
     } else if (airActs) {
         // What the air's forces read (SampleOf less the other bodies).
         VesselSample sample;
@@ -553,7 +551,7 @@ void MoveVessel(World& w, VesselRec& v, double step) {
 }  // namespace
 
 void World::StepMotion(double step) {
-    GatherAssemblies(step);
+    if (anyMembers) GatherAssemblies(step);
     CoastFrame coast;
     coast.on = forces.knownPulls && integrator == FlightIntegrator && step <= kShortVerletStep;
     coast.step = step;
@@ -571,6 +569,7 @@ void World::StepMotion(double step) {
     }
     if (anyUnchecked) ChangeReferenceBodies();
     if (anyMember) CarryMembers();
+    anyMembers = anyMember;
 }
 
 void World::CarryMembers() {

@@ -102,6 +102,9 @@ public:
     // Adds each member's mass, thrust and torque to its leader's load for
     // this frame (burning the members' propellant).
     void GatherAssemblies(double step);
+    // False when no vessel follows a leader: set by Regroup when one comes
+    // to, cleared by the frame's motion when it finds none.
+    bool anyMembers = false;
 
     Options options;
     double gravity = 9.81;  // m/s², along -y

@@ -148,4 +148,39 @@ TEST(ThirdBodyRuleTest, ALowOrbitWalksOnlyTheBodiesThatCount) {
     }
 }
 
+// The rows are kept from one frame to the next and filled again in the
+// order they had: at every date, a frame after the one before or years
+// later (where the order of reach has changed), the kept row is the row
+// made afresh, body for body and bit for bit.
+TEST(ThirdBodyRuleTest, AKeptRowIsTheRowMadeAfresh) {
+    const int earth = sim::FindBody("Earth"), moon = sim::FindBody("Moon");
+    ASSERT_GE(earth, 0);
+    ASSERT_GE(moon, 0);
+    const double frame = 0.02 / 86400;  // days
+    const double dates[] = {51544.5, 51544.5 + frame, 53000.0, 53000.0 + frame, 60000.0, 51544.5, 62000.25};
+    auto same = [](const VECTOR3& a, const VECTOR3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    sim::PerturberRows kept;
+    for (double mjd : dates) {
+        sim::BodyTable bodies;
+        bodies.Update(mjd);
+        for (int body : {earth, moon}) {
+            for (double step : {0.02, 1000.0}) {
+                sim::PerturberRows fresh;
+                const sim::PerturberRow &a = kept.Row(bodies, body, step), &b = fresh.Row(bodies, body, step);
+                ASSERT_EQ(a.count, b.count) << mjd;
+                for (int i = 0; i < a.count; ++i) {
+                    const sim::Perturber &p = a.list[i], &q = b.list[i];
+                    EXPECT_EQ(p.body, q.body) << mjd << " place " << i;
+                    EXPECT_EQ(p.reach, q.reach) << mjd << " place " << i;
+                    EXPECT_TRUE(same(p.r_PB_G, q.r_PB_G) && same(p.gmIndirect, q.gmIndirect) &&
+                                same(p.indirect, q.indirect) && same(p.rEnd_PB_G, q.rEnd_PB_G) &&
+                                same(p.v_PB_G, q.v_PB_G) && same(p.a_PB_G, q.a_PB_G) && p.gm == q.gm &&
+                                p.reach2 == q.reach2)
+                        << mjd << " place " << i;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -137,8 +137,9 @@ TEST(LeanStepTest, TheCasesReachWhatTheyTest) {
     EXPECT_EQ(into.events[0], "body Earth to Moon");
 }
 
-// Whether there is air at a height, told without working the air out: the
-// same answer as the density there, across each body's air and beyond.
+// Whether there is air at a height, told without working the air out, and
+// the density alone: the same answers as the whole air's state there,
+// across each body's air and beyond.
 TEST(LeanStepTest, AirThereAgreesWithTheDensity) {
     for (const char* body : {"Earth", "Mars", "Venus", "Titan"}) {
         const sim::Atmosphere* air = sim::BodyAtmosphere(body);
@@ -147,6 +148,7 @@ TEST(LeanStepTest, AirThereAgreesWithTheDensity) {
         for (double share = -0.1; share <= 1.2; share += 0.0125) {
             const double h = top * share;
             EXPECT_EQ(sim::AirThere(*air, h), sim::AirAt(*air, 9.81, h).density > 0) << body << " at " << h << " m";
+            EXPECT_EQ(sim::AirDensityAt(*air, 9.81, h), sim::AirAt(*air, 9.81, h).density) << body << " at " << h << " m";
         }
         EXPECT_EQ(sim::AirThere(*air, top), sim::AirAt(*air, 9.81, top).density > 0) << body << " at its top";
         EXPECT_FALSE(sim::AirThere(*air, std::nan(""))) << body;

@@ -90,9 +90,9 @@ struct UpperSlopes {
     }
 };
 
-AirState StandardUpper(double height) {
+// The density of the table's part at a height above 86 km, m.
+inline double UpperDensity(double height) {
     static const UpperSlopes kSlopes;
-    static const AirState kTop = StandardLayers(kStandardTop);
     const double km = height / kMetresPerKm;
     // The interval of the last call first: vessels in orbit ask at heights
     // close to each other's and their own of a moment before.
@@ -116,8 +116,13 @@ AirState StandardUpper(double height) {
     lastInterval.store(lo, std::memory_order_relaxed);
     const DensityPoint& a = kUpperDensities[lo];
     const double t = (km - a.height) / (kUpperDensities[lo + 1].height - a.height);
+    return a.density * std::exp(t * kSlopes.logRatio[lo]);
+}
+
+AirState StandardUpper(double height) {
+    static const AirState kTop = StandardLayers(kStandardTop);
     AirState air = kTop;
-    const double density = a.density * std::exp(t * kSlopes.logRatio[lo]);
+    const double density = UpperDensity(height);
     air.pressure *= density / air.density;
     air.density = density;
     return air;
@@ -154,6 +159,17 @@ AirState AirAt(const Atmosphere& air, double surfaceGravity, double height) {
     }
     if (h > kStandardTableTop) return AirState();
     return h <= kStandardTop ? StandardLayers(h) : StandardUpper(h);
+}
+
+double AirDensityAt(const Atmosphere& air, double surfaceGravity, double height) {
+    if (std::isnan(height)) return 0.0;
+    const double h = height > 0 ? height : 0.0;
+    if (air.model == AirModel::Exponential) {
+        const double density = Exponential(air, surfaceGravity, h).density;
+        return density >= kAirEnds ? density : 0.0;
+    }
+    if (h > kStandardTableTop) return 0.0;
+    return h <= kStandardTop ? StandardLayers(h).density : UpperDensity(h);
 }
 
 bool AirThere(const Atmosphere& air, double height) {

@@ -38,6 +38,8 @@ double AtmosphereTop(const Atmosphere& air);
 // The air at a height above the mean radius (m); below 0 the ground's, above
 // the top none (all zero). surfaceGravity (m/s²) is GM/R² of the body.
 AirState AirAt(const Atmosphere& air, double surfaceGravity, double height);
+// AirAt's density alone, without the rest of the air's state.
+double AirDensityAt(const Atmosphere& air, double surfaceGravity, double height);
 // Whether AirAt gives any density at that height, without working it out.
 bool AirThere(const Atmosphere& air, double height);
 

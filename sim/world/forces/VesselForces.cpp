@@ -87,35 +87,75 @@ const BodyForceFigures& ForceFiguresOf(int body) {
     return kTable.figures[body];
 }
 
+namespace {
+
+// What a row holds of body p seen from body b over a step that ends at the
+// table's date.
+struct RowFrame {
+    const BodyTable* bodies;
+    const BodyForceFigures* figures;  // ForceFiguresOf's table
+    int body;
+    VECTOR3 centre, centreVel, fallB;
+    double back;  // s, from the step's end to its middle
+};
+
+void Fill(const RowFrame& f, int p, Perturber& item) {
+    const BodyTable& bodies = *f.bodies;
+    item.body = p;
+    item.gm = f.figures[p].gm;
+    item.rEnd_PB_G = bodies[p].pos - f.centre;
+    item.v_PB_G = bodies[p].vel - f.centreVel;
+    item.a_PB_G = RelativeFallGiven(bodies, p, f.body, f.fallB, f.figures);
+    item.r_PB_G = item.rEnd_PB_G + item.v_PB_G * f.back;
+    const double distance = Length(item.r_PB_G);
+    item.indirect = item.r_PB_G * (1.0 / (distance * distance * distance));
+    item.gmIndirect = item.indirect * item.gm;
+    item.reach = Reach(item.gm, distance);
+    item.reach2 = item.reach * item.reach;
+}
+
+// Whether a's place is before b's: nearer reach first, equal reaches in
+// the order of the bodies (as the sort below leaves them).
+bool Before(const Perturber& a, const Perturber& b) {
+    return a.reach < b.reach || (a.reach == b.reach && a.body < b.body);
+}
+
+}  // namespace
+
 const PerturberRow& PerturberRows::Make(const BodyTable& bodies, int body, double step) {
     PerturberRow& row = rows_[body];
+    const int count = BodyCount();
+    RowFrame f;
+    f.bodies = &bodies;
+    f.figures = &ForceFiguresOf(0);  // the table, looked up once
+    f.body = body;
+    f.centre = bodies[body].pos;
+    f.centreVel = bodies[body].vel;
+    f.fallB = FallOf(bodies, body, f.figures);
+    f.back = -0.5 * step;
     row.mjd = bodies.Mjd();
     row.step = step;
+    // The bodies' order of reach changes seldom from one frame to the next:
+    // the row is filled again in the order it had, and sorted anew only when
+    // that order is no longer the order of reach.
+    if (row.count == count - 1) {
+        bool ordered = true;
+        for (int i = 0; i < row.count; ++i) {
+            Fill(f, row.list[i].body, row.list[i]);
+            ordered = ordered && (i == 0 || Before(row.list[i - 1], row.list[i]));
+        }
+        if (ordered) return row;
+    }
     row.count = 0;
-    const VECTOR3 centre = bodies[body].pos, centreVel = bodies[body].vel;
-    const double back = -0.5 * step;  // s, from the step's end to its middle
-    const BodyForceFigures* figures = &ForceFiguresOf(0);  // the table, looked up once
-    const VECTOR3 fallB = FallOf(bodies, body, figures);
     // Each body into place in the order of reach (an insertion sort of
     // indices: a vessel stops at the first body out of reach).
     Perturber items[kMaxBodies];
     int order[kMaxBodies];
     int n = 0;
-    const int count = BodyCount();
     for (int p = 0; p < count; ++p) {
         if (p == body) continue;
         Perturber& item = items[n];
-        item.body = p;
-        item.gm = figures[p].gm;
-        item.rEnd_PB_G = bodies[p].pos - centre;
-        item.v_PB_G = bodies[p].vel - centreVel;
-        item.a_PB_G = RelativeFallGiven(bodies, p, body, fallB, figures);
-        item.r_PB_G = item.rEnd_PB_G + item.v_PB_G * back;
-        const double distance = Length(item.r_PB_G);
-        item.indirect = item.r_PB_G * (1.0 / (distance * distance * distance));
-        item.gmIndirect = item.indirect * item.gm;
-        item.reach = Reach(item.gm, distance);
-        item.reach2 = item.reach * item.reach;
+        Fill(f, p, item);
         int at = n;
         while (at > 0 && items[order[at - 1]].reach > item.reach) {
             order[at] = order[at - 1];
