@@ -49,6 +49,7 @@ void VESSEL::SetCW(double cw_z_pos, double cw_z_neg, double cw_x, double cw_y) c
         v->def.cw[1] = cw_z_neg;
         v->def.cw[2] = cw_x;
         v->def.cw[3] = cw_y;
+        v->airActsKnown = false;
     }
 }
 
@@ -65,7 +66,10 @@ void VESSEL::SetCrossSections(const VECTOR3& cs) const {
 }
 
 void VESSEL::SetRotDrag(const VECTOR3& rd) const {
-    if (VesselRec* v = Record()) v->def.rotDrag = rd;
+    if (VesselRec* v = Record()) {
+        v->def.rotDrag = rd;
+        v->airActsKnown = false;
+    }
 }
 
 void VESSEL::SetPitchMomentScale(double scale) const {
@@ -149,6 +153,7 @@ THRUSTER_HANDLE VESSEL::CreateThruster(const VECTOR3& pos, const VECTOR3& dir, d
     size_t pi;
     t.propellant = sim::HandleIndex(hp, v->propellants.size(), pi) ? static_cast<int>(pi) : -1;
     v->thrusters.push_back(t);
+    v->airActsKnown = false;
     return sim::IndexHandle(v->thrusters.size() - 1);
 }
 

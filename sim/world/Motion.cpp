@@ -121,13 +121,18 @@ inline bool AnyNonZero(std::initializer_list<double> values) {
 
 // Whether the air can do anything to a vessel: drag, rotational drag, or
 // thrust that depends on the air's pressure. One that declared none (a
-// plain vessel) skips the air's sampling in its step.
-bool AirActsOn(const VesselRec& v) {
+// plain vessel) skips the air's sampling in its step. Worked out again
+// only after the vessel declared any of these anew (its thrusters'
+// reference figures are fixed when they are created).
+bool AirActsOn(VesselRec& v) {
+    if (v.airActsKnown) return v.airActs;
     const VesselDefinition& d = v.def;
-    if (AnyNonZero({d.cw[0], d.cw[1], d.cw[2], d.cw[3], d.rotDrag.x, d.rotDrag.y, d.rotDrag.z})) return true;
-    for (const ThrusterRec& t : v.thrusters)
-        if (t.ispRef > 0 && t.pRef > 0) return true;
-    return false;
+    bool acts = d.cw[0] != 0 || d.cw[1] != 0 || d.cw[2] != 0 || d.cw[3] != 0 || d.rotDrag.x != 0 ||
+                d.rotDrag.y != 0 || d.rotDrag.z != 0;
+    for (const ThrusterRec& t : v.thrusters) acts = acts || (t.ispRef > 0 && t.pRef > 0);
+    v.airActs = acts;
+    v.airActsKnown = true;
+    return acts;
 }
 
 // What the forces read of a vessel over a body at the start of its step,
@@ -302,7 +307,10 @@ struct CoastBody {
     int body = -1;  // -1: none taken yet
     const BodyForceFigures* f = nullptr;
     const BodyState* b = nullptr;
-    const PerturberRow* row = nullptr;  // null: its own body's pull alone
+    // Its row of other bodies, nearest reach first (none: its own body's
+    // pull alone).
+    const Perturber* firstOther = nullptr;
+    const Perturber* endOther = nullptr;
     double gm = 0;
     bool flattened = false;
     double k2 = 0;                 // J2Pull's factor, m⁵/s²
@@ -336,7 +344,12 @@ struct CoastFrame {
         cb.body = body;
         cb.f = &f;
         cb.b = &b;
-        cb.row = w.forces.otherBodies ? &w.perturbers.Row(t, body, step) : nullptr;
+        cb.firstOther = cb.endOther = nullptr;
+        if (w.forces.otherBodies) {
+            const PerturberRow& row = w.perturbers.Row(t, body, step);
+            cb.firstOther = row.list;
+            cb.endOther = row.list + row.count;
+        }
         cb.gm = f.gm;
         cb.flattened = w.forces.flattening && f.j2Scale != 0.0;
         cb.k2 = f.j2Scale;
@@ -450,11 +463,11 @@ inline bool CoastShort(World& w, VesselRec& v, CoastFrame& c) {
     x += vx * half;
     y += vy * half;
     z += vz * half;
-    if (const PerturberRow* row = cb.row) {
+    if (cb.firstOther) {
         // OtherBodiesPull (VesselForces.h).
         const double s2 = x * x + y * y + z * z;
         double ox = 0, oy = 0, oz = 0;
-        for (const Perturber *p = row->list, *last = row->list + row->count; p != last && !(s2 < p->reach2); ++p) {
+        for (const Perturber* p = cb.firstOther; p != cb.endOther && !(s2 < p->reach2); ++p) {
             const double dx = p->r_PB_G.x - x, dy = p->r_PB_G.y - y, dz = p->r_PB_G.z - z;
             const double d2 = dx * dx + dy * dy + dz * dz;
             if (!(d2 > 0)) continue;

@@ -41,8 +41,8 @@ struct ThrusterRec {
     VECTOR3 unitDir;       // dir normalised, for the force
     double max0 = 0;       // vacuum maximum thrust, N
     double isp = 0;        // vacuum specific impulse, m/s (0: burns nothing)
-    double ispRef = 0;     // reference specific impulse, m/s (stored)
-    double pRef = 0;       // reference pressure, Pa (stored)
+    double ispRef = 0;     // reference specific impulse, m/s (stored; fixed at creation)
+    double pRef = 0;       // reference pressure, Pa (stored; fixed at creation)
     double level = 0;      // 0..1
     int propellant = -1;   // index of the feeding resource, -1 none
 };
@@ -215,6 +215,10 @@ struct VesselRec {
     VesselFileForm file;
     // An assembly's leader: what its members add to its motion this frame.
     AssemblyLoad assembly;
+    // Whether the air can act on it (Motion.cpp), kept while what that
+    // reads stays as it is: SetCW, SetRotDrag and CreateThruster clear it.
+    bool airActsKnown = false;
+    bool airActs = false;
 
     double Mass() const;
     // The items behind handles, null for a handle of nothing (every host

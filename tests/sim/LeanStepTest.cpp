@@ -41,6 +41,35 @@ public:
 VESSEL* MakeCraft(OBJHANDLE h, int fm) { return new AirCraft(h, fm); }
 void DeleteCraft(VESSEL* v) { delete v; }
 
+// Craft of one mass whose drag figures come with the class, at the first
+// frame's callbacks (in flight), or never.
+enum class DragFrom { Class, FirstFrame, Never };
+template <DragFrom From>
+class DragCraft : public VESSEL3 {
+public:
+    DragCraft(OBJHANDLE h, int fm) : VESSEL3(h, fm) {}
+    void clbkSetClassCaps(FILEHANDLE) override {
+        SetEmptyMass(18000);
+        SetSize(3);
+        if (From == DragFrom::Class) Declare();
+    }
+    void clbkPostStep(double, double, double) override {
+        if (From == DragFrom::FirstFrame && !declared_) Declare();
+    }
+
+private:
+    void Declare() {
+        SetCW(0.9, 0.9, 2.0, 1.4);
+        SetCrossSections(_V(5.56, 7.71, 4.81));
+        declared_ = true;
+    }
+    bool declared_ = false;
+};
+template <DragFrom From>
+VESSEL* MakeDragCraft(OBJHANDLE h, int fm) {
+    return new DragCraft<From>(h, fm);
+}
+
 struct Case {
     const char* name;
     const char* className;  // "Plain" or "AirCraft"
@@ -59,6 +88,9 @@ End Fly(const Case& c, bool general, int frames) {
     o.verletOnly = general;
     sim::Simulation s(o);
     s.RegisterClass("AirCraft", MakeCraft, DeleteCraft);
+    s.RegisterClass("ClassDrag", MakeDragCraft<DragFrom::Class>, DeleteCraft);
+    s.RegisterClass("LateDrag", MakeDragCraft<DragFrom::FirstFrame>, DeleteCraft);
+    s.RegisterClass("NoDrag", MakeDragCraft<DragFrom::Never>, DeleteCraft);
     char text[800];
     std::snprintf(text, sizeof text,
                   "BEGIN_ENVIRONMENT\n  Date MJD %.17g\nEND_ENVIRONMENT\nBEGIN_SHIPS\nV:%s\n  STATUS Orbiting %s\n"
@@ -135,6 +167,25 @@ TEST(LeanStepTest, TheCasesReachWhatTheyTest) {
     EXPECT_EQ(into.info.body, "Moon");
     ASSERT_EQ(into.events.size(), 1u);
     EXPECT_EQ(into.events[0], "body Earth to Moon");
+}
+
+// Drag figures a craft declares in flight act from the next frame on: the
+// late craft ends where the one that had them from its class does, less a
+// frame's drag (some 2e-5 m over 30 s at 150 km), and centimetres from the
+// one that never has them.
+TEST(LeanStepTest, DragDeclaredInFlightActsFromTheNextFrame) {
+    const double r = kEarthRadius + 150e3, speed = std::sqrt(kEarthGM / r);
+    const int frames = 1500;  // 30 s
+    auto end = [&](const char* className) {
+        const Case c{className, className, "Earth", _V(r, 0, 0), _V(0, speed * 0.6, speed * 0.8), _V(0, 0, 0)};
+        return Fly(c, false, frames).info.pos;
+    };
+    const sim::Vec3 late = end("LateDrag"), early = end("ClassDrag"), never = end("NoDrag");
+    auto apart = [](const sim::Vec3& a, const sim::Vec3& b) {
+        return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    };
+    EXPECT_LT(apart(late, early), 1e-4);
+    EXPECT_GT(apart(late, never), 5e-3);
 }
 
 // Whether there is air at a height, told without working the air out, and

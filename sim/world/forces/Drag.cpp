@@ -6,23 +6,6 @@
 
 namespace sim {
 
-double DragArea(const double cw[4], const VECTOR3& crossSections, const VECTOR3& u_V) {
-    const double cwZ = u_V.z > 0 ? cw[0] : cw[1];
-    const double coefficient = u_V.x * u_V.x * cw[2] + u_V.y * u_V.y * cw[3] + u_V.z * u_V.z * cwZ;
-    const double area = std::fabs(u_V.x) * crossSections.x + std::fabs(u_V.y) * crossSections.y +
-                        std::fabs(u_V.z) * crossSections.z;
-    const double product = coefficient * area;
-    return product > 0 ? product : 0.0;
-}
-
-VECTOR3 DragForce_G(double density, const VECTOR3& airspeed_G, const MATRIX3& R_VG, const double cw[4],
-                    const VECTOR3& crossSections) {
-    const double speed = Length(airspeed_G);
-    if (!(speed > 0) || !(density > 0)) return Zero3();
-    const VECTOR3 u_V = TMul(R_VG, airspeed_G) * (1.0 / speed);
-    return airspeed_G * (-0.5 * density * speed * DragArea(cw, crossSections, u_V));
-}
-
 VECTOR3 RotationalDamping_V(double density, double airspeed, double size, const VECTOR3& rotDrag,
                             const VECTOR3& w_V) {
     if (!(density > 0)) return Zero3();

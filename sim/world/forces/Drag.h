@@ -7,7 +7,10 @@
 // velocity is the ground's, GroundVelocity in BodyStates.h).
 #pragma once
 
+#include <cmath>
+
 #include "OrbiterAPI.h"
+#include "world/HostMath.h"
 
 namespace sim {
 
@@ -22,11 +25,24 @@ namespace sim {
 // (+z, -z, x, y); crossSections those of SetCrossSections (seen along x, y,
 // z). Negative figures would push the vessel along its airspeed and run
 // away with it: a product below 0 counts as 0.
-double DragArea(const double cw[4], const VECTOR3& crossSections, const VECTOR3& u_V);
+// (Inline, as the drag below: the step of every vessel in the air takes it.)
+inline double DragArea(const double cw[4], const VECTOR3& crossSections, const VECTOR3& u_V) {
+    const double cwZ = u_V.z > 0 ? cw[0] : cw[1];
+    const double coefficient = u_V.x * u_V.x * cw[2] + u_V.y * u_V.y * cw[3] + u_V.z * u_V.z * cwZ;
+    const double area = std::fabs(u_V.x) * crossSections.x + std::fabs(u_V.y) * crossSections.y +
+                        std::fabs(u_V.z) * crossSections.z;
+    const double product = coefficient * area;
+    return product > 0 ? product : 0.0;
+}
 
 // Drag force (N, global axes): -½ ρ |v| v · DragArea(v̂ in vessel axes).
-VECTOR3 DragForce_G(double density, const VECTOR3& airspeed_G, const MATRIX3& R_VG, const double cw[4],
-                    const VECTOR3& crossSections);
+inline VECTOR3 DragForce_G(double density, const VECTOR3& airspeed_G, const MATRIX3& R_VG, const double cw[4],
+                           const VECTOR3& crossSections) {
+    const double speed = Length(airspeed_G);
+    if (!(speed > 0) || !(density > 0)) return Zero3();
+    const VECTOR3 u_V = TMul(R_VG, airspeed_G) * (1.0 / speed);
+    return airspeed_G * (-0.5 * density * speed * DragArea(cw, crossSections, u_V));
+}
 
 // Rotational drag: the turn about each vessel axis i is damped by a torque
 // -k_i ω_i, with
