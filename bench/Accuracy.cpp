@@ -18,7 +18,8 @@ using sim::operator-;
 using sim::operator*;
 
 const double kStartMjd = 51544.5;
-const double kDay = 86400;  // s: 86.4 frames of 1,000 s run to 87,000 s
+const double kDay = 86400;  // s: run to a whole number of the longest frames
+const double kLongestFrame = 2000;  // s
 const double kOrbitRadius = 6.37101e6 + 400e3;
 const double kInclination = 51.6 * 3.14159265358979323846 / 180;
 // The reference's step: a thousandth of the orbit's time scale (0.9 s).
@@ -73,13 +74,18 @@ private:
 }  // namespace
 
 void PrintLeoDayErrors() {
+    const double steps[] = {0.02, 1, 10, 100, 1000, kLongestFrame};
+    PrintLeoDayErrors(steps, sizeof steps / sizeof steps[0]);
+}
+
+bool PrintLeoDayErrors(const double* steps, int count) {
     const double speed = std::sqrt(sim::ForceFiguresOf(sim::FindBody("Earth")).gm / kOrbitRadius);
     const State start{_V(kOrbitRadius, 0, 0), _V(0, speed * std::sin(kInclination), speed * std::cos(kInclination))};
-    const double steps[] = {0.02, 1, 10, 100, 1000};
-    const double duration = std::ceil(kDay / 1000) * 1000;
+    const double duration = std::ceil(kDay / kLongestFrame) * kLongestFrame;
     Reference ref;
     const VECTOR3 expected = ref.After(start, duration).r;
-    for (double dt : steps) {
+    for (int i = 0; i < count; ++i) {
+        const double dt = steps[i];
         sim::Options o;
         o.dt = dt;
         sim::Simulation s(o);
@@ -92,17 +98,18 @@ void PrintLeoDayErrors() {
         sim::VesselInfo info;
         if (!s.LoadScenarioText(text, "accuracy.scn", err)) {
             std::fprintf(stderr, "korvan-bench: %s\n", err.message.c_str());
-            return;
+            return false;
         }
         const long frames = std::lround(duration / dt);
-        for (long i = 0; i < frames; ++i) s.Step();
+        for (long f = 0; f < frames; ++f) s.Step();
         if (!s.Info("P", info) || info.body != "Earth") {
             std::fprintf(stderr, "korvan-bench: the accuracy run lost its vessel\n");
-            return;
+            return false;
         }
         const double off = sim::Length(_V(info.pos.x, info.pos.y, info.pos.z) - expected);
         std::printf("leo_day_error_m_%g: %.3g\n", dt, off);
     }
+    return true;
 }
 
 }  // namespace bench

@@ -70,7 +70,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: korvan-bench --probe frames N FRAMES | lone FRAMES | long STEP FRAMES | floor N FRAMES |\n"
                  "       orbit-plain N FRAMES | warp N FRAMES | scan plain|crew COUNT FRAMES |\n"
-                 "                            load N | save N | save-orbit N | trace N FRAMES | orbit N FRAMES [twobody]\n"
+                 "                            load N | save N | save-orbit N | trace N FRAMES | orbit N FRAMES [twobody] |\n"
+                 "       accuracy STEP...\n"
                  "       korvan-bench --figures\n"
                  "       korvan-bench [Google Benchmark options]\n");
     return 2;
@@ -177,6 +178,11 @@ int RunProbe(int argc, char** argv) {
         auto s = Load(OrbitScenario(MixOf(Number(argv[3]))));
         Settle(*s);
         s->SetDt(2000);
+        // Keeping up means the frames that follow one another at that step:
+        // the first one after the change starts each vessel's sub-steps from
+        // a guess (no polynomial to carry on from the short steps before),
+        // as it does once per change of time acceleration, not every frame.
+        s->Step();
         for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
         return 0;
     }
@@ -187,6 +193,17 @@ int RunProbe(int argc, char** argv) {
         s->SetDt(std::atof(argv[3]));
         for (int i = Number(argv[4]); i > 0; --i) korvan_bench_region(StepOnce, s.get());
         return 0;
+    }
+    if (what == "accuracy" && argc >= 4) {
+        // The accuracy table at the given frame steps alone.
+        std::vector<double> steps;
+        for (int i = 3; i < argc; ++i) {
+            char* end = nullptr;
+            const double step = std::strtod(argv[i], &end);
+            if (end == argv[i] || *end != 0 || !(step > 0)) return Usage();
+            steps.push_back(step);
+        }
+        return PrintLeoDayErrors(steps.data(), static_cast<int>(steps.size())) ? 0 : 1;
     }
     if (what == "lone" && argc == 4) {
         auto s = Settled(MixScenario(MixOf(1)));

@@ -14,6 +14,7 @@ namespace {
 
 struct Point {
     VECTOR3 r, v, a;  // place, velocity, acceleration there
+    VECTOR3 rest;     // the part of a that is not its own body's pulls (StepForces::At)
 };
 
 // A sub-step of a long step: Gauss-Radau collocation of fifteenth order
@@ -38,14 +39,16 @@ const int kRadauTerms = 7;
 // acceleration a, moving the end of a sub-step of h by at most
 // 7e-8·a·h²/6; or after kMostRounds, when rounds that do not settle reject
 // the sub-step.
-const double kRoundsConverged = 1e-8;
+const double kRoundsConverged = 5e-7;
 const int kMostRounds = 12;
+// Where γ = h²ω²·αβ (OwnPullCorrection) passes this, 1 - 2γ is near 0.
+const double kMostOwnShare = 0.25;
 // The sub-step's length: its last term b6 at this share of the
 // acceleration (IAS15's control; several hundred seconds in low orbit). The error it
 // leaves is far below the term, whose own order is 8 against the method's
 // 16: measured over whole flights in docs/host-bodies.md. A sub-step is
 // kept unless the next length would be less than kKeepShare of it.
-const double kRadauTarget = 1e-3;
+const double kRadauTarget = 1e-2;
 const double kKeepShare = 0.7;
 const double kSafety = 0.9;
 const double kMostGrowth = 4.0, kMostShrink = 0.2;
@@ -70,6 +73,11 @@ struct RadauTables {
     double share[kRadauTerms + 2] = {};
     double inverse[kRadauTerms + 1] = {};
     double apart[kRadauTerms + 1][kRadauTerms] = {};
+    // At point n: how far its place moves for a change of its own divided
+    // difference g_(n-1) (over h²: τ² Σ_k placeOf·c), and the factor of a
+    // change of the acceleration there in that difference.
+    double ownPlace[kRadauTerms + 1] = {};
+    double ownDifference[kRadauTerms + 1] = {};
     RadauTables() {
         // Column j: the powers of (τ - τ1)...(τ - τj), lowest first.
         for (int j = 0; j < kRadauTerms; ++j) {
@@ -97,6 +105,12 @@ struct RadauTables {
             if (n > kRadauTerms) continue;
             inverse[n] = 1.0 / tau;
             for (int j = 0; j + 1 < n; ++j) apart[n][j] = 1.0 / (tau - kRadauPoints[j + 1]);
+            double factor = inverse[n];
+            for (int j = 0; j + 1 < n; ++j) factor *= apart[n][j];
+            ownDifference[n] = factor;
+            double place = 0;
+            for (int k = 0; k < n; ++k) place += placeOf[n][k] * c[k][n - 1];
+            ownPlace[n] = place * tau * tau;
         }
     }
 };
@@ -163,6 +177,71 @@ void AtPoint(const Point& p, double h, const VECTOR3 (&b)[kRadauTerms], int n, b
     v = p.v + sv * span;
 }
 
+// The air's forces a round may take again from the one before: the next
+// round moves a point by at most about moved·h²/2 and changes its velocity
+// by moved·h (moved: this round's largest change of the polynomial), which
+// changes the drag by at most its share move/H + 2·dv/v (H the air's scale
+// height, at least kThinnestScaleHeight in any air the host models). Kept
+// where that change stays under kKeptAirShare of the acceleration: a tenth
+// of what the rounds themselves leave. In low orbit (drag some 3e-8 of the
+// pull) a sub-step's second round takes the first one's.
+const double kThinnestScaleHeight = 5000;  // m
+const double kKeptAirShare = 1e-9;
+double KeepAirBelow(double moved, double scale, double h, double speed) {
+    const double change = moved * h * (0.5 * h / kThinnestScaleHeight + (speed > 0 ? 2.0 / speed : 0.0));
+    if (!(change > 0)) return 0;
+    return kKeptAirShare * scale / change;
+}
+
+// A round takes each point's acceleration where the polynomial placed it,
+// and the change dg it makes to the point's divided difference moves the
+// point itself by h²·ownPlace·dg: the pull found there is stale by the
+// pull's gradient over that move. Its own body's gradient, J = -ω²(I - 3uuᵀ)
+// (ω² = GM/r³, u the place's direction), is most of it; solved with it, the
+// point's change is dg + β δa, δa = (I - γJ)⁻¹ α J dg, α = h²·ownPlace,
+// β = ownDifference, γ = αβ. Along u J is 2ω², across it -ω², so the inverse
+// is two divisions. The rounds still settle on the same polynomial (the
+// correction is 0 when dg is), but each leaves some ten times less: two or
+// three rounds where five were needed at sub-steps of a sixth of an orbit.
+// The correction is skipped where (I - γJ) is near singular (a sub-step
+// far longer than the orbit's time scale, which the rounds reject anyway).
+VECTOR3 OwnPullCorrection(const VECTOR3& r, double gm, double h, int n, const VECTOR3& dg) {
+    const double d2 = Dot(r, r);
+    if (!(d2 > 0)) return Zero3();
+    const double d = std::sqrt(d2);
+    const double w2 = gm / (d2 * d);
+    const double alpha = h * h * kRadau.ownPlace[n], beta = kRadau.ownDifference[n];
+    const double gamma = alpha * beta * w2;
+    if (!(gamma < kMostOwnShare)) return Zero3();
+    const VECTOR3 u = r * (1.0 / d);
+    const double along = Dot(u, dg);
+    // α J dg, split along u and across it.
+    const VECTOR3 y = (dg - u * (3.0 * along)) * (-alpha * w2);
+    const double yAlong = Dot(u, y);
+    const VECTOR3 yAcross = y - u * yAlong;
+    return (yAcross * (1.0 / (1.0 + gamma)) + u * (yAlong / (1.0 - 2.0 * gamma))) * beta;
+}
+
+// A first round that takes the other bodies' pulls and the air's forces as
+// they are at the sub-step's start, its own body's pulls alone where the
+// points are: where the guess is poor (a sub-step turning the orbit by at
+// least kPoorGuessTurn, where the rounds never settle in one) and those
+// forces small (at most kHeldRestShare of the acceleration). The second
+// round takes every force where the first one placed the points and
+// corrects what the first one held (at most twice that share of the
+// acceleration, against the first round's change of some 1e-3 to 1e-2 of
+// it), and the rounds go on until they settle, as always.
+const double kPoorGuessTurn = 0.3;  // rad
+const double kHeldRestShare = 1e-6;
+
+bool FirstRoundOwnPulls(const StepForces& f, const Point& p, double h, double scale) {
+    if (MaxComponent(p.rest) > kHeldRestShare * scale) return false;
+    const double d2 = Dot(p.r, p.r);
+    if (!(d2 > 0)) return false;
+    const double turn2 = h * h * f.sample->figures->gm / (d2 * std::sqrt(d2));
+    return turn2 >= kPoorGuessTurn * kPoorGuessTurn;
+}
+
 SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const Polynomial& last) {
     SubStep out;
     VECTOR3 (&b)[kRadauTerms] = out.poly.b;
@@ -177,16 +256,24 @@ SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const
     const double converged = kRoundsConverged * (scale > 0 ? scale : 1.0);
     bool settled = false;
     double before = 0;  // the last round's change
+    f.ForgetAir();
+    const double speed = Length(p.v);
+    const bool firstOwnOnly = FirstRoundOwnPulls(f, p, h, scale);
     for (int round = 0; round < kMostRounds && !settled; ++round) {
         double moved = 0;
+        const bool ownOnly = firstOwnOnly && round == 0;
         for (int n = 1; n <= kRadauTerms; ++n) {
             VECTOR3 r, v = p.v;
-            AtPoint(p, h, b, n, f.resample, r, v);
-            const VECTOR3 a = f.At(t + kRadau.share[n] * h, r, v);
+            AtPoint(p, h, b, n, f.resample && !ownOnly, r, v);
+            const VECTOR3 a = ownOnly ? f.OwnPulls(r) + p.rest : f.At(t + kRadau.share[n] * h, r, v, n);
             // The divided difference of this point, from the earlier ones.
             VECTOR3 x = (a - p.a) * kRadau.inverse[n];
             for (int j = 0; j + 1 < n; ++j) x = (x - g[j]) * kRadau.apart[n][j];
-            const VECTOR3 dg = x - g[n - 1];
+            VECTOR3 dg = x - g[n - 1];
+            // The point's own place moves with dg, and the pull there with
+            // it: solved for that (Newton's step on the point alone).
+            dg += OwnPullCorrection(r, f.sample->figures->gm, h, n, dg);
+            x = g[n - 1] + dg;
             g[n - 1] = x;
             for (int k = 0; k < n; ++k) b[k] += dg * kRadau.c[k][n - 1];
             const double size = MaxComponent(dg);
@@ -195,11 +282,12 @@ SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const
         // The rounds shrink the change geometrically: the next round would
         // change the polynomial by about moved²/before, which is what this
         // one leaves.
-        settled = moved <= converged || (round > 0 && moved < before && moved * moved <= converged * before);
+        settled = !ownOnly && (moved <= converged || (round > 0 && moved < before && moved * moved <= converged * before));
         before = moved;
+        f.keepAirBelow = KeepAirBelow(moved, scale, h, speed);
     }
     AtPoint(p, h, b, kRadauTerms + 1, true, out.end.r, out.end.v);
-    out.end.a = f.At(t + h, out.end.r, out.end.v);
+    out.end.a = f.At(t + h, out.end.r, out.end.v, -1, &out.end.rest);
     out.poly.h = h;
     // The last term against the acceleration: the length at which it would
     // be at the target, and no more than kMostGrowth times this one.
@@ -249,26 +337,29 @@ double CrossingTime(const StepForces& f, double t, const Point& p, const Polynom
 
 }  // namespace
 
-VECTOR3 StepForces::At(double t, const VECTOR3& r, const VECTOR3& v) const {
+VECTOR3 StepForces::OwnPulls(const VECTOR3& r) const {
+    if (!list->knownPulls) return Pull(r);
+    const BodyForceFigures& f = *sample->figures;
+    VECTOR3 acc = CentralPull(f.gm, r);
+    if (list->flattening && f.j2 != 0.0) acc += J2Pull(f.gm, f.j2, f.radius, sample->b->pole, r);
+    return acc;
+}
+
+VECTOR3 StepForces::At(double t, const VECTOR3& r, const VECTOR3& v, int point, VECTOR3* rest_G) const {
     VesselSample& s = *sample;
     s.r_VB_G = r;
     s.v_VB_G = v;
-    VECTOR3 acc;
+    const int slot = point > 0 && point < kPlaceTimes ? point : 0;
+    VECTOR3 own, rest = Zero3();
     if (list->knownPulls) {
         // The pulls inline, the other bodies' places kept for the times
         // asked for again.
-        const BodyForceFigures& f = *s.figures;
-        acc = CentralPull(f.gm, r);
-        if (list->flattening && f.j2 != 0.0) acc += J2Pull(f.gm, f.j2, f.radius, s.b->pole, r);
+        own = OwnPulls(r);
         if (list->otherBodies && s.others) {
-            PlacesAt* at = nullptr;
-            for (PlacesAt& p : places)
-                if (p.t == t) at = &p;
-            if (!at) {
-                at = &places[nextPlaces];
-                nextPlaces = (nextPlaces + 1) % kPlaceTimes;
-                at->t = t;
-                at->count = 0;
+            PlacesAt& at = places[slot];
+            if (at.t != t) {
+                at.t = t;
+                at.count = 0;
             }
             const double fromEnd = t - step, half = 0.5 * fromEnd * fromEnd;
             const double r2 = Dot(r, r);
@@ -276,24 +367,40 @@ VECTOR3 StepForces::At(double t, const VECTOR3& r, const VECTOR3& v) const {
             for (int i = 0; i < row.count; ++i) {
                 const Perturber& p = row.list[i];
                 if (r2 < p.reach2) break;
-                if (i >= at->count) {
+                if (i >= at.count) {
                     const VECTOR3 r_PB_G = p.rEnd_PB_G + p.v_PB_G * fromEnd + p.a_PB_G * half;
                     const double s2 = Dot(r_PB_G, r_PB_G);
-                    at->r_PB_G[i] = r_PB_G;
-                    at->indirect[i] = r_PB_G * (1.0 / (s2 * std::sqrt(s2)));
-                    at->count = i + 1;
+                    at.r_PB_G[i] = r_PB_G;
+                    at.indirect[i] = r_PB_G * (1.0 / (s2 * std::sqrt(s2)));
+                    at.count = i + 1;
                 }
-                acc += TidalPull(p.gm, r, at->r_PB_G[i], at->indirect[i]);
+                rest += TidalPull(p.gm, r, at.r_PB_G[i], at.indirect[i]);
             }
         }
     } else {
         s.othersTimed = true;
         s.othersFromEnd = t - step;
-        acc = PullAt(s, *list) + MiddlePullAt(s, *list);
+        own = PullAt(s, *list);
+        rest = MiddlePullAt(s, *list);
     }
-    if (!resample) return acc + held_G;
-    SampleAir(s);
-    return acc + HeldForces(s, *list).acc_G;
+    if (!resample) {
+        rest += held_G;
+    } else {
+        AirAt* kept = slot > 0 ? &airAt[slot] : nullptr;
+        if (kept && kept->known && MaxComponent(kept->acc_G) <= keepAirBelow) {
+            rest += kept->acc_G;
+        } else {
+            SampleAir(s);
+            const VECTOR3 air = HeldForces(s, *list).acc_G;
+            if (kept) {
+                kept->known = true;
+                kept->acc_G = air;
+            }
+            rest += air;
+        }
+    }
+    if (rest_G) *rest_G = rest;
+    return own + rest;
 }
 
 Flight VelocityVerlet(VECTOR3& r, VECTOR3& v, const StepForces& forces, double from, double to) {
@@ -313,7 +420,7 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
     Point p;
     p.r = r;
     p.v = v;
-    p.a = f.At(from, r, v);
+    p.a = f.At(from, r, v, -1, &p.rest);
     Polynomial scratch;
     Polynomial& last = f.lastSubStep ? *f.lastSubStep : scratch;
     double h = last.next > 0 ? last.next : kFirstTurn / std::fmax(OrbitRate(f, r), 1e-12);

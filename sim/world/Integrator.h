@@ -72,11 +72,18 @@ struct StepForces {
     }
     // The whole acceleration at time t, place and velocity: every pull, the
     // other bodies where they stand then, the air's forces and the thrust.
-    VECTOR3 At(double t, const VECTOR3& r_VB_G, const VECTOR3& v_VB_G) const;
+    // `point`: the sub-step's point asked for (1 to 7), -1 at any other time.
+    // `rest_G`, when given, gets the part of it that is not its own body's
+    // pulls (OwnPulls): the other bodies', the air's and the thrust.
+    VECTOR3 At(double t, const VECTOR3& r_VB_G, const VECTOR3& v_VB_G, int point = -1,
+               VECTOR3* rest_G = nullptr) const;
+    // Its own body's pull and flattening alone at a place.
+    VECTOR3 OwnPulls(const VECTOR3& r_VB_G) const;
 
-    // The other bodies' places at the last few times asked for (the points
-    // of a sub-step, asked again in each of its rounds), nearest reach
-    // first, as far as a place asked for needed them.
+    // The other bodies' places at the times of the points of a sub-step
+    // (slot n for point n, asked again in each of its rounds; slot 0 for any
+    // other time), nearest reach first, as far as a place asked for needed
+    // them.
     struct PlacesAt {
         double t = -1;
         int count = 0;
@@ -84,7 +91,21 @@ struct StepForces {
     };
     static const int kPlaceTimes = 8;
     mutable PlacesAt places[kPlaceTimes];
-    mutable int nextPlaces = 0;
+    // The air's forces and the thrust at the points of the sub-step being
+    // found (by point, 1 to 7), from its last round: a round that moves the
+    // points too little to change them takes those again, where they are
+    // below `keepAirBelow` (m/s², set by the sub-step for each round).
+    struct AirAt {
+        bool known = false;
+        VECTOR3 acc_G = {{0, 0, 0}};  // m/s²
+    };
+    mutable AirAt airAt[kPlaceTimes];
+    mutable double keepAirBelow = 0;
+    void ForgetAir() const {
+        for (AirAt& a : airAt) a.known = false;
+        keepAirBelow = 0;
+    }
+
     // After a change of body: the places kept were seen from the old one.
     void ForgetPlaces() {
         for (PlacesAt& p : places) p.t = -1;
