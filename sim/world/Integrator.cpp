@@ -23,7 +23,8 @@ struct Point {
 // sub-step) through the accelerations at the eight Gauss-Radau points;
 // place and velocity are its integrals. The b are found by iteration from
 // a guess (the last sub-step's polynomial carried on), each round taking
-// every force at the seven points after the first.
+// every force at the seven points after the first (the first round of a
+// long sub-step only its own body's: FirstRoundOwnPulls).
 const double kRadauPoints[8] = {0.0,
                                 0.0562625605369221464656522,
                                 0.1802406917368923649875799,
@@ -36,18 +37,25 @@ const int kRadauTerms = 7;
 // The rounds stop when what they leave of the polynomial's terms g (the
 // change of the last round, or that change times the ratio of the last two
 // changes: they shrink geometrically) is at most this share of the
-// acceleration a, moving the end of a sub-step of h by at most
-// 7e-8·a·h²/6; or after kMostRounds, when rounds that do not settle reject
-// the sub-step.
+// acceleration a; or after kMostRounds, when rounds that do not settle
+// reject the sub-step. With each point's own pull solved for
+// (OwnPullCorrection) the second round of a sub-step of a sixth of a low
+// orbit leaves some 1e-9 of a by that estimate: any share from 3e-7 to 1e-6
+// stops there, and a day of low orbit at 1,000 and 2,000 s frames ends
+// within 4 cm of the reference (within 1 cm with a third round, at 1e-8,
+// for a third more evaluations); docs/host-bodies.md has the table.
 const double kRoundsConverged = 5e-7;
 const int kMostRounds = 12;
 // Where γ = h²ω²·αβ (OwnPullCorrection) passes this, 1 - 2γ is near 0.
 const double kMostOwnShare = 0.25;
 // The sub-step's length: its last term b6 at this share of the
-// acceleration (IAS15's control; several hundred seconds in low orbit). The error it
-// leaves is far below the term, whose own order is 8 against the method's
-// 16: measured over whole flights in docs/host-bodies.md. A sub-step is
-// kept unless the next length would be less than kKeepShare of it.
+// acceleration (IAS15's control; some 1,200 s in low orbit, so that a
+// 2,000 s frame takes two). The error it leaves is far below the term,
+// whose own order is 8 against the method's 16: measured over whole flights
+// in docs/host-bodies.md. Longer sub-steps cost more rounds than they save
+// (one of 2,000 s costs 8 % more than two of 1,000 s, and leaves 0.17 m
+// over a day). A sub-step is kept unless the next length would be less
+// than kKeepShare of it.
 const double kRadauTarget = 1e-2;
 const double kKeepShare = 0.7;
 const double kSafety = 0.9;
@@ -177,22 +185,6 @@ void AtPoint(const Point& p, double h, const VECTOR3 (&b)[kRadauTerms], int n, b
     v = p.v + sv * span;
 }
 
-// The air's forces a round may take again from the one before: the next
-// round moves a point by at most about moved·h²/2 and changes its velocity
-// by moved·h (moved: this round's largest change of the polynomial), which
-// changes the drag by at most its share move/H + 2·dv/v (H the air's scale
-// height, at least kThinnestScaleHeight in any air the host models). Kept
-// where that change stays under kKeptAirShare of the acceleration: a tenth
-// of what the rounds themselves leave. In low orbit (drag some 3e-8 of the
-// pull) a sub-step's second round takes the first one's.
-const double kThinnestScaleHeight = 5000;  // m
-const double kKeptAirShare = 1e-9;
-double KeepAirBelow(double moved, double scale, double h, double speed) {
-    const double change = moved * h * (0.5 * h / kThinnestScaleHeight + (speed > 0 ? 2.0 / speed : 0.0));
-    if (!(change > 0)) return 0;
-    return kKeptAirShare * scale / change;
-}
-
 // A round takes each point's acceleration where the polynomial placed it,
 // and the change dg it makes to the point's divided difference moves the
 // point itself by h²·ownPlace·dg: the pull found there is stale by the
@@ -200,26 +192,33 @@ double KeepAirBelow(double moved, double scale, double h, double speed) {
 // (ω² = GM/r³, u the place's direction), is most of it; solved with it, the
 // point's change is dg + β δa, δa = (I - γJ)⁻¹ α J dg, α = h²·ownPlace,
 // β = ownDifference, γ = αβ. Along u J is 2ω², across it -ω², so the inverse
-// is two divisions. The rounds still settle on the same polynomial (the
-// correction is 0 when dg is), but each leaves some ten times less: two or
-// three rounds where five were needed at sub-steps of a sixth of an orbit.
+// is one division. The rounds still settle on the same polynomial (the
+// correction is 0 when dg is), but each leaves some ten to fifty times
+// less (a point's own coupling is most of what the rounds converge on):
+// two rounds where five were needed at sub-steps of a sixth of an orbit.
+// Taken at a share other than the whole of it, the rounds settle slower.
 // The correction is skipped where (I - γJ) is near singular (a sub-step
 // far longer than the orbit's time scale, which the rounds reject anyway).
 VECTOR3 OwnPullCorrection(const VECTOR3& r, double gm, double h, int n, const VECTOR3& dg) {
-    const double d2 = Dot(r, r);
+    // In plain numbers (as OwnPulls), along r rather than u.
+    const double d2 = r.x * r.x + r.y * r.y + r.z * r.z;
     if (!(d2 > 0)) return Zero3();
-    const double d = std::sqrt(d2);
-    const double w2 = gm / (d2 * d);
+    const double inverse2 = 1.0 / d2;
+    const double w2 = gm * inverse2 * std::sqrt(inverse2);
     const double alpha = h * h * kRadau.ownPlace[n], beta = kRadau.ownDifference[n];
     const double gamma = alpha * beta * w2;
     if (!(gamma < kMostOwnShare)) return Zero3();
-    const VECTOR3 u = r * (1.0 / d);
-    const double along = Dot(u, dg);
-    // α J dg, split along u and across it.
-    const VECTOR3 y = (dg - u * (3.0 * along)) * (-alpha * w2);
-    const double yAlong = Dot(u, y);
-    const VECTOR3 yAcross = y - u * yAlong;
-    return (yAcross * (1.0 / (1.0 + gamma)) + u * (yAlong / (1.0 - 2.0 * gamma))) * beta;
+    // y = α J dg, then split along r and across it.
+    const double along = 3.0 * (r.x * dg.x + r.y * dg.y + r.z * dg.z) * inverse2;
+    const double scale = -alpha * w2;
+    const double yx = (dg.x - along * r.x) * scale, yy = (dg.y - along * r.y) * scale,
+                 yz = (dg.z - along * r.z) * scale;
+    const double yAlong = (r.x * yx + r.y * yy + r.z * yz) * inverse2;
+    // β/(1 + γ) across r and β/(1 - 2γ) along it, from one division.
+    const double both = beta / ((1.0 + gamma) * (1.0 - 2.0 * gamma));
+    const double across = (1.0 - 2.0 * gamma) * both, alongShare = (1.0 + gamma) * both - across;
+    return _V(yx * across + r.x * (yAlong * alongShare), yy * across + r.y * (yAlong * alongShare),
+              yz * across + r.z * (yAlong * alongShare));
 }
 
 // A first round that takes the other bodies' pulls and the air's forces as
@@ -256,8 +255,6 @@ SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const
     const double converged = kRoundsConverged * (scale > 0 ? scale : 1.0);
     bool settled = false;
     double before = 0;  // the last round's change
-    f.ForgetAir();
-    const double speed = Length(p.v);
     const bool firstOwnOnly = FirstRoundOwnPulls(f, p, h, scale);
     for (int round = 0; round < kMostRounds && !settled; ++round) {
         double moved = 0;
@@ -284,7 +281,6 @@ SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const
         // one leaves.
         settled = !ownOnly && (moved <= converged || (round > 0 && moved < before && moved * moved <= converged * before));
         before = moved;
-        f.keepAirBelow = KeepAirBelow(moved, scale, h, speed);
     }
     AtPoint(p, h, b, kRadauTerms + 1, true, out.end.r, out.end.v);
     out.end.a = f.At(t + h, out.end.r, out.end.v, -1, &out.end.rest);
@@ -337,12 +333,38 @@ double CrossingTime(const StepForces& f, double t, const Point& p, const Polynom
 
 }  // namespace
 
+namespace {
+
+// The acceleration of the air's forces and the thrust: with the known units
+// the drag alone of the air's (the rotational drag only damps the turn).
+VECTOR3 AirAndThrust(const VesselSample& s, const ForceList& list) {
+    if (!list.knownAir) return HeldForces(s, list).acc_G;
+    ForceSum sum;
+    if (s.air.density > 0) AddDrag(s, sum);
+    if (list.thrust) list.thrust(s, sum);
+    return sum.acc_G;
+}
+
+}  // namespace
+
 VECTOR3 StepForces::OwnPulls(const VECTOR3& r) const {
     if (!list->knownPulls) return Pull(r);
+    // CentralPull and J2Pull with one root and one division, in plain
+    // numbers (the vector type is a union the compiler keeps in memory).
     const BodyForceFigures& f = *sample->figures;
-    VECTOR3 acc = CentralPull(f.gm, r);
-    if (list->flattening && f.j2 != 0.0) acc += J2Pull(f.gm, f.j2, f.radius, sample->b->pole, r);
-    return acc;
+    const double x = r.x, y = r.y, z = r.z;
+    const double r2 = x * x + y * y + z * z;
+    if (!(r2 > 0)) return Zero3();
+    const double inverse2 = 1.0 / r2;
+    const double inverse3 = inverse2 * std::sqrt(inverse2);
+    double radial = -f.gm * inverse3;
+    if (!list->flattening || f.j2 == 0.0) return _V(x * radial, y * radial, z * radial);
+    const VECTOR3& pole = sample->b->pole;
+    const double along = x * pole.x + y * pole.y + z * pole.z;
+    const double k = f.j2Scale * inverse3 * inverse2;  // -1.5 J2 GM R² / r⁵
+    radial += k * (1.0 - 5.0 * along * along * inverse2);
+    const double polar = 2.0 * along * k;
+    return _V(x * radial + pole.x * polar, y * radial + pole.y * polar, z * radial + pole.z * polar);
 }
 
 VECTOR3 StepForces::At(double t, const VECTOR3& r, const VECTOR3& v, int point, VECTOR3* rest_G) const {
@@ -383,21 +405,11 @@ VECTOR3 StepForces::At(double t, const VECTOR3& r, const VECTOR3& v, int point, 
         own = PullAt(s, *list);
         rest = MiddlePullAt(s, *list);
     }
-    if (!resample) {
-        rest += held_G;
+    if (resample) {
+        SampleAir(s);
+        rest += AirAndThrust(s, *list);
     } else {
-        AirAt* kept = slot > 0 ? &airAt[slot] : nullptr;
-        if (kept && kept->known && MaxComponent(kept->acc_G) <= keepAirBelow) {
-            rest += kept->acc_G;
-        } else {
-            SampleAir(s);
-            const VECTOR3 air = HeldForces(s, *list).acc_G;
-            if (kept) {
-                kept->known = true;
-                kept->acc_G = air;
-            }
-            rest += air;
-        }
+        rest += held_G;
     }
     if (rest_G) *rest_G = rest;
     return own + rest;

@@ -91,21 +91,6 @@ struct StepForces {
     };
     static const int kPlaceTimes = 8;
     mutable PlacesAt places[kPlaceTimes];
-    // The air's forces and the thrust at the points of the sub-step being
-    // found (by point, 1 to 7), from its last round: a round that moves the
-    // points too little to change them takes those again, where they are
-    // below `keepAirBelow` (m/s², set by the sub-step for each round).
-    struct AirAt {
-        bool known = false;
-        VECTOR3 acc_G = {{0, 0, 0}};  // m/s²
-    };
-    mutable AirAt airAt[kPlaceTimes];
-    mutable double keepAirBelow = 0;
-    void ForgetAir() const {
-        for (AirAt& a : airAt) a.known = false;
-        keepAirBelow = 0;
-    }
-
     // After a change of body: the places kept were seen from the old one.
     void ForgetPlaces() {
         for (PlacesAt& p : places) p.t = -1;
