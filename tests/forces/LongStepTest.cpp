@@ -126,8 +126,9 @@ VECTOR3 HostAfter(double mjd0, const State& start, double dt, double duration) {
     return bodies[b].pos - bodies[sim::FindBody("Earth")].pos + ToV(info.pos);
 }
 
-// Durations end at a whole number of the longest frame step.
-const double kLongestStep = 1000;  // s
+// Durations end at a whole number of the longest frame step (x100,000 at
+// 50 frames a second).
+const double kLongestStep = 2000;  // s
 double WholeFrames(double duration) { return std::ceil(duration / kLongestStep) * kLongestStep; }
 
 struct Flight {
@@ -190,7 +191,7 @@ std::string FlightName(const ::testing::TestParamInfo<Flight>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flights, LongStepTest,
-                         ::testing::Values(LowOrbit({1, 10, 100, 1000}), LowOrbit({0.02}), Eccentric(), LunarCoast()),
+                         ::testing::Values(LowOrbit({1, 10, 100, 1000, 2000}), LowOrbit({0.02}), Eccentric(), LunarCoast()),
                          FlightName);
 
 }  // namespace
