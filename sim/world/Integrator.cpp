@@ -241,7 +241,11 @@ bool FirstRoundOwnPulls(const StepForces& f, const Point& p, double h, double sc
     return turn2 >= kPoorGuessTurn * kPoorGuessTurn;
 }
 
-SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const Polynomial& last) {
+// `withEndForces`: the forces at the end too, which the next sub-step
+// starts from (the last one of a span, and a try for a stop, need none:
+// the next frame takes them again with its own forces).
+SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const Polynomial& last,
+                  bool withEndForces = false) {
     SubStep out;
     VECTOR3 (&b)[kRadauTerms] = out.poly.b;
     Guess(last, h, b, out.poly);
@@ -283,7 +287,11 @@ SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const
         before = moved;
     }
     AtPoint(p, h, b, kRadauTerms + 1, true, out.end.r, out.end.v);
-    out.end.a = f.At(t + h, out.end.r, out.end.v, -1, &out.end.rest);
+    if (withEndForces) {
+        out.end.a = f.At(t + h, out.end.r, out.end.v, -1, &out.end.rest);
+    } else {
+        out.end.a = out.end.rest = Zero3();
+    }
     out.poly.h = h;
     // The last term against the acceleration: the length at which it would
     // be at the target, and no more than kMostGrowth times this one.
@@ -450,7 +458,7 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
         const double rest = to - t;
         const bool end = rest <= h;
         const double take = end ? rest : rest < 2 * h ? 0.5 * rest : h;
-        const SubStep sub = RadauStep(f, t, p, take, last);
+        const SubStep sub = RadauStep(f, t, p, take, last, !end);
         const Point& next = sub.end;
         const double change = sub.change;
         if (!(sub.error <= 1.0) && take > kStopTime) {
