@@ -73,16 +73,18 @@ const int kMostStopRounds = 100;
 struct RadauTables {
     double c[kRadauTerms][kRadauTerms] = {};
     double d[kRadauTerms][kRadauTerms] = {};
-    // At point n (1 to 7, and 8: the sub-step's end), the factors of b_k in
-    // the place, τ^(k+1) / ((k+2)(k+3)), and in the velocity,
-    // τ^(k+1) / (k+2); 1/τ and 1/(τ - τ_(j+1)) for its divided difference.
+    // At point n (1 to 7, and 8: the sub-step's end), the factors of g_j in
+    // the place, Σ_k c[k][j] τ^(k+1) / ((k+2)(k+3)), and in the velocity,
+    // Σ_k c[k][j] τ^(k+1) / (k+2) (the rounds change g alone, so the
+    // points are placed from it); 1/τ and 1/(τ - τ_(j+1)) for its divided
+    // difference.
     double placeOf[kRadauTerms + 2][kRadauTerms] = {};
     double velocityOf[kRadauTerms + 2][kRadauTerms] = {};
     double share[kRadauTerms + 2] = {};
     double inverse[kRadauTerms + 1] = {};
     double apart[kRadauTerms + 1][kRadauTerms] = {};
     // At point n: how far its place moves for a change of its own divided
-    // difference g_(n-1) (over h²: τ² Σ_k placeOf·c), and the factor of a
+    // difference g_(n-1) (over h²: τ² placeOf[n][n-1]), and the factor of a
     // change of the acceleration there in that difference.
     double ownPlace[kRadauTerms + 1] = {};
     double ownDifference[kRadauTerms + 1] = {};
@@ -105,10 +107,16 @@ struct RadauTables {
         for (int n = 1; n <= kRadauTerms + 1; ++n) {
             const double tau = n <= kRadauTerms ? kRadauPoints[n] : 1.0;
             share[n] = tau;
-            double power = tau;
+            double power = tau, place[kRadauTerms], velocity[kRadauTerms];
             for (int k = 0; k < kRadauTerms; ++k, power *= tau) {
-                placeOf[n][k] = power / ((k + 2) * (k + 3));
-                velocityOf[n][k] = power / (k + 2);
+                place[k] = power / ((k + 2) * (k + 3));
+                velocity[k] = power / (k + 2);
+            }
+            for (int j = 0; j < kRadauTerms; ++j) {
+                for (int k = 0; k <= j; ++k) {
+                    placeOf[n][j] += c[k][j] * place[k];
+                    velocityOf[n][j] += c[k][j] * velocity[k];
+                }
             }
             if (n > kRadauTerms) continue;
             inverse[n] = 1.0 / tau;
@@ -116,9 +124,7 @@ struct RadauTables {
             double factor = inverse[n];
             for (int j = 0; j + 1 < n; ++j) factor *= apart[n][j];
             ownDifference[n] = factor;
-            double place = 0;
-            for (int k = 0; k < n; ++k) place += placeOf[n][k] * c[k][n - 1];
-            ownPlace[n] = place * tau * tau;
+            ownPlace[n] = placeOf[n][n - 1] * tau * tau;
         }
     }
 };
@@ -168,20 +174,20 @@ void Guess(const Polynomial& last, double h, VECTOR3 (&b)[kRadauTerms], Polynomi
     }
 }
 
-// Place and velocity at the share τ of the sub-step.
-// Place and velocity at point n of the sub-step (kRadauTables' numbering);
-// the velocity only when `withVelocity` (the forces read it).
-void AtPoint(const Point& p, double h, const VECTOR3 (&b)[kRadauTerms], int n, bool withVelocity, VECTOR3& r,
+// Place and velocity at point n of the sub-step (kRadauTables' numbering)
+// from the polynomial's Newton form g; the velocity only when
+// `withVelocity` (the forces read it).
+void AtPoint(const Point& p, double h, const VECTOR3 (&g)[kRadauTerms], int n, bool withVelocity, VECTOR3& r,
              VECTOR3& v) {
     const double* place = kRadau.placeOf[n];
     VECTOR3 sr = p.a * 0.5;
-    for (int k = 0; k < kRadauTerms; ++k) sr += b[k] * place[k];
+    for (int k = 0; k < kRadauTerms; ++k) sr += g[k] * place[k];
     const double span = kRadau.share[n] * h;
     r = p.r + (p.v + sr * span) * span;
     if (!withVelocity) return;
     const double* velocity = kRadau.velocityOf[n];
     VECTOR3 sv = p.a;
-    for (int k = 0; k < kRadauTerms; ++k) sv += b[k] * velocity[k];
+    for (int k = 0; k < kRadauTerms; ++k) sv += g[k] * velocity[k];
     v = p.v + sv * span;
 }
 
@@ -265,7 +271,7 @@ SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const
         const bool ownOnly = firstOwnOnly && round == 0;
         for (int n = 1; n <= kRadauTerms; ++n) {
             VECTOR3 r, v = p.v;
-            AtPoint(p, h, b, n, f.resample && !ownOnly, r, v);
+            AtPoint(p, h, g, n, f.resample && !ownOnly, r, v);
             const VECTOR3 a = ownOnly ? f.OwnPulls(r) + p.rest : f.At(t + kRadau.share[n] * h, r, v, n);
             // The divided difference of this point, from the earlier ones.
             VECTOR3 x = (a - p.a) * kRadau.inverse[n];
@@ -276,7 +282,6 @@ SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const
             dg += OwnPullCorrection(r, f.sample->figures->gm, h, n, dg);
             x = g[n - 1] + dg;
             g[n - 1] = x;
-            for (int k = 0; k < n; ++k) b[k] += dg * kRadau.c[k][n - 1];
             const double size = MaxComponent(dg);
             if (size > moved) moved = size;
         }
@@ -286,7 +291,13 @@ SubStep RadauStep(const StepForces& f, double t, const Point& p, double h, const
         settled = !ownOnly && (moved <= converged || (round > 0 && moved < before && moved * moved <= converged * before));
         before = moved;
     }
-    AtPoint(p, h, b, kRadauTerms + 1, true, out.end.r, out.end.v);
+    // The powers' coefficients, for the next guess and the length.
+    for (int k = 0; k < kRadauTerms; ++k) {
+        VECTOR3 sum = Zero3();
+        for (int j = k; j < kRadauTerms; ++j) sum += g[j] * kRadau.c[k][j];
+        b[k] = sum;
+    }
+    AtPoint(p, h, g, kRadauTerms + 1, true, out.end.r, out.end.v);
     if (withEndForces) {
         out.end.a = f.At(t + h, out.end.r, out.end.v, -1, &out.end.rest);
     } else {
