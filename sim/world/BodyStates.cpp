@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "world/HostMath.h"
 
@@ -435,6 +436,19 @@ VECTOR3 GroundVelocity(const BodyState& b, const VECTOR3& rel) {
 
 VECTOR3 TurningToGlobal(const BodyState& b, const VECTOR3& turning) { return Mul(b.rot, turning); }
 VECTOR3 GlobalToTurning(const BodyState& b, const VECTOR3& rel) { return TMul(b.rot, rel); }
+
+namespace {
+// Beyond its sphere by a billionth of a moon's distance: some 0.4 m for the
+// Moon, against the exact test's rounding of some 1e-5 m.
+const double kMoonClearMargin = 1e-9;
+}  // namespace
+
+double MoonsClear2(const BodyTable& t, int body) {
+    double clear = std::numeric_limits<double>::infinity();
+    for (int c = t.FirstChild(body); c >= 0; c = t.NextSibling(c))
+        clear = std::fmin(clear, Length(t[c].pos - t[body].pos) * (1 - kMoonClearMargin) - t[c].soi);
+    return clear > 0 ? clear * clear : 0.0;
+}
 
 int SphereBody(const BodyTable& t, int from, const VECTOR3& rel) {
     int body = from;

@@ -84,4 +84,10 @@ VECTOR3 GlobalToTurning(const BodyState& b, const VECTOR3& rel);
 // to its parents while outside, then down into a moon's sphere while inside.
 int SphereBody(const BodyTable& t, int from, const VECTOR3& rel);
 
+// Nearer the centre of `body` than the root of this (m²), a place lies in
+// none of its moons' spheres of influence: each moon is farther than its
+// sphere plus a margin far above the rounding of SphereBody's test. 0 where
+// no place is that clear.
+double MoonsClear2(const BodyTable& t, int body);
+
 }  // namespace sim

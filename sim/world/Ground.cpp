@@ -79,6 +79,18 @@ double LowestPoint(const VesselRec& v) { return LowestHere(v, v.motion.r_VB_G); 
 
 double LowestPointAt(const VesselRec& v, const VECTOR3& pos) { return LowestHere(v, pos); }
 
+GroundClearance ClearanceOf(const VesselRec& v) {
+    GroundClearance out;
+    out.flat = v.body < 0;
+    if (out.flat) {
+        out.bound = GroundReach(v);
+        return out;
+    }
+    const double clear = BodyAt(v.body).radius + GroundReach(v);
+    out.bound = clear > 0 ? clear * clear : 0.0;
+    return out;
+}
+
 void SetOnGround(VesselRec& v) { Lift(v, LowestPoint(v)); }
 
 VECTOR3 GroundVelocityAt(World& w, const VesselRec& v, const VECTOR3& pos) { return GroundVelocityHere(w, v, pos); }

@@ -18,12 +18,15 @@
 // - Only an assembly's leader stands on the ground; its members are carried.
 #pragma once
 
+#include <cmath>
+
 #include "OrbiterAPI.h"
+#include "world/HostMath.h"
+#include "world/Vessel.h"
 
 namespace sim {
 
 class World;
-struct VesselRec;
 
 // Where a resting vessel stood as the ground held it (global axes).
 struct GroundPose {
@@ -61,6 +64,26 @@ void SetDown(World& w, VesselRec& v, double beforeEnd);
 // Height of the vessel's lowest point above its ground were its origin at
 // `pos` (its orientation as it is), m.
 double LowestPointAt(const VesselRec& v, const VECTOR3& pos);
+// How far below its origin any point of the vessel can reach, whatever its
+// orientation: its farthest touchdown point's distance, or its stand
+// height without them, m. (Inline: the coasting step asks it every frame.)
+inline double GroundReach(const VesselRec& v) {
+    if (!v.def.hasTouchdown) return v.standHeight;
+    const VECTOR3* t = v.def.touchdown;
+    return std::sqrt(std::fmax(std::fmax(Dot(t[0], t[0]), Dot(t[1], t[1])), Dot(t[2], t[2])));
+}
+// Where, its origin at a place, no point of the vessel can reach down to
+// the ground (its lowest point is then surely above it): the test on the
+// origin's distance alone, without turning the touchdown points. Taken for
+// the vessel as it is, to test many places.
+struct GroundClearance {
+    bool flat = false;  // the flat world: `bound` is a height (y), else a squared distance from the centre
+    double bound = 0;   // m or m²; over a body 0 where no place is clear
+    bool Clear(const VECTOR3& pos) const {
+        return flat ? pos.y > bound : bound > 0 && pos.x * pos.x + pos.y * pos.y + pos.z * pos.z > bound;
+    }
+};
+GroundClearance ClearanceOf(const VesselRec& v);
 
 // Moves the vessel along "up" until its lowest point is on the ground.
 void SetOnGround(VesselRec& v);

@@ -67,6 +67,9 @@ const double kFirstTurn = 0.05;  // rad
 const double kStopTime = 1e-9;
 const double kStopHeight = 1e-6;
 const int kMostStopRounds = 100;
+// The lowest point's height where the vessel is clear of the ground (any
+// height above it would do: only its sign is read), m.
+const double kClearHeight = 1.0;
 
 // The Newton form of the polynomial, a(τ) = a0 + g0 τ + g1 τ (τ - τ1) + ...,
 // and its powers: b_k = Σ_j c[k][j] g_j, g_j = Σ_k d[j][k] b_k.
@@ -456,7 +459,17 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
     Polynomial& last = f.lastSubStep ? *f.lastSubStep : scratch;
     double h = last.next > 0 ? last.next : kFirstTurn / std::fmax(OrbitRate(f, r), 1e-12);
     double t = from;
-    double low = f.vessel ? LowestPointAt(*f.vessel, r) : 1.0;
+    // The lowest point's height matters only where it may fall to the
+    // ground within a sub-step: clear of it, any height above it serves.
+    const GroundClearance clearance = f.vessel ? ClearanceOf(*f.vessel) : GroundClearance();
+    auto lowest = [&f, &clearance](const VECTOR3& at) {
+        return !f.vessel ? 1.0 : clearance.Clear(at) ? kClearHeight : LowestPointAt(*f.vessel, at);
+    };
+    double low = lowest(r);
+    // Nearer the centre than this, and within its body's sphere, the place
+    // is in no other body's sphere (SphereBody need not look).
+    const double moonsClear2 = f.bodies ? MoonsClear2(*f.bodies, f.body) : 0.0;
+    const double soi = f.bodies && (*f.bodies)[f.body].parent >= 0 ? (*f.bodies)[f.body].soi : -1.0;
     const BodyForceFigures& figures = *f.sample->figures;
     const double airTop = figures.air ? figures.radius + figures.airTop : -1.0;  // from the centre, m
     auto aboveAir = [airTop](const VECTOR3& at) { return Length(at) - airTop; };
@@ -495,9 +508,11 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
             out.at = t + at;
             return out;
         }
-        const double lowNext = f.vessel ? LowestPointAt(*f.vessel, next.r) : 1.0;
+        const double lowNext = lowest(next.r);
         if (low > 0 && lowNext <= 0) {
-            const double at = CrossingTime(f, t, p, last, low, lowNext, take,
+            // From the start's true height (it may have been clear).
+            const double lowStart = LowestPointAt(*f.vessel, p.r);
+            const double at = CrossingTime(f, t, p, last, lowStart, lowNext, take,
                                            [&f](const VECTOR3& at) { return LowestPointAt(*f.vessel, at); });
             const Point contact = RadauStep(f, t, p, at, last).end;
             r = contact.r;
@@ -513,7 +528,9 @@ Flight AdaptiveFlight(VECTOR3& r, VECTOR3& v, const StepForces& f, double from, 
         last.next = nextLength;
         low = lowNext;
         air = airNext;
-        if (f.bodies && SphereBody(*f.bodies, f.body, p.r) != f.body) {
+        const double d2 = Dot(p.r, p.r);
+        const bool stays = d2 < moonsClear2 && (soi < 0 || !(d2 > soi * soi));
+        if (f.bodies && !stays && SphereBody(*f.bodies, f.body, p.r) != f.body) {
             out.stop = Flight::Sphere;
             break;
         }

@@ -323,10 +323,6 @@ struct CoastBody {
     double moonClear2 = 0;  // m²
 };
 
-// Beyond its sphere by a billionth of a moon's distance: some 0.4 m for the
-// Moon, against the exact test's rounding of some 1e-5 m.
-const double kMoonClearMargin = 1e-9;
-
 // What the lean step reads of the frame.
 struct CoastFrame {
     bool on = false;  // the world's forces and integrator let a vessel take it at this step
@@ -358,10 +354,7 @@ struct CoastFrame {
         cb.pz = b.pole.z;
         cb.turnBound = step * step * f.gm;
         cb.soi2 = b.parent >= 0 ? b.soi * b.soi : std::numeric_limits<double>::infinity();
-        double clear = std::numeric_limits<double>::infinity();
-        for (int c = t.FirstChild(body); c >= 0; c = t.NextSibling(c))
-            clear = std::fmin(clear, Length(t[c].pos - b.pos) * (1 - kMoonClearMargin) - t[c].soi);
-        cb.moonClear2 = clear > 0 ? clear * clear : 0.0;
+        cb.moonClear2 = MoonsClear2(t, body);
     }
 };
 
@@ -505,11 +498,7 @@ inline bool CoastShort(World& w, VesselRec& v, CoastFrame& c) {
     }
     // Clear of the ground when its farthest point from its origin is: no
     // point of it can reach down to the ground.
-    const double below = v.def.hasTouchdown ? std::sqrt(std::fmax(std::fmax(Dot(v.def.touchdown[0], v.def.touchdown[0]),
-                                                                           Dot(v.def.touchdown[1], v.def.touchdown[1])),
-                                                                 Dot(v.def.touchdown[2], v.def.touchdown[2])))
-                                            : v.standHeight;
-    const double clear = f.radius + below;
+    const double clear = f.radius + GroundReach(v);
     if (clear > 0 && end2 > clear * clear) {
         m.groundContact = false;
     } else {
