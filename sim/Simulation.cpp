@@ -282,10 +282,7 @@ bool FillInfo(const World& w, const VesselRec& v, VesselInfo& out) {
     }
     changed |= turned != 0 || out.groundContact != v.motion.groundContact;
     out.groundContact = v.motion.groundContact;
-    // A member of an assembly moves with its leader: where that rests on
-    // the ground, so does the member, though it touches nothing itself.
-    const VesselRec* leader = v.follow.leader ? LeaderOf(w, v) : nullptr;
-    const bool carried = leader && leader->motion.groundContact;
+    const bool carried = CarriedOnGround(w, v);
     changed |= out.landedInAssembly != carried;
     out.landedInAssembly = carried;
     changed |= CopyBits(out.emptyMass, v.def.emptyMass);

@@ -215,7 +215,8 @@ void AddFlight(std::vector<ScreenLine>& out, const sim::VesselInfo& info, const 
     if (f.onGlobe && f.altitude < kGroundSpeedHeight) {
         words.push_back(FormatText("over the ground %.2f m/s", f.horizontalSpeed));
     }
-    words.push_back(std::string("ground contact ") + (info.groundContact ? "yes" : "no"));
+    words.push_back(std::string("ground contact ") +
+                    (info.groundContact ? "yes" : info.landedInAssembly ? "through its assembly" : "no"));
     fold(words, LineStyle::Plain);
     std::vector<std::string> attitude = {"Attitude: pitch " + Degrees(f.pitch, state), "bank " + Degrees(f.bank, state),
                                          "heading " + Degrees(f.heading, state)};

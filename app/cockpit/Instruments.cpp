@@ -158,7 +158,7 @@ void UpdateForecast(sim::Simulation& sim, ForecastReading& reading) {
     sim::FlightData f;
     if (reading.vessel.empty() || !sim.Info(reading.vessel, info) || !sim.Flight(reading.vessel, f)) return;
     reading.body = f.body;
-    if (info.groundContact || info.landedInAssembly || !ChangeOfBodyPossible(f, sim.Mjd(), reading.horizon)) return;
+    if (info.groundContact || !ChangeOfBodyPossible(f, sim.Mjd(), reading.horizon)) return;
     reading.lookedAhead = sim.ForecastCoast(reading.vessel, reading.horizon, reading.coast);
     const int from = sim::FindBody(reading.coast.from), to = sim::FindBody(reading.coast.to);
     if (from >= 0 && to >= 0) {

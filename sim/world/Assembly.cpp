@@ -234,6 +234,11 @@ VesselRec* LeaderOf(const World& w, const VesselRec& v) {
     return v.follow.leader ? w.Find(reinterpret_cast<OBJHANDLE>(v.follow.leader)) : nullptr;
 }
 
+bool CarriedOnGround(const World& w, const VesselRec& v) {
+    const VesselRec* leader = v.follow.leader ? LeaderOf(w, v) : nullptr;
+    return leader && leader->motion.groundContact;
+}
+
 void World::GatherAssemblies(double step) {
     for (const auto& rec : live) {
         VesselRec& m = *rec;

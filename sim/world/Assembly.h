@@ -12,6 +12,9 @@ struct VesselRec;
 
 // The leader of a vessel's assembly, or null when it leads itself.
 VesselRec* LeaderOf(const World& w, const VesselRec& v);
+// Whether a member of an assembly rests on the ground with it: its leader
+// does (the member itself touches nothing; only the leader stands).
+bool CarriedOnGround(const World& w, const VesselRec& v);
 // Takes the leader's assembly load of this frame into its mass, force,
 // torque and moments of inertia per mass, and clears the load.
 void JoinAssembly(VesselRec& leader, double& mass, VECTOR3& force, VECTOR3& torque, VECTOR3& pmi);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "world/Assembly.h"
 #include "world/Bodies.h"
 #include "world/BodyStates.h"
 #include "world/forces/VesselForces.h"
@@ -112,8 +113,10 @@ VECTOR3 HorizonAirspeed(const VesselRec& v) {
 void VesselFlightData(const VesselRec& v, FlightData& out) {
     World* w = g_currentWorld;
     const MATRIX3 bodyRot = v.body >= 0 && w ? w->Body(v.body).rot : Identity3();
-    ComputeFlightData(v.body, v.motion.r_VB_G, v.motion.v_VB_G, v.motion.R_VG, bodyRot, HorizonAirspeed(v),
-                      v.motion.groundContact, out);
+    // A member of a landed assembly stands with it: no orbit either.
+    const bool landed = v.motion.groundContact || (w && CarriedOnGround(*w, v));
+    ComputeFlightData(v.body, v.motion.r_VB_G, v.motion.v_VB_G, v.motion.R_VG, bodyRot, HorizonAirspeed(v), landed,
+                      out);
 }
 
 }  // namespace sim

@@ -161,6 +161,17 @@ TEST_F(AssemblyTest, PartnersStayTogetherThroughLoadRunSaveAndLoad) {
     S().SetDt(1);
     Steps(600);
     ExpectTogether(S(), "after a run");
+    // The members of the landed assemblies stand with their leaders: landed,
+    // no orbit through the ground; an orbiting member keeps its orbit.
+    for (const char* member : {"Payload", "Fairing", "Rover", "Ferry"}) {
+        const bool landed = std::string(member) != "Ferry";
+        sim::VesselInfo info;
+        sim::FlightData flight;
+        ASSERT_TRUE(S().Info(member, info) && S().Flight(member, flight)) << member;
+        EXPECT_FALSE(info.groundContact) << member;
+        EXPECT_EQ(info.landedInAssembly, landed) << member;
+        EXPECT_EQ(flight.hasOrbit, !landed) << member;
+    }
     const std::string saved = S().SaveScenarioText();
 
     sim::Simulation again{sim::Options()};
