@@ -153,7 +153,6 @@ void StartFlushingToDisk(const std::vector<std::string>& paths) {
 bool FlushFilesToDisk(const std::vector<std::string>& paths, std::string& error) {
     std::vector<std::string> files;
     for (const std::string& path : paths) files.push_back(replacing::Resolve(path));
-    for (const std::string& file : files) replacing::StartFlush(file);
     std::vector<std::string> folders;
     for (size_t i = 0; i < files.size(); ++i) {
         std::string why;

@@ -65,10 +65,10 @@ bool ReplaceFileText(const std::string& path, const std::string& text, std::stri
 // Puts a file committed with OnDisk::Later, and its name in its folder, on
 // the disk. False with a message naming the path.
 bool FlushFileToDisk(const std::string& path, std::string& error);
-// The same for many files at once: the writing of every one is started
-// before the first is waited for, so that the disk takes them in one go,
-// and each folder is flushed once for all its files. False at the first
-// that cannot be flushed.
+// The same for many files at once, each folder flushed once for all its
+// files. Started first with StartFlushingToDisk, their texts are on the
+// disk in one go and only their names are left to wait for. False at the
+// first that cannot be flushed.
 bool FlushFilesToDisk(const std::vector<std::string>& paths, std::string& error);
 // Starts putting files committed with OnDisk::Later on the disk without
 // waiting, so that a later FlushFilesToDisk of them finds their text there

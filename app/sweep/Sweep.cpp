@@ -43,14 +43,16 @@ A sweep file is a table or a generator (docs/sweeps.md has both in full):
   param height uniform 20 60                  the same on every machine and in every order
   param hover normal 0.0268 0.0004
 
-Each case runs as `korvan-sim run` in its own process and folder, DIR/cases/NAME/, where its
-substituted script and scenario, its junit.xml, stdout.txt and stderr.txt (and with --save,
---trace, --events: final.scn, trace.csv, events.jsonl) are kept, with result.json written in one
-step when it ends; root/ there is its simulator folder (--root), kept with what the run left. DIR/results.csv has a row per case: case, the parameters, seed, exit_status
-(0, 1, 2 or "signal N" for a run a signal ended), expectations_passed, expectations_failed, one
-column per --collect (the value at the end of the run; empty where it has none) and wall_time_s
-last. DIR/junit.xml holds every case's expectations, DIR/manifest.json the program's and the
-module's versions, the command line, the SHA-256 of every input and each case's seed.
+Each case runs as `korvan-sim-run run` (the `run` command alone, installed beside korvan-sim)
+in its own process and folder, DIR/cases/NAME/, where its substituted script and scenario, its
+junit.xml, stdout.txt and stderr.txt (and with --save, --trace, --events: final.scn, trace.csv,
+events.jsonl) are kept, with result.json written in one step when it ends; root/ there is its
+simulator folder (--root), kept with what the run left. DIR/results.csv has a row per case: case,
+the parameters, seed, exit_status (0, 1, 2 or "signal N" for a run a signal ended),
+expectations_passed, expectations_failed, one column per --collect (the value at the end of the
+run; empty where it has none) and wall_time_s last. DIR/junit.xml holds every case's
+expectations, DIR/manifest.json the program's and the module's versions, the command line, the
+SHA-256 of every input and each case's seed.
 
 Slurm: --slurm writes DIR/sweep.sbatch, a job array whose task i runs case i (from 1, in the
 sweep's order) as `korvan-sim sweep FILE --case i --out DIR`; with --resume, an array of only the

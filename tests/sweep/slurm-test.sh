@@ -18,6 +18,21 @@ for program in munged slurmctld slurmd sbatch squeue; do
   command -v "$program" > /dev/null || { echo "SKIP: $program is not installed (scripts/setup.sh)"; exit 77; }
 done
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The job number `sweep --submit` reports in its log.
+submitted_job() {
+  local job
+  job="$(sed -n 's/^sweep: submitted job \([0-9]*\).*/\1/p' "$1")"
+  [ -n "$job" ] || fail "no job in $1: $(cat "$1")"
+  echo "$job"
+}
+# Waits up to a minute for a job to leave the queue.
+wait_for_job() {
+  for _ in $(seq 600); do
+    [ -z "$(squeue -h -j "$1" 2> /dev/null)" ] && return
+    sleep 0.1
+  done
+  fail "job $1 still queued: $(squeue)"
+}
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -94,13 +109,8 @@ sinfo -h -o %t | grep -q idle || fail "the node did not come up: $(tail -5 "$clu
 sbatch --test-only "parsed/sweep.sbatch" 2>&1 | grep -q "to start at" || fail "sbatch --test-only refused the script"
 
 "$sim" sweep "$sweep_file" --out slurm --slurm --submit "${collect[@]}" > submit.log
-job="$(sed -n 's/^sweep: submitted job \([0-9]*\).*/\1/p' submit.log)"
-[ -n "$job" ] || fail "no job: $(cat submit.log)"
-for _ in $(seq 600); do
-  [ -z "$(squeue -h -j "$job" 2> /dev/null)" ] && break
-  sleep 0.1
-done
-[ -z "$(squeue -h -j "$job")" ] || fail "job $job still queued: $(squeue)"
+job="$(submitted_job submit.log)"
+wait_for_job "$job"
 "$sim" sweep "$sweep_file" --gather slurm > gather.log || fail "gather: $(cat gather.log)"
 grep -q "8 cases, 8 passed, 0 failed" gather.log || fail "$(cat gather.log)"
 
@@ -115,13 +125,8 @@ grep -q "(3 array tasks, the cases 3,5,7)" resume-script.log || fail "$(cat resu
 grep -qx "#SBATCH --array=3,5,7" slurm/sweep.sbatch || fail "array: $(grep array slurm/sweep.sbatch)"
 sbatch --test-only slurm/sweep.sbatch 2>&1 | grep -q "to start at" || fail "sbatch --test-only refused the resumed script"
 "$sim" sweep "$sweep_file" --out slurm --slurm --submit --resume "${collect[@]}" > resume.log
-job="$(sed -n 's/^sweep: submitted job \([0-9]*\).*/\1/p' resume.log)"
-[ -n "$job" ] || fail "no resumed job: $(cat resume.log)"
-for _ in $(seq 600); do
-  [ -z "$(squeue -h -j "$job" 2> /dev/null)" ] && break
-  sleep 0.1
-done
-[ -z "$(squeue -h -j "$job")" ] || fail "job $job still queued: $(squeue)"
+job="$(submitted_job resume.log)"
+wait_for_job "$job"
 # The resumed job's tasks, by their logs (%A_%a.out): 3, 5 and 7 alone.
 tasks="$(cd slurm/slurm && ls "${job}"_*.out | sed "s/^${job}_\([0-9]*\)\.out$/\1/" | sort -n | tr '\n' ' ')"
 [ "$tasks" = "3 5 7 " ] || fail "the resumed job ran the tasks $tasks"
